@@ -1,0 +1,32 @@
+// Exceptions raised inside the driver. Document converters raise TException
+// with a message naming the element path; internal consistency checks raise
+// TAssertion, which also names the source that made the check. Device
+// operations catch both and turn them into result codes.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace tessan {
+
+class TException : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class TAssertion : public TException {
+ public:
+  TAssertion(const std::string& message, std::string source)
+      : TException(message + " (" + source + ")"), source_(std::move(source)) {}
+  const std::string& Source() const { return source_; }
+
+ private:
+  std::string source_;
+};
+
+// Raises a TAssertion when the condition does not hold.
+inline void Check(bool condition, const std::string& message, const char* source) {
+  if (!condition) throw TAssertion(message, source);
+}
+
+}  // namespace tessan

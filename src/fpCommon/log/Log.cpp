@@ -1,0 +1,205 @@
+#include "fpCommon/log/Log.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "fpCommon/base/DateTime.h"
+#include "fpCommon/base/Encoding.h"
+#include "platform/Diagnostics.h"
+#include "platform/Module.h"
+
+namespace tessan {
+namespace {
+
+constexpr const char* kCrLf = "\r\n";
+
+// The log file's name: the module's name with ".log", numbered per device.
+std::string LogFileName(int32_t deviceNumber) {
+  std::string name = platform::ModuleBaseName();
+  if (deviceNumber >= 0) name += "_" + std::to_string(deviceNumber);
+  return name + ".log";
+}
+
+// The folder for the log: the configured one when it exists or can be
+// created, else the module's own folder.
+std::string LogFolder(const std::string& configured) {
+  if (!configured.empty()) {
+    std::string folder = platform::ExpandEnvironment(configured);
+    if (folder.size() > 260) folder.resize(260);
+    std::error_code ec;
+    if (std::filesystem::is_directory(folder, ec) ||
+        std::filesystem::create_directories(folder, ec)) {
+      const char last = folder.back();
+      if (last != '/' && last != '\\') folder += folder.find('\\') != std::string::npos ? '\\' : '/';
+      return folder;
+    }
+  }
+  return platform::ModuleDir();
+}
+
+}  // namespace
+
+const char* LogLevelTag(int32_t level) {
+  switch (level) {
+    case kLogWarning:
+      return "WRN";
+    case kLogAlways:
+      return "ALW";
+    case kLogError:
+      return "ERR";
+    case kLogExport:
+      return "EXP";
+    case kLogDevice:
+      return "DEV";
+    case kLogSerial:
+      return "SER";
+    case kLogPhysic:
+      return "PHY";
+    case kLogTalk:
+      return "TLK";
+    case kLogOsFunc:
+      return "OSF";
+    default:
+      return "UNK";
+  }
+}
+
+TLog::TLog(int32_t level, platform::Clock& clock) : clock_(clock), level_(level) {}
+
+TLog::TLog(const Settings& s, platform::Clock& clock) : clock_(clock), level_(s.level) {
+  int64_t rotateSize = s.rotateSize;
+  int32_t rotateCount = s.rotateCount;
+  std::vector<std::string> raised;
+  if (s.clampToMinimums) {
+    if (level_ < kMinLevel) {
+      raised.push_back(Format("settings parameter %s value %d increased to minimum value %d",
+                              "LogLevel", level_, kMinLevel));
+      level_ = kMinLevel;
+    }
+    if (rotateSize < kMinRotateSize) {
+      raised.push_back(Format("settings parameter %s value %lld increased to minimum value %lld",
+                              "LogRotateSize", static_cast<long long>(rotateSize),
+                              static_cast<long long>(kMinRotateSize)));
+      rotateSize = kMinRotateSize;
+    }
+    if (rotateCount < kMinRotateCount) {
+      raised.push_back(Format("settings parameter %s value %d increased to minimum value %d",
+                              "LogRotateCount", rotateCount, kMinRotateCount));
+      rotateCount = kMinRotateCount;
+    }
+  }
+  const std::string file = LogFolder(s.folder) + LogFileName(s.deviceNumber);
+  writer_ = std::make_unique<TQueuedWriteFile>(file, s.writerOptions, rotateSize, kRingSize,
+                                               rotateCount, platform::ModuleBaseName(), clock_);
+  initBlockLimit_ = static_cast<size_t>(std::max<int64_t>(rotateSize / 1024, 102400));
+  for (const std::string& line : raised) Write(kLogAlways, line);
+}
+
+std::unique_ptr<TLog> TLog::InMemory(int32_t level, platform::Clock& clock) {
+  return std::unique_ptr<TLog>(new TLog(level, clock));
+}
+
+TLog::~TLog() = default;
+
+std::string TLog::HeaderLocked() const {
+  std::string header = "\xEF\xBB\xBF";
+  header += kCrLf;
+  header += "++++++++++++ copy of init block enter { ++++++++++++++++++++++++++++++++++++++";
+  header += kCrLf;
+  header += kCrLf;
+  header += initBlock_;
+  header += kCrLf;
+  header += "------------ copy of init block leave } --------------------------------------";
+  header += kCrLf;
+  header += kCrLf;
+  return header;
+}
+
+void TLog::Write(int32_t level, std::string_view text) {
+  const std::string stamp = FormatDateTime("yyyy.mm.dd hh:nn:ss.zzz", clock_.Now());
+  std::string line;
+  line.reserve(stamp.size() + text.size() + 32);
+  line += stamp;
+  line += " [";
+  line += LogLevelTag(level);
+  line += "] ";
+  line.append(static_cast<size_t>(2 * std::max(level, 0) + 1), ' ');
+  line += text;
+  line += kCrLf;
+
+  std::lock_guard<std::mutex> guard(lock_);
+  int32_t effective = level_;
+  if (collecting_) {
+    initBlock_ += line;
+    if (initBlock_.size() > initBlockLimit_) {
+      initBlock_ += kCrLf;
+      initBlock_ += "...";
+      initBlock_ += kCrLf;
+      initBlock_ += "copy of init block abort by size, try to increase RotateSize";
+      collecting_ = false;
+    }
+    if (writer_) writer_->SetHeader(HeaderLocked());
+    effective = kLogTalk;
+  }
+  if (level > effective) return;
+  if (writer_) {
+    writer_->Write(line.data(), line.size());
+  } else {
+    memory_.push_back(LogRecord{level, std::string(text)});
+  }
+}
+
+void TLog::Writef(int32_t level, const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  std::string text = FormatV(fmt, args);
+  va_end(args);
+  Write(level, text);
+}
+
+void TLog::WriteCp1251(int32_t level, std::string_view text) { Write(level, Cp1251ToUtf8(text)); }
+
+void TLog::EndInitBlock() {
+  std::lock_guard<std::mutex> guard(lock_);
+  collecting_ = false;
+}
+
+bool TLog::CollectingInitBlock() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return collecting_;
+}
+
+std::string TLog::InitBlock() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return initBlock_;
+}
+
+void TLog::Flush() {
+  if (writer_) writer_->WaitFlushed();
+}
+
+std::string TLog::FileName() const { return writer_ ? writer_->BaseFileName() : std::string(); }
+
+std::string TLog::CurrentFileName() const {
+  return writer_ ? writer_->CurrentFileName() : std::string();
+}
+
+std::string TLog::ArchiveFolder() const { return writer_ ? writer_->ArchiveFolder() : std::string(); }
+
+std::vector<LogRecord> TLog::Records() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return memory_;
+}
+
+std::string TLog::RecordsText() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  std::string out;
+  for (const auto& r : memory_) {
+    out += r.text;
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace tessan

@@ -1,0 +1,102 @@
+// The per-device log: one line per call with time stamp, level tag and
+// indent, filtered by level, collected into the init block while the device
+// starts, and queued to the background file writer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fpCommon/base/Text.h"
+#include "fpCommon/log/QueuedWriteFile.h"
+#include "platform/Clock.h"
+
+namespace tessan {
+
+// Log levels and what they carry.
+enum LogLevel : int32_t {
+  kLogWarning = -2,  // WRN: errors and warnings, always written
+  kLogAlways = -1,   // ALW: configuration notes, reference lines
+  kLogError = 0,     // ERR
+  kLogExport = 1,    // EXP: calls of the exported functions
+  kLogDevice = 2,    // DEV: all function calls
+  kLogSerial = 3,    // SER: framed traffic
+  kLogPhysic = 4,    // PHY: single bytes, trash, raw traffic
+  kLogTalk = 5,      // TLK: verbose
+  kLogOsFunc = 6,    // OSF: operating-system calls of the serial port
+};
+
+const char* LogLevelTag(int32_t level);
+
+struct LogRecord {
+  int32_t level;
+  std::string text;
+};
+
+class TLog {
+ public:
+  static constexpr int32_t kMinLevel = 3;
+  static constexpr int64_t kMinRotateSize = 104857600;
+  static constexpr int32_t kMinRotateCount = 30;
+  static constexpr size_t kRingSize = 102400;
+
+  struct Settings {
+    int32_t deviceNumber = -1;  // negative: no number in the file name
+    std::string folder;         // LogsFolderPath; empty: beside the module
+    int32_t rotateCount = kMinRotateCount;
+    int64_t rotateSize = kMinRotateSize;
+    int32_t level = kMinLevel;
+    // Raise level, size and count to their minimums (always, except in tests
+    // that need small files).
+    bool clampToMinimums = true;
+    uint8_t writerOptions = 0;
+  };
+
+  explicit TLog(const Settings& settings, platform::Clock& clock = platform::SystemClock());
+  // A log that keeps its lines in memory instead of a file (tests, tools).
+  static std::unique_ptr<TLog> InMemory(int32_t level,
+                                        platform::Clock& clock = platform::SystemClock());
+  ~TLog();
+  TLog(const TLog&) = delete;
+  TLog& operator=(const TLog&) = delete;
+
+  // Formats, filters and queues one line. Safe from any thread. Texts are UTF-8.
+  void Write(int32_t level, std::string_view text);
+  void Writef(int32_t level, const char* fmt, ...) TESSAN_PRINTF(3, 4);
+  // For the driver's own single-byte Cyrillic texts.
+  void WriteCp1251(int32_t level, std::string_view text);
+
+  int32_t Level() const { return level_; }
+  void EndInitBlock();
+  bool CollectingInitBlock() const;
+  std::string InitBlock() const;
+
+  // Waits until every queued line is in the file.
+  void Flush();
+  // Base file name (…/Tessan_1.log) and the dated file being written.
+  std::string FileName() const;
+  std::string CurrentFileName() const;
+  std::string ArchiveFolder() const;
+
+  // Lines of an in-memory log that passed the filter.
+  std::vector<LogRecord> Records() const;
+  std::string RecordsText() const;  // every text, one per line
+
+ private:
+  TLog(int32_t level, platform::Clock& clock);
+  std::string HeaderLocked() const;
+
+  platform::Clock& clock_;
+  int32_t level_;
+  std::unique_ptr<TQueuedWriteFile> writer_;
+  mutable std::mutex lock_;
+  bool collecting_ = true;
+  std::string initBlock_;
+  size_t initBlockLimit_ = kRingSize;
+  std::vector<LogRecord> memory_;
+};
+
+}  // namespace tessan

@@ -1,0 +1,25 @@
+// Wall clock, monotonic clock and sleep behind one interface, so that tests
+// can run the driver's long waits (link timeouts, print wait, Z report, log
+// dates) in virtual time.
+#pragma once
+
+#include <cstdint>
+
+#include "fpCommon/base/DateTime.h"
+
+namespace tessan::platform {
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Local date and time.
+  virtual TDateTime Now() = 0;
+  // Milliseconds from an arbitrary origin; never goes backwards.
+  virtual int64_t MonotonicMs() = 0;
+  virtual void SleepMs(int64_t ms) = 0;
+};
+
+// The real clock of the machine.
+Clock& SystemClock();
+
+}  // namespace tessan::platform

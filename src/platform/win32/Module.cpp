@@ -1,0 +1,134 @@
+#include "platform/Module.h"
+
+#include <mutex>
+#include <vector>
+
+#include "fpCommon/base/Text.h"
+#include "platform/win32/windows_include.h"
+
+namespace tessan::platform {
+namespace {
+
+std::mutex& OverrideLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::string& OverridePath() {
+  static std::string path;
+  return path;
+}
+
+HMODULE OwnModule() {
+  HMODULE module = nullptr;
+  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                         GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCSTR>(&OwnModule), &module);
+  return module;
+}
+
+std::string PathOf(HMODULE module) {
+  char buf[MAX_PATH * 2] = {};
+  const DWORD n = GetModuleFileNameA(module, buf, sizeof buf);
+  return std::string(buf, n);
+}
+
+// The version block of the module file, read with the documented API so
+// that what the driver reports is what Explorer shows.
+std::vector<char> VersionBlock() {
+  const std::string path = ModulePath();
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
+  if (size == 0) return {};
+  std::vector<char> block(size);
+  if (!GetFileVersionInfoA(path.c_str(), 0, size, block.data())) return {};
+  return block;
+}
+
+}  // namespace
+
+std::string ModulePath() {
+  {
+    std::lock_guard<std::mutex> guard(OverrideLock());
+    if (!OverridePath().empty()) return OverridePath();
+  }
+  return PathOf(OwnModule());
+}
+
+std::string ModuleDir() {
+  const std::string path = ModulePath();
+  const size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? std::string(".\\") : path.substr(0, slash + 1);
+}
+
+std::string ModuleFileName() {
+  const std::string path = ModulePath();
+  const size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string ModuleBaseName() {
+  std::string name = ModuleFileName();
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return name;
+}
+
+std::optional<std::array<uint16_t, 4>> ModuleFileVersion() {
+  std::vector<char> block = VersionBlock();
+  if (block.empty()) return std::nullopt;
+  VS_FIXEDFILEINFO* info = nullptr;
+  UINT len = 0;
+  if (!VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&info), &len) ||
+      info == nullptr || len < sizeof(VS_FIXEDFILEINFO)) {
+    return std::nullopt;
+  }
+  return std::array<uint16_t, 4>{HIWORD(info->dwFileVersionMS), LOWORD(info->dwFileVersionMS),
+                                 HIWORD(info->dwFileVersionLS), LOWORD(info->dwFileVersionLS)};
+}
+
+std::optional<std::string> ModuleFileDescription() {
+  std::vector<char> block = VersionBlock();
+  if (block.empty()) return std::nullopt;
+  struct Translation {
+    WORD language;
+    WORD codePage;
+  };
+  Translation* translations = nullptr;
+  UINT len = 0;
+  if (!VerQueryValueA(block.data(), "\\VarFileInfo\\Translation",
+                      reinterpret_cast<void**>(&translations), &len) ||
+      len < sizeof(Translation)) {
+    return std::nullopt;
+  }
+  const std::string key = Format("\\StringFileInfo\\%04x%04x\\FileDescription",
+                                 translations[0].language, translations[0].codePage);
+  char* text = nullptr;
+  if (!VerQueryValueA(block.data(), key.c_str(), reinterpret_cast<void**>(&text), &len) ||
+      text == nullptr || len == 0) {
+    return std::nullopt;
+  }
+  return std::string(text);
+}
+
+void* ModuleHandle() { return OwnModule(); }
+
+bool DescribeAddress(const void* address, uintptr_t& offset, std::string& modulePath) {
+  HMODULE module = nullptr;
+  if (address == nullptr ||
+      !GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                              GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                          static_cast<LPCSTR>(address), &module) ||
+      module == nullptr) {
+    return false;
+  }
+  offset = reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(module);
+  modulePath = PathOf(module);
+  return true;
+}
+
+void SetModulePathForTesting(const std::string& path) {
+  std::lock_guard<std::mutex> guard(OverrideLock());
+  OverridePath() = path;
+}
+
+}  // namespace tessan::platform

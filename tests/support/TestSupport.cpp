@@ -1,0 +1,73 @@
+#include "support/TestSupport.h"
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace tessan::test {
+
+TDateTime VirtualClock::Now() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return now_;
+}
+
+int64_t VirtualClock::MonotonicMs() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return monotonic_;
+}
+
+void VirtualClock::Advance(int64_t ms) {
+  if (ms <= 0) return;
+  std::lock_guard<std::mutex> guard(lock_);
+  now_ += static_cast<double>(ms) / static_cast<double>(kMsPerDay);
+  monotonic_ += ms;
+  slept_ += ms;
+}
+
+void VirtualClock::Set(TDateTime value) {
+  std::lock_guard<std::mutex> guard(lock_);
+  now_ = value;
+}
+
+TempDir::TempDir() {
+  static std::atomic<int> counter{0};
+  std::random_device rd;
+  const fs::path base = fs::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path candidate =
+        base / ("tessan-test-" + std::to_string(rd()) + "-" + std::to_string(counter++));
+    std::error_code ec;
+    if (fs::create_directory(candidate, ec)) {
+      path_ = candidate.string() + "/";
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a temporary folder");
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void WriteFile(const std::string& path, const std::string& content) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+}
+
+std::string DataFile(const std::string& relative) {
+  return std::string(TESSAN_TEST_DATA_DIR) + "/" + relative;
+}
+
+}  // namespace tessan::test
