@@ -5,10 +5,18 @@
 namespace tessan {
 
 void TUFRresult::Set(int32_t code, const std::string& message, const std::string& operation) {
-  code_ = code;
-  message_ = message;
-  if (!operation.empty()) operation_ = operation;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    code_ = code;
+    message_ = message;
+    if (!operation.empty()) operation_ = operation;
+  }
   if (code_ != 0 && history_ != nullptr) history_->AddError(code_, FullText());
+}
+
+TUFRresult::Snapshot TUFRresult::Take() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return Snapshot{code_, message_};
 }
 
 bool TUFRresult::SetIfMessage(int32_t code, const std::string& message,
@@ -19,6 +27,7 @@ bool TUFRresult::SetIfMessage(int32_t code, const std::string& message,
 }
 
 void TUFRresult::Clear() {
+  std::lock_guard<std::mutex> guard(lock_);
   code_ = 0;
   message_.clear();
 }

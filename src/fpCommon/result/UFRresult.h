@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "fpCommon/result/ResultCodes.h"
@@ -14,6 +15,17 @@ class TErrorsHistory;
 class TUFRresult {
  public:
   explicit TUFRresult(TErrorsHistory* history = nullptr) : history_(history) {}
+  TUFRresult(const TUFRresult&) = delete;
+  TUFRresult& operator=(const TUFRresult&) = delete;
+
+  // Code and message as one consistent pair, safe to take from another
+  // thread while the owner is setting a new result (the host reads the last
+  // error without waiting for a running call).
+  struct Snapshot {
+    int32_t code = 0;
+    std::string message;
+  };
+  Snapshot Take() const;
 
   int32_t Code() const { return code_; }
   const std::string& Message() const { return message_; }  // UTF-8
@@ -26,7 +38,10 @@ class TUFRresult {
   // Set, but only when the message is not empty; tells whether it did.
   bool SetIfMessage(int32_t code, const std::string& message, const std::string& operation = {});
   // Names the stage under way without touching code or message.
-  void SetOperation(const std::string& operation) { operation_ = operation; }
+  void SetOperation(const std::string& operation) {
+    std::lock_guard<std::mutex> guard(lock_);
+    operation_ = operation;
+  }
   // Code 0 and an empty message, as Set(0): the stage name stays.
   void Clear();
 
@@ -39,6 +54,7 @@ class TUFRresult {
   std::string message_;
   std::string operation_;
   TErrorsHistory* history_;
+  mutable std::mutex lock_;  // writers against Take(); the owner reads without it
 };
 
 }  // namespace tessan

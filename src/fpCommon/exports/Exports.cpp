@@ -1,0 +1,195 @@
+// The fifteen exports of the driver. Each one finds the device by number,
+// converts its text argument and calls one device operation; nothing here
+// lets an exception reach the host.
+#include <cstring>
+#include <exception>
+
+#include "fpCommon/base/Encoding.h"
+#include "fpCommon/diag/CrashReport.h"
+#include "fpCommon/host/DeviceTable.h"
+#include "fpCommon/log/Log.h"
+#include "ufr.h"
+
+namespace tessan {
+namespace {
+
+TDeviceTable& Table() {
+  // Made when the library loads; closes every device still open when it unloads.
+  static TDeviceTable table(DriverProtoClass());
+  return table;
+}
+
+// The last-resort guard of every export: describe the exception, log it
+// where possible, and keep whatever result the export held.
+template <typename Fn>
+void Guarded(const char* exportName, int32_t number, Fn&& body) {
+  try {
+    body();
+  } catch (...) {
+    try {
+      const std::string report = StackDump(exportName);
+      if (auto device = Table().Find(number)) {
+        if (TLog* log = device->Log()) log->Write(kLogError, report);
+      }
+    } catch (...) {
+    }
+  }
+}
+
+void PutShort(uint8_t* field, const std::string& text) {
+  const size_t n = std::min<size_t>(text.size(), 255);
+  field[0] = static_cast<uint8_t>(n);
+  std::memcpy(field + 1, text.data(), n);
+}
+
+}  // namespace
+}  // namespace tessan
+
+using namespace tessan;
+
+extern "C" {
+
+UFR_API int32_t UFR_STDCALL UFRInitXML(int32_t Number, const char* XMLParams,
+                                       UFRInterfaceCallback InterfaceCallback,
+                                       UFRPropCallback PropCallback, char* XMLReturn) {
+  int32_t code = kInvalidHandle;
+  Guarded("UFRInitXML", Number, [&] {
+    code = Table().Open(Number, DocumentArgument(XMLParams), InterfaceCallback, PropCallback,
+                        XMLReturn);
+  });
+  return code;
+}
+
+UFR_API int32_t UFR_STDCALL UFRInit(int32_t Number, const char* XMLParams,
+                                    UFRInterfaceCallback InterfaceCallback,
+                                    UFRPropCallback PropCallback) {
+  return UFRInitXML(Number, XMLParams, InterfaceCallback, PropCallback, nullptr);
+}
+
+UFR_API void UFR_STDCALL UFRDone(int32_t Number) {
+  Guarded("UFRDone", Number, [&] { Table().Close(Number); });
+}
+
+UFR_API int32_t UFR_STDCALL UFRGetStatus(int32_t Number, UFRStatus* Status, uint32_t Fields) {
+  int32_t code = kInvalidHandle;
+  Guarded("UFRGetStatus", Number, [&] {
+    if (auto device = Table().Find(Number)) code = device->GetStatus(Status, Fields);
+  });
+  return code;
+}
+
+UFR_API int32_t UFR_STDCALL UFRFiscalDocument(int32_t Number, const char* XMLDoc,
+                                              UFRStatus* Status, uint32_t* FieldsFilled) {
+  int32_t code = kInvalidHandle;
+  Guarded("UFRFiscalDocument", Number, [&] {
+    if (auto device = Table().Find(Number)) {
+      code = device->FiscalDocument(DocumentArgument(XMLDoc), Status, FieldsFilled);
+    }
+  });
+  return code;
+}
+
+UFR_API int32_t UFR_STDCALL UFRUnfiscalPrint(int32_t Number, const char* XMLDoc, uint32_t Flags) {
+  int32_t code = kInvalidHandle;
+  Guarded("UFRUnfiscalPrint", Number, [&] {
+    if (auto device = Table().Find(Number)) {
+      code = device->UnfiscalPrint(DocumentArgument(XMLDoc), Flags);
+    }
+  });
+  return code;
+}
+
+UFR_API int32_t UFR_STDCALL UFRCustomerDisplay(int32_t Number, const char* XMLDoc,
+                                               uint32_t Flags) {
+  int32_t code = kInvalidHandle;
+  Guarded("UFRCustomerDisplay", Number, [&] {
+    if (auto device = Table().Find(Number)) {
+      code = device->CustomerDisplay(DocumentArgument(XMLDoc), Flags);
+    }
+  });
+  return code;
+}
+
+UFR_API int32_t UFR_STDCALL UFRProgram(int32_t Number, const char* XMLDoc) {
+  int32_t code = kInvalidHandle;
+  Guarded("UFRProgram", Number, [&] {
+    if (auto device = Table().Find(Number)) code = device->Program(DocumentArgument(XMLDoc));
+  });
+  return code;
+}
+
+UFR_API int32_t UFR_STDCALL UFROpenDrawer(int32_t Number, int32_t DrawerNum) {
+  int32_t code = kInvalidHandle;
+  Guarded("UFROpenDrawer", Number, [&] {
+    if (auto device = Table().Find(Number)) code = device->OpenDrawer(DrawerNum);
+  });
+  return code;
+}
+
+UFR_API int32_t UFR_STDCALL UFRGetZReportData(int32_t Number, char* XMLBuffer,
+                                              int32_t* BufferSize) {
+  int32_t code = kInvalidHandle;
+  Guarded("UFRGetZReportData", Number, [&] {
+    if (auto device = Table().Find(Number)) code = device->GetZReportData(XMLBuffer, BufferSize);
+  });
+  return code;
+}
+
+UFR_API int32_t UFR_STDCALL UFRMenuOperation(int32_t Number, const char* XMLOperation,
+                                             char** ReplyBuffer) {
+  int32_t code = kInvalidHandle;
+  Guarded("UFRMenuOperation", Number, [&] {
+    if (auto device = Table().Find(Number)) {
+      char* reply = ReplyBuffer != nullptr ? *ReplyBuffer : nullptr;
+      code = device->MenuOperation(DocumentArgument(XMLOperation), reply);
+    }
+  });
+  return code;
+}
+
+UFR_API int32_t UFR_STDCALL UFRGetOptions(int32_t Number, uint64_t* Options, uint8_t* DriverName,
+                                          int32_t DriverNameMax, uint8_t* VersionInfo,
+                                          int32_t VersionInfoMax, uint8_t* DriverState,
+                                          int32_t DriverStateMax) {
+  int32_t code = kInvalidHandle;
+  Guarded("UFRGetOptions", Number, [&] {
+    auto device = Table().Find(Number);
+    if (!device) {
+      PutHostShortString(DriverState, DriverStateMax, "No device initialized");
+      return;
+    }
+    if (Options != nullptr) *Options = 0;
+    PutHostShortString(DriverName, DriverNameMax, "UFR some driver");
+    PutHostShortString(DriverState, DriverStateMax, "");
+    code = device->GetOptions(Options, DriverName, DriverNameMax, VersionInfo, VersionInfoMax,
+                              DriverState, DriverStateMax);
+  });
+  return code;
+}
+
+UFR_API void UFR_STDCALL UFRGetLastLogicError(int32_t Number, UFRLastLogicError* ErrorInfo) {
+  Guarded("UFRGetLastLogicError", Number, [&] {
+    if (ErrorInfo == nullptr) return;
+    auto device = Table().Find(Number);
+    if (!device) return;
+    const TUFRresult::Snapshot last = device->LastResult();
+    ErrorInfo->Size = sizeof(UFRLastLogicError);
+    ErrorInfo->ResultCode = last.code;
+    PutShort(ErrorInfo->MessageAnsi, Utf8ToCodePage(last.message, kCodePageSystem));
+    PutShort(ErrorInfo->MessageUtf8, last.message);
+  });
+}
+
+UFR_API int32_t UFR_STDCALL UFRMaxProtocolSupported(void) {
+  int32_t version = 0;
+  Guarded("UFRMaxProtocolSupported", -1, [&] { version = DriverProtoClass().maxProtocolSupported; });
+  return version;
+}
+
+UFR_API void UFR_STDCALL UFRStarted(int32_t Number) {
+  Guarded("UFRStarted", Number, [&] {
+    if (auto device = Table().Find(Number)) device->Started();
+  });
+}
+
+}  // extern "C"

@@ -1,0 +1,95 @@
+#include "fpCommon/host/DeviceTable.h"
+
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace tessan {
+
+std::shared_ptr<TUFRdevice> TDeviceTable::Find(int32_t number) const {
+  std::lock_guard<std::mutex> guard(lock_);
+  for (const auto& slot : slots_) {
+    if (slot && slot->Number() == number) return slot;
+  }
+  return nullptr;
+}
+
+int32_t TDeviceTable::Open(int32_t number, const std::string& xmlParams,
+                           UFRInterfaceCallback interfaceCallback, UFRPropCallback propCallback,
+                           char* xmlReturn) {
+  if (Find(number)) return kInvalidHandle;
+  // Opening talks to the printer: it runs outside the table lock so other
+  // devices are not held up.
+  auto device = std::make_shared<TUFRdevice>(number, xmlParams, interfaceCallback, propCallback,
+                                             xmlReturn, protoClass_, clock_);
+  const int32_t code = device->InitCode();
+  std::lock_guard<std::mutex> guard(lock_);
+  for (const auto& slot : slots_) {
+    // Another thread opened the same number meanwhile: keep the first one.
+    if (slot && slot->Number() == number) return kInvalidHandle;
+  }
+  for (auto& slot : slots_) {
+    if (!slot) {
+      slot = std::move(device);
+      return code;
+    }
+  }
+  slots_.push_back(std::move(device));
+  return code;
+}
+
+void TDeviceTable::Close(int32_t number) {
+  std::lock_guard<std::mutex> guard(lock_);
+  size_t open = 0;
+  std::shared_ptr<TUFRdevice>* found = nullptr;
+  for (auto& slot : slots_) {
+    if (!slot) continue;
+    ++open;
+    if (found == nullptr && slot->Number() == number) found = &slot;
+  }
+  if (found == nullptr) return;
+  if (open == 1) (*found)->BeforeLastInstanceDestroyed();
+  found->reset();
+}
+
+void TDeviceTable::Clear() {
+  std::lock_guard<std::mutex> guard(lock_);
+  for (auto& slot : slots_) slot.reset();
+  slots_.clear();
+}
+
+size_t TDeviceTable::SlotCount() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return slots_.size();
+}
+
+int TDeviceTable::SlotOf(int32_t number) const {
+  std::lock_guard<std::mutex> guard(lock_);
+  for (size_t i = 0; i < slots_.size(); ++i) {
+    if (slots_[i] && slots_[i]->Number() == number) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::string DocumentArgument(const char* text) {
+  if (text == nullptr) return {};
+  std::string value(text);
+  // Only something shaped like a path is looked up on disk.
+  if (value.empty() || value.size() > 1024 || value.find_first_of("<\r\n") != std::string::npos) {
+    return value;
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(value, ec)) return value;
+  std::ifstream in(value, std::ios::binary);
+  if (!in) return value;
+  std::string content;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    content += line;
+    content += "\r\n";
+  }
+  return content;
+}
+
+}  // namespace tessan

@@ -1,0 +1,53 @@
+// The process-wide table of open devices, looked up by the host's device
+// number. Slots are reused: closing a device empties its slot and the next
+// open takes the first empty one.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "fpCommon/host/Device.h"
+
+namespace tessan {
+
+class TDeviceTable {
+ public:
+  explicit TDeviceTable(const TProtoClass& protoClass,
+                        platform::Clock& clock = platform::SystemClock())
+      : protoClass_(protoClass), clock_(clock) {}
+  ~TDeviceTable() { Clear(); }
+  TDeviceTable(const TDeviceTable&) = delete;
+  TDeviceTable& operator=(const TDeviceTable&) = delete;
+
+  // The device open under the number, or null. The reference keeps the
+  // device alive for the caller even if another thread closes it meanwhile.
+  std::shared_ptr<TUFRdevice> Find(int32_t number) const;
+  // Opens a device (UFRInitXML): 5 when the number is taken, else the code
+  // of its initialisation; the device is kept even when that failed.
+  int32_t Open(int32_t number, const std::string& xmlParams, UFRInterfaceCallback interfaceCallback,
+               UFRPropCallback propCallback, char* xmlReturn);
+  // Closes a device (UFRDone); an unknown number is ignored.
+  void Close(int32_t number);
+  // Closes every device (library unload).
+  void Clear();
+
+  size_t SlotCount() const;
+  // Index of the slot holding the number, or -1.
+  int SlotOf(int32_t number) const;
+
+ private:
+  const TProtoClass& protoClass_;
+  platform::Clock& clock_;
+  std::vector<std::shared_ptr<TUFRdevice>> slots_;
+  mutable std::mutex lock_;
+};
+
+// Applies the rule for the text arguments of the exports: a null text is
+// empty, and a text that names an existing file stands for the file's lines,
+// each followed by CR LF.
+std::string DocumentArgument(const char* text);
+
+}  // namespace tessan

@@ -1,0 +1,180 @@
+#include "fpCommon/host/Parameters.h"
+
+#include <array>
+#include <exception>
+#include <optional>
+
+#include <pugixml.hpp>
+
+#include "fpCommon/base/Text.h"
+
+namespace tessan {
+namespace {
+
+constexpr std::array<TParameterDef, 5> kCommonParameters = {{
+    {"LogLevel", "3", true},
+    {"LogRotateSize", "1048576", true},
+    {"LogRotateCount", "10", true},
+    {"LogsFolderPath", "", false},
+    {"MsgLanguage", "ENG", false},
+}};
+
+// The printer's factory passwords and a site-network address; hosts always
+// configure the real address.
+constexpr std::array<TParameterDef, 22> kDriverParameters = {{
+    {"Protocol", "0", true},
+    {"PhysicLayer", "0", true},
+    {"COMnum", "1", false},
+    {"COMbaud", "115200", true},
+    {"TCPaddress", "192.168.137.111", false},
+    {"TCPport", "12345", true},
+    {"PasswOperat", "1", true},
+    {"PasswAdmin", "30", true},
+    {"PassBefCut", "5", true},
+    {"DoubleWFont", "4", true},
+    {"DoubleHFont", "1", true},
+    {"LineLength", "0", true},
+    {"BoldLineLength", "0", true},
+    {"OFDStatusUnsendWarningTime", "0", true},
+    {"OFDStatusUnsendErrorTime", "0", true},
+    {"UseFnSerial", "0", true},
+    {"ReportCounters", "", false},
+    {"CashierNamePrefix", "", false},
+    {"DoNotPrintTag1212", "1", true},
+    {"NonPaperZReport", "0", true},
+    {"UnfiscLinesBetweenDelay", "0", true},
+    {"AlwaysPrintCorrRec", "0", true},
+}};
+
+// Layout-A element texts often carry the indentation of the file around the
+// value; that layout whitespace is not part of any parameter.
+std::string ElementText(const pugi::xml_node& element) {
+  return std::string(TrimControl(element.text().get()));
+}
+
+TParameter MakeDefault(const TParameterDef& def) {
+  const std::string text(def.defaultText);
+  return def.isInteger ? TParameter(std::string(def.name), text, "", true)
+                       : TParameter(std::string(def.name), "", text, true);
+}
+
+}  // namespace
+
+TParameter::TParameter(std::string name, std::string integerValue, std::string stringValue,
+                       bool isDefault)
+    : name_(std::move(name)),
+      integerValue_(std::move(integerValue)),
+      stringValue_(std::move(stringValue)),
+      isDefault_(isDefault) {
+  if (const auto v = ParseInt64(integerValue_)) {
+    value_ = *v;
+    isInteger_ = true;
+  }
+}
+
+std::span<const TParameterDef> CommonParameterTable() { return kCommonParameters; }
+std::span<const TParameterDef> DriverParameterTable() { return kDriverParameters; }
+
+TParameters::TParameters(std::string_view xmlText, std::span<const TParameterDef> table,
+                         std::string& errorText)
+    : xmlText_(xmlText) {
+  errorText = "DriverParameters.Create unknown error";
+  try {
+    if (Read(table, errorText)) errorText.clear();
+  } catch (const std::exception& e) {
+    errorText = e.what();
+  }
+  // A set that stopped early still answers every index: the missing ones
+  // read as their defaults.
+  params_.resize(table.size());
+  for (size_t i = 0; i < table.size(); ++i) {
+    if (params_[i].Name().empty()) params_[i] = MakeDefault(table[i]);
+  }
+}
+
+const TParameter& TParameters::GetParam(size_t index) const {
+  static const TParameter kNone;
+  return index < params_.size() ? params_[index] : kNone;
+}
+
+bool TParameters::Read(std::span<const TParameterDef> table, std::string& errorText) {
+  pugi::xml_document doc;
+  const pugi::xml_parse_result parsed = doc.load_buffer(xmlText_.data(), xmlText_.size());
+  if (!parsed) {
+    errorText = std::string("XML parse error: ") + parsed.description() + " at offset " +
+                std::to_string(parsed.offset);
+    return false;
+  }
+  const pugi::xml_node root = doc.document_element();
+  if (!root) {
+    errorText = "XML parse error: no document element";
+    return false;
+  }
+  const auto version = ParseInt64(root.attribute("ProtocolVersion").value());
+  protocolVersion_ = version && *version >= INT32_MIN && *version <= INT32_MAX
+                         ? static_cast<int32_t>(*version)
+                         : 0;
+  hostVersion_ = root.attribute("HostVersion").value();
+  params_.assign(table.size(), TParameter());
+
+  if (AsciiIEquals(root.name(), "DriverParameters")) {
+    for (size_t i = 0; i < table.size(); ++i) {
+      pugi::xml_node found;
+      for (pugi::xml_node p : root.children("Parameter")) {
+        if (table[i].name == p.attribute("Name").value()) {
+          found = p;
+          break;
+        }
+      }
+      if (!found) {
+        params_[i] = MakeDefault(table[i]);
+        if (table[i].isInteger && !params_[i].IsInteger()) {
+          errorText = Format("Parameter %s default value %s is not integer value",
+                             std::string(table[i].name).c_str(),
+                             std::string(table[i].defaultText).c_str());
+          return false;
+        }
+        continue;
+      }
+      params_[i] = TParameter(std::string(table[i].name), found.attribute("IntegerValue").value(),
+                              found.attribute("StringValue").value(), false);
+      if (table[i].isInteger && !params_[i].IsInteger()) {
+        errorText = Format("Parameter %s value %s is not integer value",
+                           std::string(table[i].name).c_str(),
+                           params_[i].IntegerValue().c_str());
+        return false;
+      }
+    }
+    return true;
+  }
+
+  for (pugi::xml_node child : root.children()) {
+    if (child.type() != pugi::node_element) continue;
+    for (pugi::xml_node element : child.children()) {
+      if (element.type() != pugi::node_element) continue;
+      for (size_t i = 0; i < table.size(); ++i) {
+        if (!AsciiIEquals(element.name(), table[i].name)) continue;
+        const std::string text = ElementText(element);
+        params_[i] = TParameter(element.name(), text, text, false);
+        if (table[i].isInteger && !params_[i].IsInteger()) {
+          errorText = Format("Parameter %s value %s is not integer value",
+                             std::string(table[i].name).c_str(), text.c_str());
+          return false;
+        }
+      }
+    }
+  }
+  for (size_t i = 0; i < table.size(); ++i) {
+    if (!params_[i].Name().empty()) continue;
+    params_[i] = MakeDefault(table[i]);
+    if (table[i].isInteger && !params_[i].IsInteger()) {
+      errorText = Format("Parameter %s default value %s is not integer value",
+                         std::string(table[i].name).c_str(),
+                         std::string(table[i].defaultText).c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace tessan
