@@ -164,10 +164,19 @@ void TQueuedWriteFile::WaitFlushed() {
     Flush();
     return;
   }
-  std::unique_lock<std::mutex> guard(bufferLock_);
-  dataPending_ = true;
-  dataEvent_.notify_one();
-  spaceEvent_.wait(guard, [this] { return UsedLocked() == 0 || inError_; });
+  while (true) {
+    {
+      std::unique_lock<std::mutex> guard(bufferLock_);
+      dataPending_ = true;
+      dataEvent_.notify_one();
+      spaceEvent_.wait(guard, [this] { return UsedLocked() == 0 || inError_; });
+    }
+    // The bytes are out; the flush that wrote them may still be rotating or
+    // archiving. It holds the flush lock until it is done.
+    std::lock_guard<std::mutex> flushing(flushLock_);
+    std::lock_guard<std::mutex> guard(bufferLock_);
+    if (UsedLocked() == 0 || inError_) return;
+  }
 }
 
 std::string TQueuedWriteFile::CurrentFileName() const {

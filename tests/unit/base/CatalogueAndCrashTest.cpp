@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "fpCommon/diag/CrashReport.h"
+#include "fpCommon/i18n/MessageCatalogue.h"
+#include "platform/Module.h"
+#include "support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace tessan {
+namespace {
+
+std::string Xliff(const char* language, const char* charset, const char* units) {
+  return std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<xliff><file target-language=\"") +
+         language + "\" orvexlng:charset=\"" + charset + "\"><body>" + units +
+         "</body></file></xliff>";
+}
+
+class Catalogue : public ::testing::Test {
+ protected:
+  void TearDown() override { TDict::Instance().Clear(); }
+  void Load(const char* language) {
+    TDict::Instance().LoadLanguageFrom(dir.Path() + "Tessan", language);
+  }
+  test::TempDir dir;
+};
+
+TEST_F(Catalogue, WithoutFilesTextsPassUnchanged) {
+  Load("ENG");
+  EXPECT_EQ(TDict::Instance().Translate("Error"), "Error");
+  EXPECT_EQ(TDict::Instance().CodePage(), 1251);
+}
+
+TEST_F(Catalogue, LanguageFiltersAndLaterFilesWin) {
+  test::WriteFile(dir.File("Tessan.extra.xlf"),
+                  Xliff("RUS", "204",
+                        "<trans-unit><source>Error</source><target>Ошибка</target></trans-unit>"
+                        "<trans-unit><source>Skip</source><target></target></trans-unit>"));
+  // Named after the language: loaded whatever it says about itself.
+  test::WriteFile(dir.File("Tessan.RUS.xlf"),
+                  Xliff("ENG", "204",
+                        "<trans-unit><source>Cancel</source><target>Отмена</target></trans-unit>"));
+  Load("RUS");
+  TDict& dict = TDict::Instance();
+  EXPECT_EQ(dict.Translate("error"), "Ошибка");  // letter case does not matter
+  EXPECT_EQ(dict.Translate("Cancel"), "Отмена");
+  EXPECT_EQ(dict.Translate("Skip"), "Skip");
+  Load("ENG");
+  EXPECT_EQ(dict.Translate("Error"), "Error");  // the extra file is Russian only
+}
+
+TEST_F(Catalogue, CharsetDecidesTheHostCodePage) {
+  test::WriteFile(dir.File("Tessan.ENG.xlf"), Xliff("ENG", "85", ""));
+  Load("ENG");
+  EXPECT_EQ(TDict::Instance().CodePage(), 65001);
+  EXPECT_EQ(TDict::Instance().ToHostEncoding("Ок"), "Ок");
+  test::WriteFile(dir.File("Tessan.ENG.xlf"), Xliff("ENG", "abc", ""));
+  Load("ENG");
+  EXPECT_EQ(TDict::Instance().Charset(), 204);
+  test::WriteFile(dir.File("Tessan.ENG.xlf"), "not xml at all");
+  Load("ENG");
+  EXPECT_EQ(TDict::Instance().Size(), 0u);
+}
+
+TEST_F(Catalogue, TranslatedTemplatesThatDoNotFitAreNotFormatted) {
+  test::WriteFile(
+      dir.File("Tessan.ENG.xlf"),
+      Xliff("ENG", "204",
+            "<trans-unit><source>Port %d</source><target>Порт %d</target></trans-unit>"
+            "<trans-unit><source>Value %d</source><target>Значение %d %s</target></trans-unit>"));
+  Load("ENG");
+  TDict& dict = TDict::Instance();
+  EXPECT_EQ(dict.FormatTranslated("Port %d", 3), "Порт 3");
+  EXPECT_EQ(dict.FormatTranslated("Value %d", 7), "Value 7 Значение %d %s");
+  EXPECT_EQ(dict.FormatTranslated("Untranslated %s", "x"), "Untranslated x");
+}
+
+class CrashReports : public ::testing::Test {
+ protected:
+  void SetUp() override { platform::SetModulePathForTesting(dir.File("Tessan.dll")); }
+  void TearDown() override { platform::SetModulePathForTesting(""); }
+  test::TempDir dir;
+};
+
+TEST_F(CrashReports, DescribesTheActiveExceptionAndAppendsToTheDumpFile) {
+  std::string report;
+  try {
+    throw std::runtime_error("boom");
+  } catch (...) {
+    report = StackDump("UFRGetStatus");
+  }
+  EXPECT_EQ(report.rfind("UFRGetStatus: boom\r\n", 0), 0u);
+  EXPECT_NE(report.find("-------------------Start STACK------------------\r\n"), std::string::npos);
+  EXPECT_NE(report.find("-------------------END STACK------------------\r\n"), std::string::npos);
+  EXPECT_EQ(StackDump("").rfind("Unprocessed exception\r\n", 0), 0u);
+  const std::string file = test::ReadFile(dir.File("Tessan.stk"));
+  EXPECT_EQ(file.rfind(report, 0), 0u);
+}
+
+TEST_F(CrashReports, AFullDumpFileRollsOver) {
+  {
+    std::ofstream big(dir.File("Tessan.stk"), std::ios::binary);
+    big << "old report";
+  }
+  fs::resize_file(dir.File("Tessan.stk"), kStackDumpRollSize);
+  test::WriteFile(dir.File("Tessan.tx1"), "older");
+  StackDump("fresh");
+  EXPECT_EQ(fs::file_size(dir.File("Tessan.tx1")), static_cast<uintmax_t>(kStackDumpRollSize));
+  EXPECT_EQ(test::ReadFile(dir.File("Tessan.stk")).rfind("fresh\r\n", 0), 0u);
+}
+
+}  // namespace
+}  // namespace tessan
