@@ -1,0 +1,200 @@
+// The driver as a host uses it: loaded at run time, every export resolved by
+// name and called with the arguments a careless or hostile host might pass.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/DynamicLibrary.h"
+#include "platform/Module.h"
+#include "support/TestSupport.h"
+#include "ufr.h"
+
+namespace tessan {
+namespace {
+
+std::string DriverPath() {
+  if (const char* env = std::getenv("TESSAN_DRIVER")) return env;
+  const std::string built = TESSAN_DRIVER_PATH;
+  if (built.find('/') != std::string::npos || built.find('\\') != std::string::npos) return built;
+  return platform::ModuleDir() + "../" + built;  // the Win32 build puts it beside tests/
+}
+
+struct Driver {
+  Driver() {
+    if (!lib.Open(DriverPath())) return;
+#define RESOLVE(name) name = reinterpret_cast<name##_t>(lib.Symbol(#name))
+    RESOLVE(UFRInit);
+    RESOLVE(UFRInitXML);
+    RESOLVE(UFRDone);
+    RESOLVE(UFRGetStatus);
+    RESOLVE(UFRFiscalDocument);
+    RESOLVE(UFRUnfiscalPrint);
+    RESOLVE(UFRCustomerDisplay);
+    RESOLVE(UFRProgram);
+    RESOLVE(UFROpenDrawer);
+    RESOLVE(UFRGetZReportData);
+    RESOLVE(UFRMenuOperation);
+    RESOLVE(UFRGetOptions);
+    RESOLVE(UFRGetLastLogicError);
+    RESOLVE(UFRMaxProtocolSupported);
+    RESOLVE(UFRStarted);
+#undef RESOLVE
+  }
+  bool Complete() const {
+    return UFRInit && UFRInitXML && UFRDone && UFRGetStatus && UFRFiscalDocument &&
+           UFRUnfiscalPrint && UFRCustomerDisplay && UFRProgram && UFROpenDrawer &&
+           UFRGetZReportData && UFRMenuOperation && UFRGetOptions && UFRGetLastLogicError &&
+           UFRMaxProtocolSupported && UFRStarted;
+  }
+
+  platform::DynamicLibrary lib;
+  UFRInit_t UFRInit = nullptr;
+  UFRInitXML_t UFRInitXML = nullptr;
+  UFRDone_t UFRDone = nullptr;
+  UFRGetStatus_t UFRGetStatus = nullptr;
+  UFRFiscalDocument_t UFRFiscalDocument = nullptr;
+  UFRUnfiscalPrint_t UFRUnfiscalPrint = nullptr;
+  UFRCustomerDisplay_t UFRCustomerDisplay = nullptr;
+  UFRProgram_t UFRProgram = nullptr;
+  UFROpenDrawer_t UFROpenDrawer = nullptr;
+  UFRGetZReportData_t UFRGetZReportData = nullptr;
+  UFRMenuOperation_t UFRMenuOperation = nullptr;
+  UFRGetOptions_t UFRGetOptions = nullptr;
+  UFRGetLastLogicError_t UFRGetLastLogicError = nullptr;
+  UFRMaxProtocolSupported_t UFRMaxProtocolSupported = nullptr;
+  UFRStarted_t UFRStarted = nullptr;
+};
+
+Driver& D() {
+  static Driver driver;
+  return driver;
+}
+
+class Exports : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(D().Complete()) << DriverPath() << ": " << D().lib.Error(); }
+  void TearDown() override {
+    for (int32_t n : opened_) D().UFRDone(n);
+  }
+  // A configuration that needs no printer and keeps the log in a temporary folder.
+  std::string Config(const std::string& extra = "", const char* version = "32") const {
+    return std::string("<xmlConfig ProtocolVersion=\"") + version + "\"><Parameters><LogsFolderPath>" +
+           dir_.Path() + "</LogsFolderPath>" + extra + "</Parameters></xmlConfig>";
+  }
+  int32_t Open(int32_t number, const std::string& config) {
+    opened_.push_back(number);
+    return D().UFRInitXML(number, config.c_str(), nullptr, nullptr, nullptr);
+  }
+  UFRLastLogicError LastError(int32_t number) {
+    UFRLastLogicError e;
+    std::memset(&e, 0x5A, sizeof e);
+    D().UFRGetLastLogicError(number, &e);
+    return e;
+  }
+  static std::string Utf8Message(const UFRLastLogicError& e) {
+    return std::string(reinterpret_cast<const char*>(e.MessageUtf8) + 1, e.MessageUtf8[0]);
+  }
+
+  test::TempDir dir_;
+  std::vector<int32_t> opened_;
+};
+
+TEST_F(Exports, UnknownDeviceNumbersTouchNothing) {
+  constexpr int32_t kNobody = 777;
+  UFRStatus status;
+  std::memset(&status, 0x33, sizeof status);
+  status.Size = sizeof status;
+  EXPECT_EQ(D().UFRGetStatus(kNobody, &status, 0xFFFFFFFF), 5);
+  EXPECT_EQ(status.NotReady, 0x33);
+  EXPECT_EQ(D().UFRFiscalDocument(kNobody, "<FiscalDocument/>", &status, nullptr), 5);
+  EXPECT_EQ(D().UFRUnfiscalPrint(kNobody, nullptr, 0), 5);
+  EXPECT_EQ(D().UFRCustomerDisplay(kNobody, nullptr, 0), 5);
+  EXPECT_EQ(D().UFRProgram(kNobody, nullptr), 5);
+  EXPECT_EQ(D().UFROpenDrawer(kNobody, 0), 5);
+  int32_t size = 77;
+  EXPECT_EQ(D().UFRGetZReportData(kNobody, nullptr, &size), 5);
+  EXPECT_EQ(size, 77);
+  EXPECT_EQ(D().UFRMenuOperation(kNobody, nullptr, nullptr), 5);
+  uint8_t state[10];
+  std::memset(state, 0xEE, sizeof state);
+  EXPECT_EQ(D().UFRGetOptions(kNobody, nullptr, nullptr, 0, nullptr, 0, state, 9), 5);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(state) + 1, state[0]), "No device");
+  const UFRLastLogicError e = LastError(kNobody);
+  EXPECT_EQ(e.Size, 0x5A5A5A5A);
+  D().UFRStarted(kNobody);
+  D().UFRDone(kNobody);
+  EXPECT_GT(D().UFRMaxProtocolSupported(), 0);
+}
+
+TEST_F(Exports, OpenTwiceFailThenReopen) {
+  EXPECT_EQ(Open(21, Config()), 0);
+  EXPECT_EQ(Open(21, Config()), 5);
+  D().UFRDone(21);
+  EXPECT_EQ(Open(21, Config()), 0);
+}
+
+TEST_F(Exports, FailedInitialisationStaysRegisteredWithItsError) {
+  EXPECT_EQ(Open(22, Config("", "31")), 8);
+  const UFRLastLogicError e = LastError(22);
+  EXPECT_EQ(e.Size, 520);
+  EXPECT_EQ(e.ResultCode, 8);
+  EXPECT_NE(Utf8Message(e).find("requires at least 32 Protocol Version"), std::string::npos);
+  EXPECT_EQ(D().UFROpenDrawer(22, 0), 8);
+  EXPECT_EQ(Open(23, ""), 302);  // null or empty parameters
+  EXPECT_EQ(D().UFRInit(24, nullptr, nullptr, nullptr), 302);
+  opened_.push_back(24);
+  EXPECT_EQ(Open(25, Config("<LogRotateCount>99999999999</LogRotateCount>")), 8);
+}
+
+TEST_F(Exports, ParametersFromAFile) {
+  test::WriteFile(dir_.File("config.xml"), Config());
+  EXPECT_EQ(Open(26, dir_.File("config.xml")), 0);
+}
+
+TEST_F(Exports, RecordsAndBuffersOfEveryShape) {
+  ASSERT_EQ(Open(30, Config()), 0);
+  EXPECT_EQ(D().UFRGetStatus(30, nullptr, 0xFFFF), 304);
+  struct Guarded {
+    UFRStatus status;
+    unsigned char guard[400];
+  };
+  for (int32_t size : {0, 12, 120, 500, -5}) {
+    Guarded g;
+    std::memset(&g, 0xCD, sizeof g);
+    g.status.Size = size;
+    EXPECT_EQ(D().UFRGetStatus(30, &g.status, 0xFFFFFFFF), 0) << size;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&g);
+    const size_t limit = size < 0 ? 0 : std::min<size_t>(static_cast<size_t>(size), sizeof(UFRStatus));
+    for (size_t i = std::max<size_t>(limit, 4); i < sizeof g; ++i) {
+      ASSERT_EQ(bytes[i], 0xCD) << "size " << size << " byte " << i;
+    }
+  }
+  uint32_t filled = 0;
+  EXPECT_EQ(D().UFRFiscalDocument(30, nullptr, nullptr, &filled), 0);
+  EXPECT_EQ(D().UFRFiscalDocument(30, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(D().UFRGetZReportData(30, nullptr, nullptr), 106);
+  EXPECT_EQ(D().UFRMenuOperation(30, "<Op/>", nullptr), 0);
+  char* noBuffer = nullptr;
+  EXPECT_EQ(D().UFRMenuOperation(30, "<Op/>", &noBuffer), 0);
+  EXPECT_EQ(D().UFRMenuOperation(30, "not xml", &noBuffer), 303);
+  EXPECT_EQ(D().UFRGetOptions(30, nullptr, nullptr, -1, nullptr, 0, nullptr, 5), 0);
+  D().UFRGetLastLogicError(30, nullptr);
+  D().UFRStarted(30);
+  EXPECT_EQ(LastError(30).ResultCode, 0);
+}
+
+TEST_F(Exports, EnormousDocuments) {
+  ASSERT_EQ(Open(31, Config()), 0);
+  std::string huge = "<Unfiscal>";
+  while (huge.size() < 10 * 1024 * 1024) huge += "<TextLine Text=\"0123456789012345678901234567890\"/>";
+  huge += "</Unfiscal>";
+  EXPECT_EQ(D().UFRUnfiscalPrint(31, huge.c_str(), 0), 0);
+  const std::string notXml(10 * 1024 * 1024, '<');
+  EXPECT_NE(D().UFRMenuOperation(31, notXml.c_str(), nullptr), 0);
+}
+
+}  // namespace
+}  // namespace tessan
