@@ -33,11 +33,14 @@ int main(int argc, char** argv) {
   for (int t = 0; t < threads; ++t) {
     workers.emplace_back([&log, lines, threads, t] {
       for (long i = t; i < lines; i += threads) {
-        log.Writef(kLogSerial, "Send CMD[11h{Запрос состояния ККТ}] Пароль[30] => 02 05 11 1E 00 00 00 0A %ld", i);
+        log.Writef(kLogSerial,
+                   "Send CMD[11h{Запрос состояния ККТ}] Пароль[30] => 02 05 11 1E 00 00 00 0A %ld",
+                   i);
       }
     });
   }
-  for (auto& w : workers) w.join();
+  for (auto& w : workers)
+    w.join();
   const auto queued = std::chrono::steady_clock::now();
   log.Flush();
   const auto written = std::chrono::steady_clock::now();

@@ -57,14 +57,14 @@ typedef struct UFRStatus {
   uint8_t CannotPrintUnfisc;
   int32_t QueueSize;
   uint8_t DrawerOpened;
-  uint8_t ShiftState; /* 0 closed, 1 open, 2 open for more than 24 hours */
+  uint8_t ShiftState;    /* 0 closed, 1 open, 2 open for more than 24 hours */
   uint8_t SerialNum[36]; /* length byte, then up to 35 characters */
   uint16_t LastShiftNum;
   int32_t LastDocNum;
   int32_t LastReceiptNum;
   int64_t SaledValue;
   int64_t CashRegValue;
-  int32_t PaperStatus; /* bit 0 out, bit 1 low, bit 2 cover open, bit 7 other error */
+  int32_t PaperStatus;   /* bit 0 out, bit 1 low, bit 2 cover open, bit 7 other error */
   char* XMLBuffer;       /* host buffer for reply XML, or null */
   int32_t XMLBufferSize; /* in: its size; out: bytes needed when too small */
   uint8_t EKLZnearEnd;
@@ -233,21 +233,19 @@ UFR_API int32_t UFR_STDCALL UFRInitXML(int32_t Number, const char* XMLParams,
                                        UFRPropCallback PropCallback, char* XMLReturn);
 UFR_API void UFR_STDCALL UFRDone(int32_t Number);
 UFR_API int32_t UFR_STDCALL UFRGetStatus(int32_t Number, UFRStatus* Status, uint32_t Fields);
-UFR_API int32_t UFR_STDCALL UFRFiscalDocument(int32_t Number, const char* XMLDoc,
-                                              UFRStatus* Status, uint32_t* FieldsFilled);
+UFR_API int32_t UFR_STDCALL UFRFiscalDocument(int32_t Number, const char* XMLDoc, UFRStatus* Status,
+                                              uint32_t* FieldsFilled);
 UFR_API int32_t UFR_STDCALL UFRUnfiscalPrint(int32_t Number, const char* XMLDoc, uint32_t Flags);
-UFR_API int32_t UFR_STDCALL UFRCustomerDisplay(int32_t Number, const char* XMLDoc,
-                                               uint32_t Flags);
+UFR_API int32_t UFR_STDCALL UFRCustomerDisplay(int32_t Number, const char* XMLDoc, uint32_t Flags);
 UFR_API int32_t UFR_STDCALL UFRProgram(int32_t Number, const char* XMLDoc);
 UFR_API int32_t UFR_STDCALL UFROpenDrawer(int32_t Number, int32_t DrawerNum);
-UFR_API int32_t UFR_STDCALL UFRGetZReportData(int32_t Number, char* XMLBuffer,
-                                              int32_t* BufferSize);
+UFR_API int32_t UFR_STDCALL UFRGetZReportData(int32_t Number, char* XMLBuffer, int32_t* BufferSize);
 UFR_API int32_t UFR_STDCALL UFRMenuOperation(int32_t Number, const char* XMLOperation,
                                              char** ReplyBuffer);
-UFR_API int32_t UFR_STDCALL UFRGetOptions(int32_t Number, uint64_t* Options,
-                                          uint8_t* DriverName, int32_t DriverNameMax,
-                                          uint8_t* VersionInfo, int32_t VersionInfoMax,
-                                          uint8_t* DriverState, int32_t DriverStateMax);
+UFR_API int32_t UFR_STDCALL UFRGetOptions(int32_t Number, uint64_t* Options, uint8_t* DriverName,
+                                          int32_t DriverNameMax, uint8_t* VersionInfo,
+                                          int32_t VersionInfoMax, uint8_t* DriverState,
+                                          int32_t DriverStateMax);
 UFR_API void UFR_STDCALL UFRGetLastLogicError(int32_t Number, UFRLastLogicError* ErrorInfo);
 UFR_API int32_t UFR_STDCALL UFRMaxProtocolSupported(void);
 UFR_API void UFR_STDCALL UFRStarted(int32_t Number);
@@ -293,13 +291,18 @@ static_assert(offsetof(UFRStatus, SaledValue) == 59, "UFRStatus.SaledValue");
 static_assert(offsetof(UFRStatus, CashRegValue) == 67, "UFRStatus.CashRegValue");
 static_assert(offsetof(UFRStatus, PaperStatus) == 75, "UFRStatus.PaperStatus");
 static_assert(offsetof(UFRStatus, XMLBuffer) == 79, "UFRStatus.XMLBuffer");
-static_assert(offsetof(UFRStatus, XMLBufferSize) == 83 + UFR_XMLBUF_SHIFT, "UFRStatus.XMLBufferSize");
+static_assert(offsetof(UFRStatus, XMLBufferSize) == 83 + UFR_XMLBUF_SHIFT,
+              "UFRStatus.XMLBufferSize");
 static_assert(offsetof(UFRStatus, EKLZnearEnd) == 87 + UFR_XMLBUF_SHIFT, "UFRStatus.EKLZnearEnd");
-static_assert(offsetof(UFRStatus, OFDunSentCount) == 88 + UFR_XMLBUF_SHIFT, "UFRStatus.OFDunSentCount");
-static_assert(offsetof(UFRStatus, OFDoldestUnSent) == 92 + UFR_XMLBUF_SHIFT, "UFRStatus.OFDoldestUnSent");
+static_assert(offsetof(UFRStatus, OFDunSentCount) == 88 + UFR_XMLBUF_SHIFT,
+              "UFRStatus.OFDunSentCount");
+static_assert(offsetof(UFRStatus, OFDoldestUnSent) == 92 + UFR_XMLBUF_SHIFT,
+              "UFRStatus.OFDoldestUnSent");
 static_assert(offsetof(UFRStatus, InternalDT) == 100 + UFR_XMLBUF_SHIFT, "UFRStatus.InternalDT");
-static_assert(offsetof(UFRStatus, ProgramDTmin) == 108 + UFR_XMLBUF_SHIFT, "UFRStatus.ProgramDTmin");
-static_assert(offsetof(UFRStatus, EKLZdaysNearEnd) == 116 + UFR_XMLBUF_SHIFT, "UFRStatus.EKLZdaysNearEnd");
+static_assert(offsetof(UFRStatus, ProgramDTmin) == 108 + UFR_XMLBUF_SHIFT,
+              "UFRStatus.ProgramDTmin");
+static_assert(offsetof(UFRStatus, EKLZdaysNearEnd) == 116 + UFR_XMLBUF_SHIFT,
+              "UFRStatus.EKLZdaysNearEnd");
 static_assert(sizeof(UFRStatus) == 120 + UFR_XMLBUF_SHIFT, "UFRStatus size");
 static_assert(offsetof(UFRLastLogicError, Size) == 0, "UFRLastLogicError.Size");
 static_assert(offsetof(UFRLastLogicError, ResultCode) == 4, "UFRLastLogicError.ResultCode");

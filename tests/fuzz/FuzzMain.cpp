@@ -32,14 +32,16 @@ int main(int argc, char** argv) {
   }
   for (const auto& file : files) {
     std::ifstream in(file, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
     LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
   }
   std::mt19937_64 rng(seed);
   std::vector<uint8_t> buf;
   for (long r = 0; r < runs; ++r) {
     buf.resize(rng() % (maxLen + 1));
-    for (auto& b : buf) b = static_cast<uint8_t>(rng());
+    for (auto& b : buf)
+      b = static_cast<uint8_t>(rng());
     LLVMFuzzerTestOneInput(buf.data(), buf.size());
   }
   std::printf("%ld random inputs and %zu files run\n", runs, files.size());

@@ -7,7 +7,9 @@
 namespace tessan {
 namespace {
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int y) {
+  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int DaysInMonth(int y, int m) {
   static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -154,8 +156,10 @@ std::string FormatDateTime(std::string_view pattern, TDateTime value) {
 }
 
 std::optional<TDateTime> ParseXmlDateTime(std::string_view s, std::string& error) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
+    s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
+    s.remove_suffix(1);
   if (s.empty()) {
     error = "empty";
     return std::nullopt;
@@ -193,7 +197,8 @@ std::optional<TDateTime> ParseXmlDateTime(std::string_view s, std::string& error
           error = "invalid fraction of a second";
           return std::nullopt;
         }
-        for (int d = digits; d < 3; ++d) fraction *= 10;
+        for (int d = digits; d < 3; ++d)
+          fraction *= 10;
         p.millisecond = fraction;
       }
     }
@@ -204,8 +209,9 @@ std::optional<TDateTime> ParseXmlDateTime(std::string_view s, std::string& error
     int zh = 0;
     int zm = 0;
     const bool zulu = s[zpos] == 'Z' && zpos + 1 == s.size();
-    const bool offset = (s[zpos] == '+' || s[zpos] == '-') && (++zpos, ReadDigits(s, zpos, 2, zh)) &&
-                        Expect(s, zpos, ':') && ReadDigits(s, zpos, 2, zm) && zpos == s.size();
+    const bool offset = (s[zpos] == '+' || s[zpos] == '-') &&
+                        (++zpos, ReadDigits(s, zpos, 2, zh)) && Expect(s, zpos, ':') &&
+                        ReadDigits(s, zpos, 2, zm) && zpos == s.size();
     if (!zulu && !offset) {
       error = "unexpected characters after the date and time";
       return std::nullopt;

@@ -100,8 +100,8 @@ std::string StackDump(const std::string& text) {
     }
     std::FILE* f = std::fopen(file.c_str(), "ab");
     if (f == nullptr) throw std::runtime_error("cannot open " + file);
-    const bool written = std::fwrite(description.data(), 1, description.size(), f) ==
-                         description.size();
+    const bool written =
+        std::fwrite(description.data(), 1, description.size(), f) == description.size();
     const bool closed = std::fclose(f) == 0;
     if (!written || !closed) throw std::runtime_error("cannot write " + file);
   } catch (const std::exception& e) {

@@ -15,7 +15,8 @@ void THistoryXML::AddCopy(const pugi::xml_node& element) {
   copy->append_copy(element);
   std::lock_guard<std::mutex> guard(lock_);
   entries_.push_back(std::move(copy));
-  while (static_cast<int64_t>(entries_.size()) > capacity_) entries_.pop_front();
+  while (static_cast<int64_t>(entries_.size()) > capacity_)
+    entries_.pop_front();
 }
 
 int32_t THistoryXML::Count() const {
@@ -32,7 +33,8 @@ pugi::xml_node THistoryXML::ToXML(const char* rootName, pugi::xml_node parent) c
   // The lock is held only for the snapshot, not while XML is produced.
   const auto entries = Snapshot();
   pugi::xml_node root = parent.append_child(rootName);
-  for (const auto& entry : entries) root.append_copy(entry->first_child());
+  for (const auto& entry : entries)
+    root.append_copy(entry->first_child());
   return root;
 }
 

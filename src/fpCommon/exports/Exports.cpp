@@ -78,8 +78,8 @@ UFR_API int32_t UFR_STDCALL UFRGetStatus(int32_t Number, UFRStatus* Status, uint
   return code;
 }
 
-UFR_API int32_t UFR_STDCALL UFRFiscalDocument(int32_t Number, const char* XMLDoc,
-                                              UFRStatus* Status, uint32_t* FieldsFilled) {
+UFR_API int32_t UFR_STDCALL UFRFiscalDocument(int32_t Number, const char* XMLDoc, UFRStatus* Status,
+                                              uint32_t* FieldsFilled) {
   int32_t code = kInvalidHandle;
   Guarded("UFRFiscalDocument", Number, [&] {
     if (auto device = Table().Find(Number)) {
@@ -99,8 +99,7 @@ UFR_API int32_t UFR_STDCALL UFRUnfiscalPrint(int32_t Number, const char* XMLDoc,
   return code;
 }
 
-UFR_API int32_t UFR_STDCALL UFRCustomerDisplay(int32_t Number, const char* XMLDoc,
-                                               uint32_t Flags) {
+UFR_API int32_t UFR_STDCALL UFRCustomerDisplay(int32_t Number, const char* XMLDoc, uint32_t Flags) {
   int32_t code = kInvalidHandle;
   Guarded("UFRCustomerDisplay", Number, [&] {
     if (auto device = Table().Find(Number)) {
@@ -182,7 +181,8 @@ UFR_API void UFR_STDCALL UFRGetLastLogicError(int32_t Number, UFRLastLogicError*
 
 UFR_API int32_t UFR_STDCALL UFRMaxProtocolSupported(void) {
   int32_t version = 0;
-  Guarded("UFRMaxProtocolSupported", -1, [&] { version = DriverProtoClass().maxProtocolSupported; });
+  Guarded("UFRMaxProtocolSupported", -1,
+          [&] { version = DriverProtoClass().maxProtocolSupported; });
   return version;
 }
 

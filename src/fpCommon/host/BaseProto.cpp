@@ -22,7 +22,9 @@ TBaseProto::TBaseProto(TParameters& parameters, TUFRresult& /*callerResult*/, TL
 
 TBaseProto::~TBaseProto() = default;
 
-void TBaseProto::GetOptions(TOptionSet& options) { options = 0; }
+void TBaseProto::GetOptions(TOptionSet& options) {
+  options = 0;
+}
 void TBaseProto::AddMenuItems(TMenu& /*menu*/) {}
 void TBaseProto::BeforeDestroy() {}
 
@@ -33,8 +35,12 @@ bool Succeed(TUFRresult& result) {
 }
 }  // namespace
 
-bool TBaseProto::FillHardwareInfo(THardware_tag&, TUFRresult& r) { return Succeed(r); }
-bool TBaseProto::FillDataFormat(TDataFormat_tag&, TUFRresult& r) { return Succeed(r); }
+bool TBaseProto::FillHardwareInfo(THardware_tag&, TUFRresult& r) {
+  return Succeed(r);
+}
+bool TBaseProto::FillDataFormat(TDataFormat_tag&, TUFRresult& r) {
+  return Succeed(r);
+}
 bool TBaseProto::FillChangeFromTypeIndexes(TChangeFromTypeIndexes_tag&, TUFRresult& r) {
   return Succeed(r);
 }
@@ -68,11 +74,21 @@ bool TBaseProto::CheckMarking(const TFiscalDocument_Tag&, TfpStatus&, TUFRresult
 bool TBaseProto::GetDocumentData(const TFiscalDocument_Tag&, TfpStatus&, TUFRresult& r) {
   return Succeed(r);
 }
-bool TBaseProto::UnfiscalPrint(const TUnfiscal_Tag&, TUFRresult& r) { return Succeed(r); }
-bool TBaseProto::CustomerDisplay(const TUnfiscal_Tag&, TUFRresult& r) { return Succeed(r); }
-bool TBaseProto::OpenDrawer(int32_t, TUFRresult& r) { return Succeed(r); }
-bool TBaseProto::Program(const TProgramFR_Tag&, TUFRresult& r) { return Succeed(r); }
-bool TBaseProto::Started(TUFRresult& r) { return Succeed(r); }
+bool TBaseProto::UnfiscalPrint(const TUnfiscal_Tag&, TUFRresult& r) {
+  return Succeed(r);
+}
+bool TBaseProto::CustomerDisplay(const TUnfiscal_Tag&, TUFRresult& r) {
+  return Succeed(r);
+}
+bool TBaseProto::OpenDrawer(int32_t, TUFRresult& r) {
+  return Succeed(r);
+}
+bool TBaseProto::Program(const TProgramFR_Tag&, TUFRresult& r) {
+  return Succeed(r);
+}
+bool TBaseProto::Started(TUFRresult& r) {
+  return Succeed(r);
+}
 bool TBaseProto::MenuOperation(const TMenuOperation&, TMenuOperationResult&, TUFRresult& r) {
   return Succeed(r);
 }
@@ -80,7 +96,9 @@ bool TBaseProto::MenuOperation(const TMenuOperation&, TMenuOperationResult&, TUF
 bool TBaseProto::GetZReportData(std::unique_ptr<TZReportData>&, TUFRresult& r) {
   return Succeed(r);
 }
-bool TBaseProto::GetStatus(TUFRresult& r) { return Succeed(r); }
+bool TBaseProto::GetStatus(TUFRresult& r) {
+  return Succeed(r);
+}
 
 TProtoClass BaseProtoClass() {
   TProtoClass c;

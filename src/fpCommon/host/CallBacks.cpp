@@ -13,10 +13,10 @@ namespace {
 
 constexpr const char* kKindNames[] = {"Warning",      "Error",  "Information",
                                       "Confirmation", "Custom", "ZRepConfirm"};
-constexpr const char* kButtonNames[] = {"Yes", "No",      "OK",       "Cancel", "Abort", "Retry",
+constexpr const char* kButtonNames[] = {"Yes",    "No",  "OK",      "Cancel",   "Abort", "Retry",
                                         "Ignore", "All", "NoToAll", "YesToAll", "Help"};
-constexpr const char* kResultNames[] = {"None",   "Ok", "Cancel", "Abort", "Retry",   "Ignore",
-                                        "Yes",    "No", "All",    "NoToAll", "YesToAll"};
+constexpr const char* kResultNames[] = {"None", "Ok", "Cancel", "Abort",   "Retry",   "Ignore",
+                                        "Yes",  "No", "All",    "NoToAll", "YesToAll"};
 
 std::string PlacementName(uint8_t placement) {
   return placement == kPlacementShowHere ? "Show here" : "";
@@ -30,7 +30,8 @@ std::string PointerText(const void* p) {
 void PutShortString(uint8_t* field, std::string text, bool utf8) {
   size_t n = std::min<size_t>(text.size(), 255);
   if (utf8) {
-    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+      --n;
   }
   field[0] = static_cast<uint8_t>(n);
   std::memcpy(field + 1, text.data(), n);

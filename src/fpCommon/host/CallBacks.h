@@ -18,7 +18,7 @@ inline constexpr uint8_t kPlacementShowHere = 1;
 
 std::string DialogKindName(uint8_t kind);
 std::string DialogButtonsText(uint16_t buttons);  // "OK, Cancel"
-std::string DialogResultName(int32_t result);      // "Ok", "Timeout ", "mr_77"
+std::string DialogResultName(int32_t result);     // "Ok", "Timeout ", "mr_77"
 
 class TCallBacks {
  public:
@@ -27,9 +27,8 @@ class TCallBacks {
   void SetCallBacks(UFRInterfaceCallback interfaceCallback, UFRPropCallback propCallback);
   // Shows a dialog through the host and returns its answer (a UFR_MR_ code).
   // Without a callback, or when the host fails, the answer is Cancel.
-  int32_t ShowCashDialog(const std::string& title, const std::string& message,
-                         uint32_t passThrough, uint8_t placement, uint16_t buttons,
-                         DialogKind kind);
+  int32_t ShowCashDialog(const std::string& title, const std::string& message, uint32_t passThrough,
+                         uint8_t placement, uint16_t buttons, DialogKind kind);
 
   // Number the host gave the device; the callback reports it back.
   void SetDeviceNumber(int32_t number) { number_ = number; }

@@ -45,7 +45,8 @@ std::string ElapsedText(TDateTime start, TDateTime end) {
   const TDateTime elapsed = days > 0 ? days : 0;
   std::string text = FormatDateTime("hh:nn:ss.zzz", elapsed);
   size_t skip = 0;
-  while (skip + 1 < text.size() && !(text[skip] >= '1' && text[skip] <= '9')) ++skip;
+  while (skip + 1 < text.size() && !(text[skip] >= '1' && text[skip] <= '9'))
+    ++skip;
   return text.substr(skip);
 }
 
@@ -166,8 +167,7 @@ bool TUFRdevice::Initialise(const std::string& xmlParams, UFRInterfaceCallback i
   result_ = std::make_unique<TUFRresult>(errorsHistory_.get());
   result_->SetOperation("UFR.Init");
   std::string commonError;
-  commonParams_ =
-      std::make_unique<TParameters>(xmlParams, CommonParameterTable(), commonError);
+  commonParams_ = std::make_unique<TParameters>(xmlParams, CommonParameterTable(), commonError);
   const bool logCreated = CreateLog();
 
   WriteLog(kLogAlways,
@@ -187,8 +187,7 @@ bool TUFRdevice::Initialise(const std::string& xmlParams, UFRInterfaceCallback i
 
   result_->SetOperation("DriverParameters");
   std::string driverError;
-  driverParams_ =
-      std::make_unique<TParameters>(xmlParams, DriverParameterTable(), driverError);
+  driverParams_ = std::make_unique<TParameters>(xmlParams, DriverParameterTable(), driverError);
   if (!driverError.empty()) {
     result_->Set(kAssertInvalidXMLInitializationParams, driverError, "Parameters create");
     return false;
@@ -292,9 +291,8 @@ void TUFRdevice::ExitLine(const char* exitName, const std::string& parameterText
     return;
   }
   const std::string line =
-      Format("exit UFR.%s[%s](%s) = %s%s", exitName,
-             ElapsedText(callStart_, clock_.Now()).c_str(), parameterText.c_str(),
-             result_->FullText().c_str(), kExitTail);
+      Format("exit UFR.%s[%s](%s) = %s%s", exitName, ElapsedText(callStart_, clock_.Now()).c_str(),
+             parameterText.c_str(), result_->FullText().c_str(), kExitTail);
   WriteLog(result_->Code() == 0 ? kLogExport : kLogError, line);
 }
 
@@ -462,9 +460,9 @@ int32_t TUFRdevice::GetOptions(uint64_t* options, uint8_t* driverName, int32_t d
     PutHostShortString(versionInfo, versionInfoMax, version);
     PutHostShortString(driverState, driverStateMax, "");
     result_->Set(kOk);
-    call.parameterText = Format("[%s]: 0x%.16llx, %s, %s, %s", OptionNames(set).c_str(),
-                                static_cast<unsigned long long>(set), name.c_str(),
-                                version.c_str(), "");
+    call.parameterText =
+        Format("[%s]: 0x%.16llx, %s, %s, %s", OptionNames(set).c_str(),
+               static_cast<unsigned long long>(set), name.c_str(), version.c_str(), "");
     return true;
   });
   return call.Finish();

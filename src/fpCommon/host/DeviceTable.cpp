@@ -54,7 +54,8 @@ void TDeviceTable::Close(int32_t number) {
 
 void TDeviceTable::Clear() {
   std::lock_guard<std::mutex> guard(lock_);
-  for (auto& slot : slots_) slot.reset();
+  for (auto& slot : slots_)
+    slot.reset();
   slots_.clear();
 }
 

@@ -18,7 +18,9 @@ std::string DriverVersionText() {
   return Format("%u.%u.%u.%u", (*v)[0], (*v)[1], (*v)[2], (*v)[3]);
 }
 
-std::string DriverModuleFileName() { return platform::ModuleFileName(); }
+std::string DriverModuleFileName() {
+  return platform::ModuleFileName();
+}
 
 bool VersionAtLeast(const std::string& version, const std::string& minimum) {
   const std::vector<std::string> a = Split(version, '.');

@@ -33,14 +33,15 @@ void TMenuItem_end_tag::WriteXML(pugi::xml_node parent) const {
   if (dialogInfo) {
     pugi::xml_node dialog = item.append_child("DIALOGINFO");
     dialog.append_attribute("dialogType") = DialogTypeName(dialogInfo->type);
-    if (!dialogInfo->caption.empty()) dialog.append_attribute("caption") = dialogInfo->caption.c_str();
+    if (!dialogInfo->caption.empty())
+      dialog.append_attribute("caption") = dialogInfo->caption.c_str();
   }
 }
 
 std::string HundredthsText(int64_t hundredths) {
   const bool negative = hundredths < 0;
-  const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(hundredths)
-                                      : static_cast<uint64_t>(hundredths);
+  const uint64_t magnitude =
+      negative ? 0 - static_cast<uint64_t>(hundredths) : static_cast<uint64_t>(hundredths);
   std::string out = (negative ? "-" : "") + std::to_string(magnitude / 100);
   const uint64_t cents = magnitude % 100;
   if (cents != 0) {
@@ -65,7 +66,8 @@ std::string TUFRInitXMLReturn::XMLText() const {
         *name != '\0' ? name : std::to_string(i).c_str();
   }
   pugi::xml_node menu = root.append_child("MENU");
-  for (const auto& item : Menu.Items()) item->WriteXML(menu);
+  for (const auto& item : Menu.Items())
+    item->WriteXML(menu);
   pugi::xml_node fiscal = root.append_child("Hardware").append_child("Fiscal");
   if (!Hardware.Fiscal.EndDate.empty()) {
     fiscal.append_attribute("EndDate") = Hardware.Fiscal.EndDate.c_str();

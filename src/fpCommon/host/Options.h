@@ -12,8 +12,12 @@ using TOptionSet = uint64_t;
 inline constexpr int kOptionCount = 54;  // options 0..53 have names
 inline constexpr int kOptionLimit = 56;  // the set holds 7 bytes
 
-inline TOptionSet OptionBit(int option) { return TOptionSet{1} << option; }
-inline bool HasOption(TOptionSet set, int option) { return (set >> option & 1u) != 0; }
+inline TOptionSet OptionBit(int option) {
+  return TOptionSet{1} << option;
+}
+inline bool HasOption(TOptionSet set, int option) {
+  return (set >> option & 1u) != 0;
+}
 
 // "Text", "ZeroReceipt", ... ; empty for an unnamed number.
 const char* OptionName(int option);

@@ -72,8 +72,12 @@ TParameter::TParameter(std::string name, std::string integerValue, std::string s
   }
 }
 
-std::span<const TParameterDef> CommonParameterTable() { return kCommonParameters; }
-std::span<const TParameterDef> DriverParameterTable() { return kDriverParameters; }
+std::span<const TParameterDef> CommonParameterTable() {
+  return kCommonParameters;
+}
+std::span<const TParameterDef> DriverParameterTable() {
+  return kDriverParameters;
+}
 
 TParameters::TParameters(std::string_view xmlText, std::span<const TParameterDef> table,
                          std::string& errorText)
@@ -129,9 +133,9 @@ bool TParameters::Read(std::span<const TParameterDef> table, std::string& errorT
       if (!found) {
         params_[i] = MakeDefault(table[i]);
         if (table[i].isInteger && !params_[i].IsInteger()) {
-          errorText = Format("Parameter %s default value %s is not integer value",
-                             std::string(table[i].name).c_str(),
-                             std::string(table[i].defaultText).c_str());
+          errorText =
+              Format("Parameter %s default value %s is not integer value",
+                     std::string(table[i].name).c_str(), std::string(table[i].defaultText).c_str());
           return false;
         }
         continue;
@@ -140,8 +144,7 @@ bool TParameters::Read(std::span<const TParameterDef> table, std::string& errorT
                               found.attribute("StringValue").value(), false);
       if (table[i].isInteger && !params_[i].IsInteger()) {
         errorText = Format("Parameter %s value %s is not integer value",
-                           std::string(table[i].name).c_str(),
-                           params_[i].IntegerValue().c_str());
+                           std::string(table[i].name).c_str(), params_[i].IntegerValue().c_str());
         return false;
       }
     }
@@ -168,9 +171,9 @@ bool TParameters::Read(std::span<const TParameterDef> table, std::string& errorT
     if (!params_[i].Name().empty()) continue;
     params_[i] = MakeDefault(table[i]);
     if (table[i].isInteger && !params_[i].IsInteger()) {
-      errorText = Format("Parameter %s default value %s is not integer value",
-                         std::string(table[i].name).c_str(),
-                         std::string(table[i].defaultText).c_str());
+      errorText =
+          Format("Parameter %s default value %s is not integer value",
+                 std::string(table[i].name).c_str(), std::string(table[i].defaultText).c_str());
       return false;
     }
   }

@@ -81,8 +81,12 @@ std::string PaperStatusText(int32_t paperStatus) {
   return out.empty() ? "Ok" : out;
 }
 
-std::string TfpStatusField::Name() const { return kFields[id_].name; }
-uint32_t TfpStatusField::RequestBit() const { return kFields[id_].requestBit; }
+std::string TfpStatusField::Name() const {
+  return kFields[id_].name;
+}
+uint32_t TfpStatusField::RequestBit() const {
+  return kFields[id_].requestBit;
+}
 
 void TfpStatusField::Reset(uint32_t fields) {
   requested_ = (RequestBit() & fields) != 0;
@@ -150,7 +154,8 @@ TfpStatus::TfpStatus(TLog& log, platform::Clock& clock) : log_(log) {
 }
 
 void TfpStatus::ResetRequests(uint32_t fields) {
-  for (auto& f : fields_) f->Reset(fields);
+  for (auto& f : fields_)
+    f->Reset(fields);
 }
 
 std::string TfpStatus::RequestedText() const {

@@ -40,19 +40,22 @@ std::string ArgumentKinds(const char* tmpl) {
     if (*p != '%') continue;
     ++p;
     if (*p == '%') continue;
-    while (*p != '\0' && std::string_view("-+ #0").find(*p) != std::string_view::npos) ++p;
+    while (*p != '\0' && std::string_view("-+ #0").find(*p) != std::string_view::npos)
+      ++p;
     if (*p == '*') {
       kinds += 'i';
       ++p;
     }
-    while (*p >= '0' && *p <= '9') ++p;
+    while (*p >= '0' && *p <= '9')
+      ++p;
     if (*p == '.') {
       ++p;
       if (*p == '*') {
         kinds += 'i';
         ++p;
       }
-      while (*p >= '0' && *p <= '9') ++p;
+      while (*p >= '0' && *p <= '9')
+        ++p;
     }
     std::string length;
     while (*p != '\0' && std::string_view("hlLqjzt").find(*p) != std::string_view::npos) {
@@ -141,10 +144,13 @@ void TDict::LoadLanguageFrom(const std::string& basePath, const std::string& lan
   std::unique_lock<std::shared_mutex> guard(lock_);
   ClearLocked();
   const size_t slash = basePath.find_last_of("\\/");
-  const std::string folder = slash == std::string::npos ? std::string() : basePath.substr(0, slash + 1);
+  const std::string folder =
+      slash == std::string::npos ? std::string() : basePath.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? basePath : basePath.substr(slash + 1);
-  for (const auto& f : FindFiles(folder, name + ".", ".xlf", true)) LoadFileLocked(f, &language);
-  for (const auto& f : FindFiles(folder, name + ".", ".xliff", true)) LoadFileLocked(f, &language);
+  for (const auto& f : FindFiles(folder, name + ".", ".xlf", true))
+    LoadFileLocked(f, &language);
+  for (const auto& f : FindFiles(folder, name + ".", ".xliff", true))
+    LoadFileLocked(f, &language);
   for (const auto& f : FindFiles(folder, name + "." + language, ".xlf", false)) {
     LoadFileLocked(f, nullptr);
   }
@@ -205,8 +211,8 @@ std::string TDict::FormatTranslatedV(const char* tmpl, va_list args) const {
   if (translated == tmpl) return plain;
   const std::string wanted = ArgumentKinds(translated.c_str());
   const std::string given = ArgumentKinds(tmpl);
-  const bool fits = wanted.find('?') == std::string::npos && given.compare(0, wanted.size(), wanted) == 0 &&
-                    wanted.size() <= given.size();
+  const bool fits = wanted.find('?') == std::string::npos &&
+                    given.compare(0, wanted.size(), wanted) == 0 && wanted.size() <= given.size();
   if (!fits) return translated.empty() ? plain : plain + " " + translated;
   va_list again;
   va_copy(again, args);

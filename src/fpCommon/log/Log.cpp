@@ -31,7 +31,8 @@ std::string LogFolder(const std::string& configured) {
     if (std::filesystem::is_directory(folder, ec) ||
         std::filesystem::create_directories(folder, ec)) {
       const char last = folder.back();
-      if (last != '/' && last != '\\') folder += folder.find('\\') != std::string::npos ? '\\' : '/';
+      if (last != '/' && last != '\\')
+        folder += folder.find('\\') != std::string::npos ? '\\' : '/';
       return folder;
     }
   }
@@ -93,7 +94,8 @@ TLog::TLog(const Settings& s, platform::Clock& clock) : clock_(clock), level_(s.
   writer_ = std::make_unique<TQueuedWriteFile>(file, s.writerOptions, rotateSize, kRingSize,
                                                rotateCount, platform::ModuleBaseName(), clock_);
   initBlockLimit_ = static_cast<size_t>(std::max<int64_t>(rotateSize / 1024, 102400));
-  for (const std::string& line : raised) Write(kLogAlways, line);
+  for (const std::string& line : raised)
+    Write(kLogAlways, line);
 }
 
 std::unique_ptr<TLog> TLog::InMemory(int32_t level, platform::Clock& clock) {
@@ -158,7 +160,9 @@ void TLog::Writef(int32_t level, const char* fmt, ...) {
   Write(level, text);
 }
 
-void TLog::WriteCp1251(int32_t level, std::string_view text) { Write(level, Cp1251ToUtf8(text)); }
+void TLog::WriteCp1251(int32_t level, std::string_view text) {
+  Write(level, Cp1251ToUtf8(text));
+}
 
 void TLog::EndInitBlock() {
   std::lock_guard<std::mutex> guard(lock_);
@@ -179,13 +183,17 @@ void TLog::Flush() {
   if (writer_) writer_->WaitFlushed();
 }
 
-std::string TLog::FileName() const { return writer_ ? writer_->BaseFileName() : std::string(); }
+std::string TLog::FileName() const {
+  return writer_ ? writer_->BaseFileName() : std::string();
+}
 
 std::string TLog::CurrentFileName() const {
   return writer_ ? writer_->CurrentFileName() : std::string();
 }
 
-std::string TLog::ArchiveFolder() const { return writer_ ? writer_->ArchiveFolder() : std::string(); }
+std::string TLog::ArchiveFolder() const {
+  return writer_ ? writer_->ArchiveFolder() : std::string();
+}
 
 std::vector<LogRecord> TLog::Records() const {
   std::lock_guard<std::mutex> guard(lock_);

@@ -36,9 +36,8 @@ std::string StemOf(const std::string& path) {
 std::string ExtensionOf(const std::string& path) {
   const size_t slash = path.find_last_of("\\/");
   const size_t dot = path.rfind('.');
-  return dot == std::string::npos || (slash != std::string::npos && dot < slash)
-             ? std::string()
-             : path.substr(dot);
+  return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? std::string()
+                                                                                 : path.substr(dot);
 }
 
 std::string FileNameOf(const std::string& path) {
@@ -64,8 +63,8 @@ bool IsDatedSibling(const std::string& name, const std::string& prefix, const st
 }  // namespace
 
 TQueuedWriteFile::TQueuedWriteFile(std::string fileName, uint8_t options, int64_t rotateSize,
-                                   size_t bufferSize, int32_t archiveCount,
-                                   std::string archiveStem, platform::Clock& clock)
+                                   size_t bufferSize, int32_t archiveCount, std::string archiveStem,
+                                   platform::Clock& clock)
     : baseName_(std::move(fileName)),
       folder_(FolderOf(baseName_)),
       stem_(StemOf(baseName_)),
@@ -102,7 +101,9 @@ size_t TQueuedWriteFile::UsedLocked() const {
   return writePos_ >= readPos_ ? writePos_ - readPos_ : writePos_ + ring_.size() - readPos_;
 }
 
-size_t TQueuedWriteFile::FreeLocked() const { return ring_.size() - 1 - UsedLocked(); }
+size_t TQueuedWriteFile::FreeLocked() const {
+  return ring_.size() - 1 - UsedLocked();
+}
 
 size_t TQueuedWriteFile::Write(const char* data, size_t count) {
   std::lock_guard<std::mutex> writers(writersLock_);
@@ -148,7 +149,8 @@ size_t TQueuedWriteFile::Write(const char* data, size_t count) {
     platform::DebugOutput(text);
     guard.lock();
     // The box is modal on Windows; elsewhere pace the retries.
-    spaceEvent_.wait_for(guard, std::chrono::milliseconds(2000), [this] { return FreeLocked() > 0; });
+    spaceEvent_.wait_for(guard, std::chrono::milliseconds(2000),
+                         [this] { return FreeLocked() > 0; });
   }
   dataEvent_.notify_one();
   return count;
@@ -259,7 +261,8 @@ void TQueuedWriteFile::FlushUnguarded() {
     if (file_ == nullptr) throw std::runtime_error("Cannot open log file " + currentName_);
     if (newFile) {
       std::lock_guard<std::mutex> guard(headerLock_);
-      if (!header_.empty() && std::fwrite(header_.data(), 1, header_.size(), file_) != header_.size()) {
+      if (!header_.empty() &&
+          std::fwrite(header_.data(), 1, header_.size(), file_) != header_.size()) {
         throw std::runtime_error("Cannot write log file " + currentName_);
       }
     }
@@ -302,7 +305,8 @@ void TQueuedWriteFile::FlushUnguarded() {
         stem_ + "_" + FormatDateTime("yyyy-mm-dd_hhnnss", clock_.Now()) + extension_;
     std::error_code ec;
     fs::rename(currentName_, rotated, ec);
-    if (ec) throw std::runtime_error("Cannot rename log file " + currentName_ + ": " + ec.message());
+    if (ec)
+      throw std::runtime_error("Cannot rename log file " + currentName_ + ": " + ec.message());
     newFile = true;
   }
   if (newFile) Archive();
@@ -347,7 +351,8 @@ void TQueuedWriteFile::Archive() {
   if (static_cast<int64_t>(archives.size()) > archiveCount_) {
     std::sort(archives.begin(), archives.end());
     const size_t excess = archives.size() - static_cast<size_t>(archiveCount_);
-    for (size_t i = 0; i < excess; ++i) fs::remove(archiveFolder_ + archives[i], ec);
+    for (size_t i = 0; i < excess; ++i)
+      fs::remove(archiveFolder_ + archives[i], ec);
   }
 }
 

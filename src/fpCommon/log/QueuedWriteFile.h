@@ -20,9 +20,9 @@ namespace tessan {
 class TQueuedWriteFile {
  public:
   enum Options : uint8_t {
-    kSynchronous = 1,     // no thread: every write is flushed at once
-    kKeepOpen = 2,        // keep the file open between flushes
-    kDropOnError = 4,     // drop data when in error and the ring is full
+    kSynchronous = 1,  // no thread: every write is flushed at once
+    kKeepOpen = 2,     // keep the file open between flushes
+    kDropOnError = 4,  // drop data when in error and the ring is full
   };
 
   // fileName is the base name with folder and extension (…/Tessan_1.log);
@@ -79,7 +79,7 @@ class TQueuedWriteFile {
   bool inError_ = false;
   std::string errorText_;
 
-  std::mutex writersLock_;  // one writer at a time, so lines keep their order
+  std::mutex writersLock_;        // one writer at a time, so lines keep their order
   mutable std::mutex flushLock_;  // the file and its name belong to the flushing side
   std::mutex headerLock_;
   std::string header_;

@@ -22,7 +22,8 @@ void Put16(std::vector<unsigned char>& out, unsigned v) {
   out.push_back(static_cast<unsigned char>((v >> 8) & 0xFF));
 }
 void Put32(std::vector<unsigned char>& out, unsigned long v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>((v >> (8 * i)) & 0xFF));
+  for (int i = 0; i < 4; ++i)
+    out.push_back(static_cast<unsigned char>((v >> (8 * i)) & 0xFF));
 }
 
 bool WriteAll(std::FILE* f, const void* data, size_t size) {
@@ -156,7 +157,8 @@ bool ZipSingleFile(const std::string& zipPath, const std::string& sourcePath,
   Put32(sizes, crc);
   Put32(sizes, static_cast<unsigned long>(packedSize));
   Put32(sizes, static_cast<unsigned long>(rawSize));
-  if (std::fseek(out.get(), 14, SEEK_SET) != 0 || !WriteAll(out.get(), sizes.data(), sizes.size())) {
+  if (std::fseek(out.get(), 14, SEEK_SET) != 0 ||
+      !WriteAll(out.get(), sizes.data(), sizes.size())) {
     return fail("cannot write " + zipPath);
   }
   if (std::fclose(out.release()) != 0) {

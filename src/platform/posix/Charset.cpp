@@ -4,7 +4,9 @@
 
 namespace tessan::platform {
 
-int AnsiCodePage() { return 1251; }
+int AnsiCodePage() {
+  return 1251;
+}
 
 int CodePageFromCharset(int charset) {
   // The Windows character sets and their ANSI code pages.
@@ -24,13 +26,15 @@ int CodePageFromCharset(int charset) {
 
 std::string Utf8ToCodePage(std::string_view utf8, int /*codePage*/) {
   std::string out;
-  for (char16_t c : Utf8ToUtf16(utf8)) out += c < 0x80 ? static_cast<char>(c) : '?';
+  for (char16_t c : Utf8ToUtf16(utf8))
+    out += c < 0x80 ? static_cast<char>(c) : '?';
   return out;
 }
 
 std::string CodePageToUtf8(std::string_view text, int /*codePage*/) {
   std::string out;
-  for (char c : text) out += static_cast<unsigned char>(c) < 0x80 ? c : '?';
+  for (char c : text)
+    out += static_cast<unsigned char>(c) < 0x80 ? c : '?';
   return out;
 }
 

@@ -10,7 +10,9 @@
 
 namespace tessan::platform {
 
-void DebugOutput(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
+void DebugOutput(const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+}
 
 void ReportErrorEvent(const std::string& source, const std::string& text) {
   static std::mutex lock;
@@ -28,7 +30,8 @@ std::vector<void*> CaptureStack(int skip, int maxFrames) {
   std::vector<void*> frames(static_cast<size_t>(maxFrames + skip + 1));
   const int n = backtrace(frames.data(), static_cast<int>(frames.size()));
   std::vector<void*> out;
-  for (int i = skip + 1; i < n; ++i) out.push_back(frames[static_cast<size_t>(i)]);
+  for (int i = skip + 1; i < n; ++i)
+    out.push_back(frames[static_cast<size_t>(i)]);
   return out;
 }
 
@@ -58,8 +61,8 @@ std::string ExpandEnvironment(const std::string& text) {
         }
       } else {
         size_t end = i + 1;
-        while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) != 0 ||
-                                     text[end] == '_')) {
+        while (end < text.size() &&
+               (std::isalnum(static_cast<unsigned char>(text[end])) != 0 || text[end] == '_')) {
           ++end;
         }
         if (end > i + 1) {

@@ -4,7 +4,9 @@
 
 namespace tessan::platform {
 
-DynamicLibrary::~DynamicLibrary() { Close(); }
+DynamicLibrary::~DynamicLibrary() {
+  Close();
+}
 
 bool DynamicLibrary::Open(const std::string& path) {
   Close();
@@ -27,6 +29,8 @@ void* DynamicLibrary::Symbol(const char* name) const {
   return handle_ != nullptr && name != nullptr ? dlsym(handle_, name) : nullptr;
 }
 
-void* DynamicLibrary::SymbolByOrdinal(unsigned /*ordinal*/) const { return nullptr; }
+void* DynamicLibrary::SymbolByOrdinal(unsigned /*ordinal*/) const {
+  return nullptr;
+}
 
 }  // namespace tessan::platform

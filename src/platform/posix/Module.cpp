@@ -73,7 +73,9 @@ std::optional<std::array<uint16_t, 4>> ModuleFileVersion() {
 #endif
 }
 
-std::optional<std::string> ModuleFileDescription() { return std::string(TESSAN_FILE_DESCRIPTION); }
+std::optional<std::string> ModuleFileDescription() {
+  return std::string(TESSAN_FILE_DESCRIPTION);
+}
 
 void* ModuleHandle() {
   Dl_info info{};

@@ -6,7 +6,9 @@
 
 namespace tessan::platform {
 
-int AnsiCodePage() { return static_cast<int>(GetACP()); }
+int AnsiCodePage() {
+  return static_cast<int>(GetACP());
+}
 
 int CodePageFromCharset(int charset) {
   CHARSETINFO info{};
@@ -20,8 +22,8 @@ int CodePageFromCharset(int charset) {
 
 std::string Utf8ToCodePage(std::string_view utf8, int codePage) {
   if (utf8.empty()) return {};
-  const int wide = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                       nullptr, 0);
+  const int wide =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
   std::vector<wchar_t> w(static_cast<size_t>(wide));
   MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), wide);
   const int n = WideCharToMultiByte(static_cast<UINT>(codePage), 0, w.data(), wide, nullptr, 0,

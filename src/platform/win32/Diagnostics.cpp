@@ -7,7 +7,9 @@
 
 namespace tessan::platform {
 
-void DebugOutput(const std::string& text) { OutputDebugStringA(text.c_str()); }
+void DebugOutput(const std::string& text) {
+  OutputDebugStringA(text.c_str());
+}
 
 void ReportErrorEvent(const std::string& source, const std::string& text) {
   // One registration per source name for the life of the process.

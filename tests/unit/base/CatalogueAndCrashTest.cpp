@@ -15,7 +15,8 @@ namespace tessan {
 namespace {
 
 std::string Xliff(const char* language, const char* charset, const char* units) {
-  return std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<xliff><file target-language=\"") +
+  return std::string(
+             "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<xliff><file target-language=\"") +
          language + "\" orvexlng:charset=\"" + charset + "\"><body>" + units +
          "</body></file></xliff>";
 }

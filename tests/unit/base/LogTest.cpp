@@ -76,7 +76,7 @@ class LogFiles : public ::testing::Test {
 TEST_F(LogFiles, LineFormatLevelsAndInitBlock) {
   auto log = MakeLog(3, 0);
   log->Write(kLogSerial, "Send frame");
-  log->Write(kLogPhysic, "byte during start-up");  // written: start-up logs verbosely
+  log->Write(kLogPhysic, "byte during start-up");     // written: start-up logs verbosely
   log->Write(kLogOsFunc, "os call during start-up");  // collected, never written
   log->EndInitBlock();
   log->Write(kLogPhysic, "byte later");  // filtered
@@ -131,7 +131,8 @@ TEST_F(LogFiles, MidnightStartsANewFileAndArchivesTheOldOne) {
   const std::string today = test::ReadFile(Dated("2026-12-06"));
   const size_t copy = today.find("++++++++++++ copy of init block enter {");
   ASSERT_NE(copy, std::string::npos);
-  EXPECT_LT(today.find("configuration line"), today.find("------------ copy of init block leave }"));
+  EXPECT_LT(today.find("configuration line"),
+            today.find("------------ copy of init block leave }"));
   EXPECT_NE(today.find("after midnight"), std::string::npos);
   EXPECT_EQ(today.find("before midnight"), std::string::npos);
 
@@ -147,7 +148,8 @@ TEST_F(LogFiles, SizeRotationRenamesArchivesAndContinuesWithTheInitBlock) {
   auto log = MakeLog(3, 2000);
   log->Write(kLogAlways, "identification");
   log->EndInitBlock();
-  for (int i = 0; i < 40; ++i) log->Writef(kLogExport, "line %02d of the first file", i);
+  for (int i = 0; i < 40; ++i)
+    log->Writef(kLogExport, "line %02d of the first file", i);
   log->Flush();
   clock.Advance(1000);
   log->Write(kLogExport, "into the fresh file");
@@ -159,7 +161,8 @@ TEST_F(LogFiles, SizeRotationRenamesArchivesAndContinuesWithTheInitBlock) {
   }
   ASSERT_FALSE(zips.empty());
   const std::string prefix = fs::path(Stem()).filename().string() + "_2026-12-05_1340";
-  for (const auto& z : zips) EXPECT_EQ(z.rfind(prefix, 0), 0u) << z;
+  for (const auto& z : zips)
+    EXPECT_EQ(z.rfind(prefix, 0), 0u) << z;
   const std::string current = test::ReadFile(Dated("2026-12-05"));
   EXPECT_NE(current.find("copy of init block enter"), std::string::npos);
   EXPECT_NE(current.find("identification"), std::string::npos);
@@ -207,7 +210,8 @@ TEST_F(LogFiles, BurstLargerThanTheRingLosesNothing) {
       }
     });
   }
-  for (auto& w : writers) w.join();
+  for (auto& w : writers)
+    w.join();
   log->Flush();
   const std::string text = test::ReadFile(Dated("2026-12-05"));
   for (int t = 0; t < 2; ++t) {
@@ -222,7 +226,8 @@ TEST_F(LogFiles, BurstLargerThanTheRingLosesNothing) {
 TEST(ZipArchive, StandardToolAcceptsTheArchive) {
   test::TempDir dir;
   std::string big;
-  for (int i = 0; i < 20000; ++i) big += "log line " + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 20000; ++i)
+    big += "log line " + std::to_string(i) + "\r\n";
   test::WriteFile(dir.File("a.log"), big);
   std::string error;
   ASSERT_TRUE(ZipSingleFile(dir.File("a.log.zip"), dir.File("a.log"), "a.log",

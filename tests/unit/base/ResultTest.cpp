@@ -41,7 +41,8 @@ TEST(ErrorsHistory, KeepsTheLastEntriesOldestFirst) {
   TUFRresult r(&history);
   r.Set(0);
   EXPECT_EQ(history.Count(), 0);  // success is not an error
-  for (int i = 1; i <= 12; ++i) r.Set(200, "error " + std::to_string(i), "Stage");
+  for (int i = 1; i <= 12; ++i)
+    r.Set(200, "error " + std::to_string(i), "Stage");
   ASSERT_EQ(history.Count(), 10);
   pugi::xml_document doc;
   const pugi::xml_node last = history.LastErrors(doc);
@@ -56,7 +57,8 @@ TEST(ErrorsHistory, KeepsTheLastEntriesOldestFirst) {
 
 TEST(ErrorsHistory, ZeroCapacityMeansUnlimited) {
   TErrorsHistory history(0);
-  for (int i = 0; i < 50; ++i) history.AddError(8, "x");
+  for (int i = 0; i < 50; ++i)
+    history.AddError(8, "x");
   EXPECT_EQ(history.Count(), 50);
 }
 

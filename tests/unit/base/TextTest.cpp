@@ -15,7 +15,9 @@ TEST(Encoding, CyrillicCodePagesRoundTrip) {
   EXPECT_EQ(Cp1251ToUtf8(Utf8ToCp1251(utf8)), utf8);
   EXPECT_EQ(Cp866ToUtf8(Utf8ToCp866(utf8)), utf8);
   // Characters the code page lacks, and broken UTF-8, become '?'.
-  EXPECT_EQ(Utf8ToCp1251("a€b中"), "a\x88" "b?");
+  EXPECT_EQ(Utf8ToCp1251("a€b中"),
+            "a\x88"
+            "b?");
   EXPECT_EQ(Utf8ToCp866("x\xC3"), "x?");
 }
 
@@ -92,7 +94,8 @@ TEST(DateTime, XmlForm) {
   EXPECT_TRUE(ParseXmlDateTime("2026-12-05T13:40:01Z", error).has_value());
   EXPECT_FALSE(ParseXmlDateTime("", error).has_value());
   EXPECT_EQ(error, "empty");
-  for (const char* bad : {"2026-13-01T00:00:00", "05.12.2026", "2026-12-05T25:00:00", "2026-12-05x"}) {
+  for (const char* bad :
+       {"2026-13-01T00:00:00", "05.12.2026", "2026-12-05T25:00:00", "2026-12-05x"}) {
     EXPECT_FALSE(ParseXmlDateTime(bad, error).has_value()) << bad;
   }
 }

@@ -77,12 +77,14 @@ class Exports : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(D().Complete()) << DriverPath() << ": " << D().lib.Error(); }
   void TearDown() override {
-    for (int32_t n : opened_) D().UFRDone(n);
+    for (int32_t n : opened_)
+      D().UFRDone(n);
   }
   // A configuration that needs no printer and keeps the log in a temporary folder.
   std::string Config(const std::string& extra = "", const char* version = "32") const {
-    return std::string("<xmlConfig ProtocolVersion=\"") + version + "\"><Parameters><LogsFolderPath>" +
-           dir_.Path() + "</LogsFolderPath>" + extra + "</Parameters></xmlConfig>";
+    return std::string("<xmlConfig ProtocolVersion=\"") + version +
+           "\"><Parameters><LogsFolderPath>" + dir_.Path() + "</LogsFolderPath>" + extra +
+           "</Parameters></xmlConfig>";
   }
   int32_t Open(int32_t number, const std::string& config) {
     opened_.push_back(number);
@@ -167,7 +169,8 @@ TEST_F(Exports, RecordsAndBuffersOfEveryShape) {
     g.status.Size = size;
     EXPECT_EQ(D().UFRGetStatus(30, &g.status, 0xFFFFFFFF), 0) << size;
     const auto* bytes = reinterpret_cast<const unsigned char*>(&g);
-    const size_t limit = size < 0 ? 0 : std::min<size_t>(static_cast<size_t>(size), sizeof(UFRStatus));
+    const size_t limit =
+        size < 0 ? 0 : std::min<size_t>(static_cast<size_t>(size), sizeof(UFRStatus));
     for (size_t i = std::max<size_t>(limit, 4); i < sizeof g; ++i) {
       ASSERT_EQ(bytes[i], 0xCD) << "size " << size << " byte " << i;
     }
@@ -189,7 +192,8 @@ TEST_F(Exports, RecordsAndBuffersOfEveryShape) {
 TEST_F(Exports, EnormousDocuments) {
   ASSERT_EQ(Open(31, Config()), 0);
   std::string huge = "<Unfiscal>";
-  while (huge.size() < 10 * 1024 * 1024) huge += "<TextLine Text=\"0123456789012345678901234567890\"/>";
+  while (huge.size() < 10 * 1024 * 1024)
+    huge += "<TextLine Text=\"0123456789012345678901234567890\"/>";
   huge += "</Unfiscal>";
   EXPECT_EQ(D().UFRUnfiscalPrint(31, huge.c_str(), 0), 0);
   const std::string notXml(10 * 1024 * 1024, '<');

@@ -72,8 +72,9 @@ TProtoClass FakeClass(Behaviour& b) {
 class DeviceTest : public ::testing::Test {
  protected:
   std::string Config(const std::string& extra = "", const char* version = "32") const {
-    return std::string("<xmlConfig ProtocolVersion=\"") + version + "\"><Parameters><LogsFolderPath>" +
-           dir.Path() + "</LogsFolderPath>" + extra + "</Parameters></xmlConfig>";
+    return std::string("<xmlConfig ProtocolVersion=\"") + version +
+           "\"><Parameters><LogsFolderPath>" + dir.Path() + "</LogsFolderPath>" + extra +
+           "</Parameters></xmlConfig>";
   }
   std::unique_ptr<TUFRdevice> Open(const std::string& config, char* reply = nullptr) {
     return std::make_unique<TUFRdevice>(1, config, nullptr, nullptr, reply, protoClass, clock);
@@ -116,7 +117,8 @@ TEST_F(DeviceTest, InitialisationFailures) {
   const Case cases[] = {
       {Config("", "31"), kInternalException,
        "The driver " + module + " requires at least 32 Protocol Version (undate Kordel or other)"},
-      {"<xmlConfig><Parameters><LogsFolderPath>" + dir.Path() + "</LogsFolderPath></Parameters></xmlConfig>",
+      {"<xmlConfig><Parameters><LogsFolderPath>" + dir.Path() +
+           "</LogsFolderPath></Parameters></xmlConfig>",
        kInternalException, "The driver " + module + " requires at least 32"},
       {Config("<COMbaud>fast</COMbaud>"), kAssertInvalidXMLInitializationParams,
        "Parameter COMbaud value fast is not integer value"},
@@ -159,8 +161,10 @@ TEST_F(DeviceTest, FailureWithoutCodeAndExceptionsBecomeResults) {
   EXPECT_EQ(device->OpenDrawer(0), kOk);  // and the next call proceeds normally
   const std::string log = LogText(*device);
   EXPECT_NE(log.find("call UFR.OpenDrawer 1"), std::string::npos);
-  EXPECT_NE(log.find("[ERR]  exit UFR.OpenDrawer[0](1) = LowInternalError - Unfilled result in OpenDrawer()"),
-            std::string::npos);
+  EXPECT_NE(
+      log.find(
+          "[ERR]  exit UFR.OpenDrawer[0](1) = LowInternalError - Unfilled result in OpenDrawer()"),
+      std::string::npos);
   EXPECT_NE(log.find("exit UFR.GetStatus[0]([SerialNum: 0123456789; ] internal size "),
             std::string::npos);
 }
@@ -248,7 +252,8 @@ TEST_F(TableTest, SlotsAreReusedAndNumbersAreUnique) {
   EXPECT_EQ(OpenNumber(12), 0);
   EXPECT_EQ(table.SlotOf(12), 1);
   EXPECT_EQ(table.SlotCount(), 3u);
-  for (int n : {7, 9, 12}) EXPECT_NE(table.Find(n), nullptr);
+  for (int n : {7, 9, 12})
+    EXPECT_NE(table.Find(n), nullptr);
   EXPECT_EQ(table.Find(3), nullptr);
   table.Close(7);
   table.Close(9);
@@ -270,7 +275,8 @@ TEST_F(TableTest, CallsOnOneDeviceAreSerialisedAndDevicesRunInParallel) {
   constexpr int kDevices = 3;
   constexpr int kThreads = 6;
   constexpr int kCalls = 20;
-  for (int n = 0; n < kDevices; ++n) ASSERT_EQ(OpenNumber(n), 0);
+  for (int n = 0; n < kDevices; ++n)
+    ASSERT_EQ(OpenNumber(n), 0);
   std::atomic<int> failures{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
@@ -284,7 +290,8 @@ TEST_F(TableTest, CallsOnOneDeviceAreSerialisedAndDevicesRunInParallel) {
       }
     });
   }
-  for (auto& th : threads) th.join();
+  for (auto& th : threads)
+    th.join();
   EXPECT_EQ(failures.load(), 0);
   EXPECT_EQ(behaviour.calls.load(), kThreads * kCalls * 2);
   // Every call wrote its entry and exit lines, none interleaved inside another.

@@ -131,7 +131,11 @@ TEST_F(StatusRecord, ErrorHistoryTravelsInTheXmlBuffer) {
   h.record.XMLBufferSize = 1000;
   status.ToHost(&h.record, nullptr, result, &history, false);
   const std::string xml = buffer.data();
-  EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?><GetStatusReturn><PrinterInfo><LastErrors><Error", 0), 0u) << xml;
+  EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" "
+                      "encoding=\"utf-8\"?><GetStatusReturn><PrinterInfo><LastErrors><Error",
+                      0),
+            0u)
+      << xml;
   EXPECT_NE(xml.find("errorCode=\"200\""), std::string::npos);
   // Without a buffer the history goes to the log.
   h.record.XMLBuffer = nullptr;
@@ -185,16 +189,17 @@ TEST(CallBacks, DialogRecordAndAnswers) {
 
 TEST(InitReply, XmlForm) {
   TUFRInitXMLReturn reply(79, "Driver", "7.79.209.0", OptionBit(0) | OptionBit(3) | OptionBit(53));
-  reply.Menu.Add(std::make_unique<TMenuItem_end_tag>("Print Z-report",
-                                                     "{1223134F-1398-4972-AB0B-2CDE9E639EAA}", "2"));
+  reply.Menu.Add(std::make_unique<TMenuItem_end_tag>(
+      "Print Z-report", "{1223134F-1398-4972-AB0B-2CDE9E639EAA}", "2"));
   const std::string xml = reply.XMLText();
-  EXPECT_EQ(xml,
-            "<?xml version=\"1.0\" encoding=\"utf-8\"?><UFRInitXMLReturn MaxProtocolSupported=\"79\" "
-            "DriverName=\"Driver\" VersionInfo=\"7.79.209.0\"><Options><Option Name=\"Text\"/>"
-            "<Option Name=\"ZReport\"/><Option Name=\"UseLineRounding\"/></Options><MENU>"
-            "<MENUITEM caption=\"Print Z-report\" operationId=\"{1223134F-1398-4972-AB0B-2CDE9E639EAA}\" "
-            "parameter=\"2\"/></MENU><Hardware><Fiscal/></Hardware><DataFormat><Rounding "
-            "Multiplier=\"0.01\"/></DataFormat><ChangeFromTypeIndexes/></UFRInitXMLReturn>");
+  EXPECT_EQ(
+      xml,
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?><UFRInitXMLReturn MaxProtocolSupported=\"79\" "
+      "DriverName=\"Driver\" VersionInfo=\"7.79.209.0\"><Options><Option Name=\"Text\"/>"
+      "<Option Name=\"ZReport\"/><Option Name=\"UseLineRounding\"/></Options><MENU>"
+      "<MENUITEM caption=\"Print Z-report\" operationId=\"{1223134F-1398-4972-AB0B-2CDE9E639EAA}\" "
+      "parameter=\"2\"/></MENU><Hardware><Fiscal/></Hardware><DataFormat><Rounding "
+      "Multiplier=\"0.01\"/></DataFormat><ChangeFromTypeIndexes/></UFRInitXMLReturn>");
   EXPECT_EQ(HundredthsText(150), "1.5");
   EXPECT_EQ(HundredthsText(100), "1");
 }
