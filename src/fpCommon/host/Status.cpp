@@ -201,7 +201,8 @@ void TfpStatus::ToHost(UFRStatus* record, uint32_t* fieldsFilled, TUFRresult& re
   // An address cut by a short Size, or without its size field, is no buffer.
   const bool hasBuffer = n >= offsetof(UFRStatus, XMLBufferSize) + sizeof(work.XMLBufferSize);
   char* const xmlBuffer = hasBuffer ? work.XMLBuffer : nullptr;
-  const int32_t bufferSize = hasBuffer ? std::max(work.XMLBufferSize, 0) : 0;
+  const int32_t hostSize = work.XMLBufferSize;  // a copy: the record is packed
+  const int32_t bufferSize = hasBuffer && hostSize > 0 ? hostSize : 0;
 
   if (history != nullptr) {
     if (xmlBuffer != nullptr) {

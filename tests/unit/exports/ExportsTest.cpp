@@ -110,7 +110,7 @@ TEST_F(Exports, UnknownDeviceNumbersTouchNothing) {
   std::memset(&status, 0x33, sizeof status);
   status.Size = sizeof status;
   EXPECT_EQ(D().UFRGetStatus(kNobody, &status, 0xFFFFFFFF), 5);
-  EXPECT_EQ(status.NotReady, 0x33);
+  EXPECT_EQ(+status.NotReady, 0x33);
   EXPECT_EQ(D().UFRFiscalDocument(kNobody, "<FiscalDocument/>", &status, nullptr), 5);
   EXPECT_EQ(D().UFRUnfiscalPrint(kNobody, nullptr, 0), 5);
   EXPECT_EQ(D().UFRCustomerDisplay(kNobody, nullptr, 0), 5);
@@ -125,7 +125,7 @@ TEST_F(Exports, UnknownDeviceNumbersTouchNothing) {
   EXPECT_EQ(D().UFRGetOptions(kNobody, nullptr, nullptr, 0, nullptr, 0, state, 9), 5);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(state) + 1, state[0]), "No device");
   const UFRLastLogicError e = LastError(kNobody);
-  EXPECT_EQ(e.Size, 0x5A5A5A5A);
+  EXPECT_EQ(+e.Size, 0x5A5A5A5A);
   D().UFRStarted(kNobody);
   D().UFRDone(kNobody);
   EXPECT_GT(D().UFRMaxProtocolSupported(), 0);
@@ -141,8 +141,8 @@ TEST_F(Exports, OpenTwiceFailThenReopen) {
 TEST_F(Exports, FailedInitialisationStaysRegisteredWithItsError) {
   EXPECT_EQ(Open(22, Config("", "31")), 8);
   const UFRLastLogicError e = LastError(22);
-  EXPECT_EQ(e.Size, 520);
-  EXPECT_EQ(e.ResultCode, 8);
+  EXPECT_EQ(+e.Size, 520);
+  EXPECT_EQ(+e.ResultCode, 8);
   EXPECT_NE(Utf8Message(e).find("requires at least 32 Protocol Version"), std::string::npos);
   EXPECT_EQ(D().UFROpenDrawer(22, 0), 8);
   EXPECT_EQ(Open(23, ""), 302);  // null or empty parameters

@@ -39,9 +39,9 @@ TEST_F(StatusRecord, UnfilledRequestsGetDefaultsAndCountAsFilled) {
   h.record.XMLBuffer = nullptr;
   uint32_t filled = 0;
   status.ToHost(&h.record, &filled, result, nullptr, true);
-  EXPECT_EQ(h.record.NotReady, 0);
-  EXPECT_EQ(h.record.Busy, 0);
-  EXPECT_EQ(h.record.CannotPrintUnfisc, 0xAB);  // not requested: untouched
+  EXPECT_EQ(+h.record.NotReady, 0);
+  EXPECT_EQ(+h.record.Busy, 0);
+  EXPECT_EQ(+h.record.CannotPrintUnfisc, 0xAB);  // not requested: untouched
   EXPECT_EQ(filled, UFR_SF_READY_BUSY);
   EXPECT_NE(log->RecordsText().find("Status.Ready set default value"), std::string::npos);
 }
@@ -57,8 +57,8 @@ TEST_F(StatusRecord, ShortRecordsAreNotWrittenBeyondTheirSize) {
       ASSERT_EQ(bytes[i], 0xAB) << "size " << size << " byte " << i;
     }
     if (size == 12) {
-      EXPECT_EQ(h.record.DrawerOpened, 0);  // offset 11 is inside
-      EXPECT_EQ(h.record.ShiftState, 0xAB);
+      EXPECT_EQ(+h.record.DrawerOpened, 0);  // offset 11 is inside
+      EXPECT_EQ(+h.record.ShiftState, 0xAB);
     }
   }
   EXPECT_EQ(result.Code(), 0);
@@ -74,12 +74,12 @@ TEST_F(StatusRecord, ValuesAreCutAndClamped) {
   h.record.XMLBuffer = nullptr;
   status.ToHost(&h.record, nullptr, result, nullptr, false);
   EXPECT_EQ(h.record.SerialNum[0], 35);
-  EXPECT_EQ(h.record.LastShiftNum, 65535);
-  EXPECT_EQ(h.record.ShiftState, 2);
-  EXPECT_EQ(h.record.InternalDT.Days, 46361);
-  EXPECT_EQ(h.record.InternalDT.Milliseconds, 1000);
-  EXPECT_EQ(h.record.EKLZdaysNearEnd, 365);
-  EXPECT_EQ(h.record.ProgramDTmin.Days, 0);
+  EXPECT_EQ(+h.record.LastShiftNum, 65535);
+  EXPECT_EQ(+h.record.ShiftState, 2);
+  EXPECT_EQ(+h.record.InternalDT.Days, 46361);
+  EXPECT_EQ(+h.record.InternalDT.Milliseconds, 1000);
+  EXPECT_EQ(+h.record.EKLZdaysNearEnd, 365);
+  EXPECT_EQ(+h.record.ProgramDTmin.Days, 0);
 }
 
 TEST_F(StatusRecord, XmlBufferSizeRules) {
@@ -99,13 +99,13 @@ TEST_F(StatusRecord, XmlBufferSizeRules) {
     status.ToHost(&h.record, nullptr, r, nullptr, false);
     if (c.fits) {
       EXPECT_EQ(r.Code(), 0);
-      EXPECT_EQ(h.record.XMLBufferSize, c.bufferSize);
+      EXPECT_EQ(+h.record.XMLBufferSize, c.bufferSize);
       EXPECT_EQ(std::string(buffer.data()), std::string(c.textLength, 'x'));
       EXPECT_EQ(buffer[101], '#');
     } else {
       EXPECT_EQ(r.Code(), kAssertInsufficientBufferSize);
       EXPECT_EQ(r.Message(), "Need UFRStatus.XMLBufferSize 101 or more");
-      EXPECT_EQ(h.record.XMLBufferSize, 101);
+      EXPECT_EQ(+h.record.XMLBufferSize, 101);
       EXPECT_EQ(buffer[0], '#');
     }
   }
@@ -118,7 +118,7 @@ TEST_F(StatusRecord, XmlBufferSizeRules) {
   h.record.XMLBufferSize = 10;
   status.ToHost(&h.record, nullptr, r, nullptr, true);
   EXPECT_EQ(r.Code(), 0);
-  EXPECT_EQ(h.record.XMLBufferSize, 101);
+  EXPECT_EQ(+h.record.XMLBufferSize, 101);
 }
 
 TEST_F(StatusRecord, ErrorHistoryTravelsInTheXmlBuffer) {
@@ -175,12 +175,12 @@ TEST(CallBacks, DialogRecordAndAnswers) {
   const std::string longText(300, 'm');
   EXPECT_EQ(callbacks.ShowCashDialog("Title", longText, 7, 1, 0x0004, DialogKind::Warning),
             UFR_MR_TIMEOUT);
-  EXPECT_EQ(g_seen.Size, 528);
+  EXPECT_EQ(+g_seen.Size, 528);
   EXPECT_EQ(g_seen.Message[0], 255);
   EXPECT_EQ(g_seen.Title[0], 5);
-  EXPECT_EQ(g_seen.Buttons, 0x0004);
-  EXPECT_EQ(g_seen.Placement, 1);
-  EXPECT_EQ(g_seen.PassThrough, 7u);
+  EXPECT_EQ(+g_seen.Buttons, 0x0004);
+  EXPECT_EQ(+g_seen.Placement, 1);
+  EXPECT_EQ(+g_seen.PassThrough, 7u);
   const std::string text = log->RecordsText();
   EXPECT_NE(text.find("Enter ShowCashDialog(Title, " + longText + ", Warning, [OK], Show here, 7)"),
             std::string::npos);
