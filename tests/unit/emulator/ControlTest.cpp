@@ -1,0 +1,152 @@
+// The control channel's commands, and the real transport: the TCP port and
+// the control port on loopback, with the event loop on its own thread.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "EmuTestSupport.h"
+#include "core/Trace.h"
+#include "posix/Net.h"
+#include "posix/Server.h"
+
+namespace tessan::emu::test {
+namespace {
+
+TEST(ControlChannel, StateKeysChangeWhatThePrinterAnswers) {
+  Rig rig;
+  Emulator& emu = rig.emu;
+  EXPECT_EQ(emu.Control("set mode 8"), "ok\n");
+  EXPECT_EQ(emu.Control("get mode"), "8\nok\n");
+  EXPECT_EQ(emu.Control("set paper 0"), "ok\n");
+  const Bytes state = rig.Execute(Request(0x11, kAdmin));
+  EXPECT_EQ(state[1 + 14], 8);
+  EXPECT_EQ(state[1 + 15], submodes::kPassiveNoPaper);
+  EXPECT_EQ(state[1 + 12] & (1 << 7), 0) << "paper sensor bit";
+
+  EXPECT_EQ(emu.Control("set name ШТРИХ-ЛАЙТ-01Ф"), "ok\n");
+  EXPECT_EQ(emu.Control("get name"), "ШТРИХ-ЛАЙТ-01Ф\nok\n");
+  EXPECT_EQ(emu.Control("set ffd 2"), "ok\n");
+  EXPECT_EQ(rig.State().tables.Number(17, 1, 17), 2u);
+  EXPECT_EQ(emu.Control("set clock 2027-01-02T03:04:05"), "ok\n");
+  EXPECT_EQ(emu.Control("get clock"), "2027-01-02T03:04:05\nok\n");
+  EXPECT_EQ(emu.Control("table 2 3 2 \"ИВАНОВ И.И.\""), "\"ИВАНОВ И.И.\"\nok\n");
+  EXPECT_EQ(emu.Control("table 6 1 1"), "2200\nok\n");
+  // The control channel may set what the driver could not: values outside
+  // a field's limits and read-only fields.
+  EXPECT_EQ(emu.Control("table 17 1 17 9"), "9\nok\n");
+  EXPECT_EQ(emu.Control("table 18 1 2 \"500100732259\""), "\"500100732259\"\nok\n");
+}
+
+TEST(ControlChannel, Errors) {
+  Rig rig;
+  for (const char* line :
+       {"", "frobnicate", "set nosuchkey 1", "set mode 300", "set paper 2", "get",
+        "fault add explode", "fault clear 99", "table 99 1 1", "table 17 1 17 x"}) {
+    const std::string reply = rig.emu.Control(line);
+    EXPECT_EQ(reply.rfind("error: ", 0), 0u) << line << " -> " << reply;
+    EXPECT_EQ(reply.back(), '\n');
+  }
+  EXPECT_FALSE(rig.emu.QuitRequested());
+}
+
+TEST(ControlChannel, FaultsAndCounters) {
+  Rig rig;
+  Emulator& emu = rig.emu;
+  EXPECT_EQ(emu.Control("fault add nak:frame=1"), "fault 1\nok\n");
+  EXPECT_EQ(emu.Control("fault add drop:rate=0.5,cmd=11"), "fault 2\nok\n");
+  EXPECT_EQ(rig.Send(OldFrame(Request(0x13, kAdmin))), Bytes{0x15});
+  EXPECT_EQ(emu.Control("fault list"),
+            "1 nak:frame=1 seen 1 fired 1\n2 drop:rate=0.5,cmd=11 seen 0 fired 0\nok\n");
+  EXPECT_EQ(emu.Control("fault clear 1"), "ok\n");
+  EXPECT_EQ(emu.Control("fault clear"), "ok\n");
+  EXPECT_EQ(emu.Control("fault list"), "ok\n");
+
+  rig.Send(OldFrame(Request(0x13, kAdmin)));
+  const std::string counters = emu.Control("counters");
+  for (const char* line :
+       {"frames-received 2\n", "naks-sent 1\n", "cmd-13 1\n", "faults-fired 1\n"}) {
+    EXPECT_NE(counters.find(line), std::string::npos) << line << counters;
+  }
+  EXPECT_EQ(emu.Control("reset counters"), "ok\n");
+  EXPECT_NE(emu.Control("counters").find("frames-received 0\n"), std::string::npos);
+  EXPECT_EQ(emu.Control("quit"), "ok\n");
+  EXPECT_TRUE(emu.QuitRequested());
+}
+
+// The event loop on a free loopback port, driven as the driver and a test
+// script would drive it.
+class ServerTest : public ::testing::Test {
+ protected:
+  void Start(long baud = 0) {
+    server_ = std::make_unique<posix::Server>(emu_, trace_,
+                                              posix::ServerConfig{0, std::nullopt, 0, baud});
+    std::string error;
+    ASSERT_TRUE(server_->Open(error)) << error;
+    ASSERT_GT(server_->TcpPort(), 0);
+    ASSERT_GT(server_->ControlPort(), 0);
+    thread_ = std::thread([this] { server_->Run(); });
+  }
+  void TearDown() override {
+    if (thread_.joinable()) {
+      server_->Stop();
+      thread_.join();
+    }
+  }
+
+  platform::Clock& clock_ = platform::SystemClock();
+  Emulator emu_{clock_, ProtocolChoice::kAuto, 1};
+  Trace trace_{clock_, nullptr};
+  std::unique_ptr<posix::Server> server_;
+  std::thread thread_;
+};
+
+TEST_F(ServerTest, PrinterPortAndControlPortOnLoopback) {
+  Start();
+  posix::LoopbackClient printer;
+  posix::LoopbackClient control;
+  ASSERT_TRUE(printer.Connect(server_->TcpPort()));
+  ASSERT_TRUE(control.Connect(server_->ControlPort()));
+
+  ASSERT_TRUE(printer.Send("\x05"));
+  EXPECT_EQ(printer.Read(1, 2000), "\x15");
+  const Bytes frame = OldFrame(Request(0x13, kAdmin));
+  ASSERT_TRUE(printer.Send(frame.data(), frame.size()));
+  EXPECT_EQ(printer.Read(7, 2000), ToString({0x06, 0x02, 0x03, 0x13, 0x00, 0x1E, 0x0E}));
+
+  ASSERT_TRUE(control.Send("counters\n"));
+  const std::string counters = control.ReadReply(2000);
+  EXPECT_NE(counters.find("frames-received 1\n"), std::string::npos) << counters;
+  EXPECT_NE(counters.find("bytes-out 8\n"), std::string::npos) << counters;
+
+  // A close fault drops the connection; a new client is served afterwards.
+  ASSERT_TRUE(control.Send("fault add close:frame=1\n"));
+  EXPECT_EQ(control.ReadReply(2000), "fault 1\nok\n");
+  ASSERT_TRUE(printer.Send(frame.data(), frame.size()));
+  EXPECT_TRUE(printer.WaitClosed(2000));
+  posix::LoopbackClient again;
+  ASSERT_TRUE(again.Connect(server_->TcpPort()));
+  ASSERT_TRUE(again.Send("\x05"));
+  EXPECT_EQ(again.Read(1, 2000), "\x15");
+
+  ASSERT_TRUE(control.Send("quit\n"));
+  EXPECT_EQ(control.ReadReply(2000), "ok\n");
+  thread_.join();
+}
+
+TEST_F(ServerTest, BaudRatePacesTheAnswer) {
+  Start(2400);  // 10 bits per byte: about 4.2 ms a byte
+  posix::LoopbackClient printer;
+  ASSERT_TRUE(printer.Connect(server_->TcpPort()));
+  const Bytes frame = OldFrame(Request(0x11, kAdmin));
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(printer.Send(frame.data(), frame.size()));
+  const std::string answer = printer.Read(1 + 55, 5000);  // ACK and a 55-byte frame
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(answer.size(), 56u);
+  // 55 byte times must pass between the first byte and the last.
+  EXPECT_GE(elapsed, std::chrono::milliseconds(55 * 10 * 1000 / 2400));
+}
+
+}  // namespace
+}  // namespace tessan::emu::test

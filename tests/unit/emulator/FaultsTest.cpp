@@ -1,0 +1,203 @@
+// Fault injection: the text form, reproducibility with a seed, and what
+// each kind does to the exchange in both protocols.
+#include <gtest/gtest.h>
+
+#include "EmuTestSupport.h"
+
+namespace tessan::emu::test {
+namespace {
+
+constexpr uint8_t ENQ = 0x05, ACK = 0x06, NAK = 0x15;
+
+FaultRule Parse(const std::string& text) {
+  std::string error;
+  auto rule = ParseFault(text, error);
+  EXPECT_TRUE(rule) << text << ": " << error;
+  return rule.value_or(FaultRule{});
+}
+
+TEST(FaultRules, ParseAndCanonicalText) {
+  const struct {
+    const char* text;
+    const char* canonical;
+  } good[] = {
+      {"corrupt:rate=0.02", "corrupt:rate=0.02"},
+      {"lose-answer:frame=5", "lose-answer:frame=5"},
+      {"delay:frame=2,ms=450", "delay:frame=2,ms=450"},
+      {"stall:rate=1", "stall:rate=1,ms=3000"},
+      {"trash:rate=0.5,bytes=9,count=3", "trash:rate=0.5,bytes=9,count=3"},
+      {"nak:frame=1,cmd=ff01", "nak:frame=1,cmd=FF01"},
+      {"close:frame=1,cmd=0x11", "close:frame=1,cmd=11"},
+  };
+  for (const auto& g : good)
+    EXPECT_EQ(Parse(g.text).Text(), g.canonical);
+
+  const char* bad[] = {
+      "explode:rate=0.1",       "drop",
+      "drop:frame=1,rate=0.5",  "drop:rate=0",
+      "drop:rate=1.5",          "drop:rate=abc",
+      "drop:frame=0",           "drop:frame=-1",
+      "drop:frame=1,cmd=12345", "drop:frame=1,colour=red",
+      "delay:frame=1,ms=0",     "drop:frame",
+  };
+  for (const char* b : bad) {
+    std::string error;
+    EXPECT_FALSE(ParseFault(b, error)) << b;
+    EXPECT_FALSE(error.empty()) << b;
+  }
+}
+
+// The traffic of a busy driver: 40 old-protocol exchanges, each acknowledged.
+std::vector<Output> RunTraffic(uint64_t seed) {
+  Rig rig(ProtocolChoice::kAuto, seed);
+  for (const char* f : {"corrupt:rate=0.3", "drop:rate=0.2", "trash:rate=0.2", "delay:rate=0.2"}) {
+    rig.emu.Faults().Add(Parse(f));
+  }
+  std::vector<Output> outputs;
+  for (int i = 0; i < 40; ++i) {
+    outputs.push_back(rig.Feed(OldFrame(Request(i % 2 ? 0x11 : 0xFF01, kAdmin))));
+    rig.Send({ACK});
+  }
+  return outputs;
+}
+
+bool SameOutputs(const std::vector<Output>& a, const std::vector<Output>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto& sa = a[i].Steps();
+    const auto& sb = b[i].Steps();
+    if (sa.size() != sb.size()) return false;
+    for (size_t j = 0; j < sa.size(); ++j) {
+      if (sa[j].kind != sb[j].kind || sa[j].bytes != sb[j].bytes ||
+          sa[j].pauseMs != sb[j].pauseMs) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+TEST(FaultInjection, SameSeedSameFaultsOtherSeedOtherFaults) {
+  const auto first = RunTraffic(42);
+  EXPECT_TRUE(SameOutputs(first, RunTraffic(42)));
+  EXPECT_FALSE(SameOutputs(first, RunTraffic(43)));
+
+  Rig clean;
+  const Bytes cleanAnswer = clean.Send(OldFrame(Request(0xFF01, kAdmin)));
+  int damaged = 0;
+  for (const Output& o : first)
+    damaged += o.Steps().size() > 1 || o.AllBytes().size() != cleanAnswer.size();
+  EXPECT_GT(damaged, 0);
+}
+
+TEST(FaultInjection, FrameCountsFromWhenTheFaultWasSetAndFiresOnce) {
+  Rig rig;
+  rig.Send(OldFrame(Request(0x13, kAdmin)));  // before the fault: not counted
+  rig.Send({ACK});
+  rig.emu.Faults().Add(Parse("nak:frame=2"));
+  for (int i = 1; i <= 4; ++i) {
+    const Bytes reply = rig.Send(OldFrame(Request(0x13, kAdmin)));
+    ASSERT_FALSE(reply.empty());
+    EXPECT_EQ(reply[0], i == 2 ? NAK : ACK) << "frame " << i;
+    rig.Send({ACK});
+  }
+  EXPECT_EQ(rig.Stats().Executed(0x13), 4u);  // 5 sent, the refused one not run
+  EXPECT_EQ(rig.emu.Faults().List()[0].fired, 1u);
+  EXPECT_EQ(rig.Stats().faultsFired, 1u);
+}
+
+TEST(FaultInjection, CommandFilter) {
+  Rig rig;
+  rig.emu.Faults().Add(Parse("lose-answer:frame=1,cmd=FC"));
+  EXPECT_GT(rig.Send(OldFrame(Request(0x11, kAdmin))).size(), 1u);
+  rig.Send({ACK});
+  EXPECT_EQ(rig.Send(OldFrame(Request(0xFC, std::nullopt))), Bytes{ACK});
+}
+
+TEST(FaultInjection, LostAnswerStaysPendingInBothProtocols) {
+  {
+    SCOPED_TRACE("old: fetched with ENQ");
+    Rig rig;
+    rig.emu.Faults().Add(Parse("lose-answer:frame=1"));
+    EXPECT_EQ(rig.Send(OldFrame(Request(0x13, kAdmin))), Bytes{ACK});
+    EXPECT_EQ(rig.Send({ENQ}), (Bytes{ACK, 0x02, 0x03, 0x13, 0x00, 0x1E, 0x0E}));
+    EXPECT_EQ(rig.Stats().Executed(0x13), 1u);
+  }
+  {
+    SCOPED_TRACE("alt: fetched with the same sequence number");
+    Rig rig;
+    rig.emu.Faults().Add(Parse("lose-answer:frame=1"));
+    const Bytes request = AltFrame(9, Request(0x13, kAdmin));
+    EXPECT_TRUE(rig.Send(request).empty());
+    EXPECT_EQ(rig.Send(request), AltFrame(9, {0x13, 0x00, 0x1E}));
+    EXPECT_EQ(rig.Stats().Executed(0x13), 1u);
+  }
+}
+
+TEST(FaultInjection, RefusedClosedAndStalledRequestsAreNotExecuted) {
+  {
+    SCOPED_TRACE("nak in the alternative protocol: silence");
+    Rig rig;
+    rig.emu.Faults().Add(Parse("nak:frame=1"));
+    EXPECT_TRUE(rig.Send(AltFrame(1, Request(0x13, kAdmin))).empty());
+    EXPECT_EQ(rig.Stats().ExecutedTotal(), 0u);
+  }
+  {
+    SCOPED_TRACE("close");
+    Rig rig;
+    rig.emu.Faults().Add(Parse("close:frame=1"));
+    const Output out = rig.Feed(OldFrame(Request(0x13, kAdmin)));
+    EXPECT_TRUE(out.HasClose());
+    EXPECT_TRUE(out.AllBytes().empty());
+    EXPECT_EQ(rig.Stats().ExecutedTotal(), 0u);
+  }
+  {
+    SCOPED_TRACE("stall: deaf until the time is up");
+    Rig rig;
+    rig.emu.Faults().Add(Parse("stall:frame=1,ms=500"));
+    EXPECT_TRUE(rig.Send(OldFrame(Request(0x13, kAdmin))).empty());
+    rig.nowMs += 499;
+    EXPECT_TRUE(rig.Send({ENQ}).empty());
+    rig.nowMs += 1;
+    EXPECT_EQ(rig.Send({ENQ}), Bytes{NAK});
+    EXPECT_EQ(rig.Stats().ExecutedTotal(), 0u);
+  }
+}
+
+TEST(FaultInjection, ByteFaultsDamageOnlyTheAnswerFrame) {
+  Rig clean;
+  const Bytes good = clean.Send(OldFrame(Request(0x11, kAdmin)));  // ACK + frame
+  const auto run = [](const std::string& fault) {
+    Rig rig;
+    rig.emu.Faults().Add(Parse(fault));
+    return rig.Feed(OldFrame(Request(0x11, kAdmin)));
+  };
+
+  const Bytes corrupt = run("corrupt:frame=1").AllBytes();
+  ASSERT_EQ(corrupt.size(), good.size());
+  EXPECT_EQ(corrupt[0], ACK);
+  int differing = 0;
+  for (size_t i = 0; i < good.size(); ++i)
+    differing += corrupt[i] != good[i];
+  EXPECT_EQ(differing, 1);
+
+  const Bytes dropped = run("drop:frame=1").AllBytes();
+  EXPECT_EQ(dropped.size(), good.size() - 1);
+  EXPECT_EQ(dropped[0], ACK);
+
+  const Output delayed = run("delay:frame=1,ms=700");
+  ASSERT_EQ(delayed.Steps().size(), 3u);
+  EXPECT_EQ(delayed.Steps()[1].kind, OutStep::Kind::kPause);
+  EXPECT_EQ(delayed.Steps()[1].pauseMs, 700);
+  EXPECT_GT(delayed.Steps()[0].bytes.size(), 1u) << "the gap is inside the frame, after the ACK";
+  EXPECT_EQ(delayed.AllBytes(), good);
+
+  const Bytes trashed = run("trash:frame=1,bytes=5").AllBytes();
+  ASSERT_EQ(trashed.size(), good.size() + 5);
+  EXPECT_EQ(trashed[0], ACK);
+  EXPECT_NE(trashed[1], 0x02) << "garbage never starts like a frame";
+  EXPECT_EQ(Bytes(trashed.begin() + 6, trashed.end()), Bytes(good.begin() + 1, good.end()));
+}
+
+}  // namespace
+}  // namespace tessan::emu::test

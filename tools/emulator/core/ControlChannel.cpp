@@ -1,0 +1,212 @@
+// The control channel's line commands. A line is a command and its
+// arguments separated by blanks; the reply ends with "ok" or "error: ...".
+#include <functional>
+#include <span>
+#include <sstream>
+
+#include "core/Emulator.h"
+#include "core/StateKeys.h"
+#include "core/commands/Command.h"
+#include "fpCommon/base/Encoding.h"
+#include "fpCommon/base/Text.h"
+
+namespace tessan::emu {
+namespace {
+
+struct Reply {
+  std::string text;
+  void Line(const std::string& s) { text += s + "\n"; }
+  std::string Ok() { return text + "ok\n"; }
+  std::string Error(const std::string& reason) { return text + "error: " + reason + "\n"; }
+};
+
+std::vector<std::string> Words(std::string_view line) {
+  std::vector<std::string> words;
+  std::string cur;
+  for (char ch : line) {
+    if (ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n') {
+      if (!cur.empty()) words.push_back(std::move(cur));
+      cur.clear();
+    } else {
+      cur += ch;
+    }
+  }
+  if (!cur.empty()) words.push_back(std::move(cur));
+  return words;
+}
+
+// The rest of the line after the first n words, blanks inside kept.
+std::string RestAfter(std::string_view line, size_t n) {
+  size_t pos = 0;
+  for (size_t w = 0; w < n; ++w) {
+    while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t'))
+      ++pos;
+    while (pos < line.size() && line[pos] != ' ' && line[pos] != '\t')
+      ++pos;
+  }
+  return std::string(TrimControl(line.substr(std::min(pos, line.size()))));
+}
+
+struct CommandHelp {
+  const char* syntax;
+  const char* help;
+};
+
+constexpr CommandHelp kHelp[] = {
+    {"help", "this list"},
+    {"counters", "traffic and command counters, one 'name value' line each"},
+    {"reset counters", "sets every counter to 0"},
+    {"fault add RULE", "adds a fault (see --help for RULE); replies 'fault ID'"},
+    {"fault list", "active faults: 'ID RULE seen N fired N'"},
+    {"fault clear [ID|all]", "removes one fault or all of them"},
+    {"seed N", "restarts the fault generator with seed N"},
+    {"set KEY VALUE", "changes the printer state (see 'keys')"},
+    {"get KEY", "reads one state key"},
+    {"state", "every state key with its value"},
+    {"keys", "the state keys with their meaning"},
+    {"table T R F [VALUE]", "reads or writes a settings table field (number, or text in quotes)"},
+    {"commands", "the commands the emulated printer executes"},
+    {"quit", "stops the emulator"},
+};
+
+std::string TableCommand(Emulator& emu, std::string_view line, const std::vector<std::string>& w,
+                         Reply& r) {
+  auto num = [](const std::string& s, int64_t max) -> std::optional<int64_t> {
+    auto v = ParseInt64(s);
+    if (!v || *v < 0 || *v > max) return std::nullopt;
+    return v;
+  };
+  if (w.size() < 4) return r.Error("usage: table T R F [VALUE]");
+  auto t = num(w[1], 255), row = num(w[2], 0xFFFF), f = num(w[3], 255);
+  if (!t || !row || !f) return r.Error("bad table address");
+  SettingsTables& tables = emu.Model().State().tables;
+  const auto tb = static_cast<uint8_t>(*t);
+  const auto rw = static_cast<uint16_t>(*row);
+  const auto fd = static_cast<uint8_t>(*f);
+  const FieldDef* def = tables.Field(tb, fd);
+  if (!tables.Read(tb, rw, fd) || def == nullptr) return r.Error("no such table field");
+  if (w.size() > 4) {
+    const std::string value = RestAfter(line, 4);
+    Bytes bytes;
+    if (def->type == FieldType::kText) {
+      std::string text = value;
+      if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+        text = text.substr(1, text.size() - 2);
+      }
+      const std::string cp = Utf8ToCp1251(text);
+      bytes.assign(cp.begin(), cp.end());
+    } else {
+      auto v = ParseInt64(value);
+      if (!v || *v < 0) return r.Error("a number is expected");
+      PutLE(bytes, static_cast<uint64_t>(*v), def->size);
+    }
+    if (const uint8_t err = tables.Write(tb, rw, fd, bytes, true)) {
+      return r.Error(Format("device error %02X", err));
+    }
+  }
+  if (def->type == FieldType::kText) {
+    r.Line("\"" + tables.Text(tb, rw, fd) + "\"");
+  } else {
+    r.Line(Format("%llu", static_cast<unsigned long long>(tables.Number(tb, rw, fd))));
+  }
+  return r.Ok();
+}
+
+std::string FaultCommand(Emulator& emu, const std::vector<std::string>& w, Reply& r) {
+  FaultInjector& faults = emu.Faults();
+  const std::string sub = w.size() > 1 ? w[1] : "";
+  if (sub == "add" && w.size() == 3) {
+    std::string error;
+    auto rule = ParseFault(w[2], error);
+    if (!rule) return r.Error(error);
+    r.Line(Format("fault %d", faults.Add(*rule)));
+    return r.Ok();
+  }
+  if (sub == "list" && w.size() == 2) {
+    for (const auto& e : faults.List()) {
+      r.Line(Format("%d %s seen %llu fired %llu", e.id, e.rule.Text().c_str(),
+                    static_cast<unsigned long long>(e.seen),
+                    static_cast<unsigned long long>(e.fired)));
+    }
+    return r.Ok();
+  }
+  if (sub == "clear" && w.size() <= 3) {
+    if (w.size() == 2 || w[2] == "all") {
+      faults.Clear();
+      return r.Ok();
+    }
+    auto id = ParseInt64(w[2]);
+    if (!id || !faults.Remove(static_cast<int>(*id))) return r.Error("no fault " + w[2]);
+    return r.Ok();
+  }
+  return r.Error("usage: fault add RULE | fault list | fault clear [ID|all]");
+}
+
+}  // namespace
+
+std::string Emulator::Control(std::string_view line) {
+  Reply r;
+  const std::vector<std::string> w = Words(line);
+  if (w.empty()) return r.Error("empty command");
+  const std::string& cmd = w[0];
+
+  if (cmd == "help") {
+    for (const CommandHelp& h : kHelp)
+      r.Line(Format("%-22s %s", h.syntax, h.help));
+    return r.Ok();
+  }
+  if (cmd == "counters") {
+    for (const auto& [name, value] : counters_.List()) {
+      r.Line(Format("%s %llu", name.c_str(), static_cast<unsigned long long>(value)));
+    }
+    return r.Ok();
+  }
+  if (cmd == "reset" && w.size() == 2 && w[1] == "counters") {
+    counters_.Reset();
+    return r.Ok();
+  }
+  if (cmd == "fault") return FaultCommand(*this, w, r);
+  if (cmd == "seed" && w.size() == 2) {
+    auto seed = ParseInt64(w[1]);
+    if (!seed || *seed < 0) return r.Error("a seed 0.. is expected");
+    faults_.Reseed(static_cast<uint64_t>(*seed));
+    return r.Ok();
+  }
+  if (cmd == "set" && w.size() >= 3) {
+    const StateKey* key = FindStateKey(w[1]);
+    if (key == nullptr) return r.Error("unknown key " + w[1]);
+    const std::string error = key->set(model_, RestAfter(line, 2));
+    if (!error.empty()) return r.Error(error);
+    return r.Ok();
+  }
+  if (cmd == "get" && w.size() == 2) {
+    const StateKey* key = FindStateKey(w[1]);
+    if (key == nullptr) return r.Error("unknown key " + w[1]);
+    r.Line(key->get(model_));
+    return r.Ok();
+  }
+  if (cmd == "state" && w.size() == 1) {
+    for (const StateKey& k : StateKeys())
+      r.Line(std::string(k.name) + " " + k.get(model_));
+    return r.Ok();
+  }
+  if (cmd == "keys" && w.size() == 1) {
+    for (const StateKey& k : StateKeys())
+      r.Line(Format("%-20s %s", k.name, k.help));
+    return r.Ok();
+  }
+  if (cmd == "table") return TableCommand(*this, line, w, r);
+  if (cmd == "commands" && w.size() == 1) {
+    for (const CommandDef& c : CommandTable()) {
+      r.Line(HexU(c.code, c.code > 0xFF ? 4 : 2) + " " + c.name);
+    }
+    return r.Ok();
+  }
+  if (cmd == "quit" && w.size() == 1) {
+    quit_ = true;
+    return r.Ok();
+  }
+  return r.Error("unknown command '" + std::string(TrimControl(line)) + "', try help");
+}
+
+}  // namespace tessan::emu

@@ -1,0 +1,21 @@
+// Device error codes the emulated printer answers with (answer byte 0).
+#pragma once
+
+#include <cstdint>
+
+namespace tessan::emu::errors {
+
+inline constexpr uint8_t kOk = 0x00;
+inline constexpr uint8_t kBadFormat = 0x01;  // unknown format or parameters
+inline constexpr uint8_t kFnState = 0x02;    // the fiscal storage is in another state
+inline constexpr uint8_t kBadParameters = 0x33;
+inline constexpr uint8_t kNotSupported = 0x37;  // command not supported by this device
+inline constexpr uint8_t kInternal = 0x39;
+inline constexpr uint8_t kWrongPassword = 0x4F;
+inline constexpr uint8_t kReceiptClosed = 0x55;
+inline constexpr uint8_t kTableNotDefined = 0x5D;
+inline constexpr uint8_t kWrongSubmode = 0x72;
+inline constexpr uint8_t kWrongMode = 0x73;
+inline constexpr uint8_t kFieldReadOnly = 0x7A;
+
+}  // namespace tessan::emu::errors

@@ -1,0 +1,34 @@
+// What both framings work with: the printer that executes requests, the
+// fault plan and the counters. One of each per emulator, shared by all of
+// its connections.
+#pragma once
+
+#include "core/Counters.h"
+#include "core/Faults.h"
+#include "core/PrinterModel.h"
+
+namespace tessan::emu {
+
+struct LinkContext {
+  PrinterModel& model;
+  FaultInjector& faults;
+  Counters& counters;
+};
+
+// Control bytes of the old protocol.
+inline constexpr uint8_t kStx = 0x02;
+inline constexpr uint8_t kEnq = 0x05;
+inline constexpr uint8_t kAck = 0x06;
+inline constexpr uint8_t kNak = 0x15;
+
+// Start and escape bytes of the alternative protocol: a literal 0x8F or 0x9F
+// inside a frame travels as 9F 81 or 9F 83.
+inline constexpr uint8_t kAltStart = 0x8F;
+inline constexpr uint8_t kAltEscape = 0x9F;
+inline constexpr uint8_t kAltEscapedStart = 0x81;
+inline constexpr uint8_t kAltEscapedEscape = 0x83;
+
+// A partial frame is abandoned when the next byte takes longer than this.
+inline constexpr int kDefaultFrameTimeoutMs = 1000;
+
+}  // namespace tessan::emu

@@ -1,0 +1,43 @@
+// The printer behind the framings: takes a request body (command bytes,
+// password, parameters), checks the password, runs the command's handler and
+// returns the answer body (command bytes echoed, device error code, data).
+#pragma once
+
+#include <cstdint>
+
+#include "core/Bytes.h"
+#include "core/Counters.h"
+#include "core/PrinterState.h"
+#include "platform/Clock.h"
+
+namespace tessan::emu {
+
+class PrinterModel {
+ public:
+  PrinterModel(platform::Clock& clock, Counters& counters) : clock_(clock), counters_(counters) {}
+
+  PrinterState& State() { return state_; }
+  const PrinterState& State() const { return state_; }
+
+  // Executes one request. The answer always echoes the command bytes and
+  // carries an error code; unknown commands get 0x37, a wrong password 0x4F.
+  Bytes Execute(const Bytes& request);
+
+  // The printer's clock: the host's local time shifted by the state's offset.
+  TDateTime DeviceTime() const;
+
+  // Command code of a request body: one byte, or 0xFF and a sub-command
+  // byte. 0 for an empty body.
+  static uint16_t CommandCode(const Bytes& body);
+
+  // Number (1..30) of the operator whose password this is; the lowest row of
+  // table 2 wins when two operators share a password. 0 when nobody's.
+  int OperatorOf(uint32_t password) const;
+
+ private:
+  platform::Clock& clock_;
+  Counters& counters_;
+  PrinterState state_;
+};
+
+}  // namespace tessan::emu

@@ -1,0 +1,80 @@
+// What a command handler sees and produces, and the table of commands the
+// emulated printer knows. One handler per command code; the handlers are
+// grouped by area in the files of this folder and listed in CommandTable.cpp.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "core/Bytes.h"
+#include "core/DeviceErrors.h"
+#include "core/PrinterState.h"
+#include "fpCommon/base/DateTime.h"
+
+namespace tessan::emu {
+
+// One command under execution. The password has already been checked and
+// removed: `params` starts at the command's own fields.
+struct CommandCall {
+  uint16_t code;
+  ByteReader& params;
+  PrinterState& state;
+  TDateTime now;  // the printer's clock
+
+  uint8_t error = errors::kOk;
+  Bytes data;  // answer data after the error byte
+
+  void Fail(uint8_t deviceError) {
+    error = deviceError;
+    data.clear();
+  }
+  // Call after reading every field: fails the command when the request was
+  // too short to hold them.
+  bool BadFormat() {
+    if (!params.Short()) return false;
+    Fail(errors::kBadFormat);
+    return true;
+  }
+  // The answer of the many commands that return only the operator number.
+  void AnswerOperator() { data.push_back(state.operatorNumber); }
+};
+
+using CommandHandler = void (*)(CommandCall&);
+
+struct CommandDef {
+  uint16_t code;
+  const char* name;  // for the README, help and traces
+  CommandHandler handler;
+};
+
+// The commands the emulated printer executes, in code order. Every other
+// code is answered with device error 0x37.
+std::span<const CommandDef> CommandTable();
+const CommandDef* FindCommand(uint16_t code);
+
+// Handlers, by area.
+// StateCommands.cpp
+void GetShortState(CommandCall& c);  // 10
+void GetState(CommandCall& c);       // 11
+void GetDeviceType(CommandCall& c);  // FC
+// TableCommands.cpp
+void SetTable(CommandCall& c);        // 1E
+void GetTable(CommandCall& c);        // 1F
+void GetTableStruct(CommandCall& c);  // 2D
+void GetFieldStruct(CommandCall& c);  // 2E
+// DeviceCommands.cpp
+void Beep(CommandCall& c);           // 13
+void GetFontParams(CommandCall& c);  // 26
+void OpenDrawer(CommandCall& c);     // 28
+void ContinuePrint(CommandCall& c);  // B0
+// DocumentCommands.cpp
+void VoidReceipt(CommandCall& c);  // 88
+// FiscalStorageCommands.cpp
+void GetFnStatus(CommandCall& c);          // FF01
+void GetFnNumber(CommandCall& c);          // FF02
+void GetFnExpiry(CommandCall& c);          // FF03
+void CancelFnDocument(CommandCall& c);     // FF08
+void GetRegistrationInfo(CommandCall& c);  // FF09
+void GetShiftStatus(CommandCall& c);       // FF40
+
+}  // namespace tessan::emu

@@ -1,0 +1,48 @@
+#include <algorithm>
+#include <array>
+
+#include "core/commands/Command.h"
+
+namespace tessan::emu {
+namespace {
+
+// Keep in code order: lookups use binary search.
+constexpr std::array kCommands{
+    CommandDef{0x10, "SHORT_GET_STATE", GetShortState},
+    CommandDef{0x11, "GET_STATE", GetState},
+    CommandDef{0x13, "BEEP", Beep},
+    CommandDef{0x1E, "SET_TABLE", SetTable},
+    CommandDef{0x1F, "GET_TABLE", GetTable},
+    CommandDef{0x26, "GET_FONT_PARAMS", GetFontParams},
+    CommandDef{0x28, "OPEN_DRAWER", OpenDrawer},
+    CommandDef{0x2D, "GET_TABLE_STRUCT", GetTableStruct},
+    CommandDef{0x2E, "GET_FIELD_STRUCT", GetFieldStruct},
+    CommandDef{0x88, "VOID_RECEIPT", VoidReceipt},
+    CommandDef{0xB0, "CONTINUE_PRINT", ContinuePrint},
+    CommandDef{0xFC, "GET_DEVICE_TYPE", GetDeviceType},
+    CommandDef{0xFF01, "GET_FN_STATUS", GetFnStatus},
+    CommandDef{0xFF02, "GET_FN_NUMBER", GetFnNumber},
+    CommandDef{0xFF03, "GET_FN_EXPIRED_DATE", GetFnExpiry},
+    CommandDef{0xFF08, "CANCELDOC", CancelFnDocument},
+    CommandDef{0xFF09, "GET_REGISTRATION_INFO", GetRegistrationInfo},
+    CommandDef{0xFF40, "GET_SHIFT_STATUS", GetShiftStatus},
+};
+
+static_assert(std::is_sorted(kCommands.begin(), kCommands.end(),
+                             [](const CommandDef& a, const CommandDef& b) {
+                               return a.code < b.code;
+                             }));
+
+}  // namespace
+
+std::span<const CommandDef> CommandTable() {
+  return kCommands;
+}
+
+const CommandDef* FindCommand(uint16_t code) {
+  auto it = std::lower_bound(kCommands.begin(), kCommands.end(), code,
+                             [](const CommandDef& d, uint16_t c) { return d.code < c; });
+  return it != kCommands.end() && it->code == code ? &*it : nullptr;
+}
+
+}  // namespace tessan::emu
