@@ -1,0 +1,297 @@
+// Loads arbitrary bytes as each of the three host documents and reads
+// everything a device operation could read: every attribute through every
+// converter, every child required and optional, the FFD lookup, custom
+// properties, raw fiscal attributes and the pre-print checks. Only the
+// documented exceptions may come out; no crash, leak or hang.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fpCommon/base/Errors.h"
+#include "fpCommon/document/FiscalDocument.h"
+#include "fpCommon/document/ProgramFR.h"
+#include "fpCommon/document/Unfiscal.h"
+#include "fpCommon/fiscal/DocumentChecks.h"
+#include "fpCommon/fiscal/TlvTag.h"
+
+namespace {
+
+using namespace tessan;
+
+template <class F>
+void Guarded(F&& read) {
+  try {
+    read();
+  } catch (const TException&) {
+    // Converter and lookup failures are part of the contract.
+  }
+}
+
+void Convert(const T_Attr& a) {
+  Guarded([&] { a.AsInteger(); });
+  Guarded([&] { a.AsIntegerFrom(); });
+  Guarded([&] { a.AsIntegerTo(); });
+  Guarded([&] { a.AsDateTime(); });
+  Guarded([&] { a.AsDateTimeFrom(); });
+  Guarded([&] { a.AsDateTimeTo(); });
+  Guarded([&] { a.AsBase64(); });
+  Guarded([&] { a.AsRawEncoding(); });
+  Guarded([&] { a.AsBarCodeTextPos(); });
+  Guarded([&] { a.AsBarCodeType(); });
+  Guarded([&] { a.AsQRcodeCorrLvl(); });
+  Guarded([&] { a.AsQRcodeAlign(); });
+  Guarded([&] { a.AsUnfPosition(); });
+  a.AsDocType();
+  a.AsReportType();
+  a.AsWideString();
+  a.AsString(1251);
+  a.AsString(866);
+  a.AsUTF8();
+}
+
+// Every declared attribute: present, required, and with a default. A
+// placeholder has nothing to convert; reading one of its attributes is
+// enough, which keeps each input cheap.
+void Attributes(const T_Tag& tag) {
+  tag.Path();
+  if (tag.IsAbsent()) {
+    for (const std::string_view name : tag.DeclaredAttributes()) {
+      tag.Attribute(name, true, "0").AsInteger();
+    }
+    return;
+  }
+  for (const std::string_view name : tag.DeclaredAttributes()) {
+    Guarded([&] { Convert(tag.Attribute(name)); });
+    Convert(tag.Attribute(name, true, "0"));
+  }
+}
+
+// A single child read both ways; the walk goes on with what the optional
+// read returns (the child or its placeholder). Below a placeholder the
+// required read would only repeat the same failure, so it is skipped.
+template <class C, class Get>
+const C& Child(const T_Tag& parent, Get get) {
+  if (!parent.IsAbsent()) Guarded([&] { get(false); });
+  return get(true);
+}
+
+template <class C>
+void Each(const TArray<C>& array, void (*walk)(const C&)) {
+  for (const auto& member : array)
+    walk(*member);
+}
+
+void Raw(pugi::xml_node node, uint32_t root) {
+  Guarded([&] {
+    const TTLVtagPtr tree = BuildTLVTree(root, node);
+    for (const auto& child : tree->Children())
+      Guarded([&] { child->EncodeTLV(); });
+    tree->Find(1223, true)->Find(1016, true);
+  });
+}
+
+void Unfiscal(const TUnfiscal_Tag& u) {
+  Attributes(u);
+  Guarded([&] { u.ReadCutAfter(); });
+  Guarded([&] { u.ReadSlip(); });
+  Guarded([&] { u.ReadPosition(); });
+  for (const auto& item : u.Items()) {
+    Attributes(*item);
+    item->TextContent();
+    switch (item->Kind()) {
+      case kUnfTextBlock:
+      case kUnfTextLine:
+      case kUnfTextPart: {
+        const auto& text = static_cast<const TunfTextCommon_Tag&>(*item);
+        Guarded([&] { text.ReadTapes(); });
+        Guarded([&] { text.ReadBigHeight(); });
+        Guarded([&] { text.ReadBigWidth(); });
+        Guarded([&] { text.ReadFontNum(); });
+        break;
+      }
+      case kUnfRawBlock:
+        Guarded([&] { static_cast<const TunfRawBlock_Tag&>(*item).Data(); });
+        break;
+      case kUnfBarCode: {
+        const auto& b = static_cast<const TunfBarCode_Tag&>(*item);
+        Guarded([&] { b.ReadWidth(); });
+        Guarded([&] { b.ReadHeight(); });
+        Guarded([&] { b.ReadType(); });
+        Guarded([&] { b.ReadTextPosition(); });
+        Guarded([&] { b.ReadCorrectionLevel(); });
+        Guarded([&] { b.ReadAlign(); });
+        Guarded([&] { b.ReadFlowTextLines(); });
+        break;
+      }
+      case kUnfPass:
+        Guarded([&] { static_cast<const TunfPass_Tag&>(*item).ReadLines(); });
+        break;
+      case kUnfWait:
+        Guarded([&] { static_cast<const TunfWait_Tag&>(*item).ReadMSecs(); });
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void CustomProperties(const TCustomProperties_Tag& props) {
+  Attributes(props);
+  props.Find("{A598C6FD-E347-414C-8E40-E5B846973ACF}");
+  props.Find("");
+  for (const auto& prop : props.CustomProps()) {
+    Child<T_Tag>(*prop, [&](bool o) -> const T_Tag& { return prop->Name(o); }).TextContent();
+    Child<T_Tag>(*prop, [&](bool o) -> const T_Tag& { return prop->Data(o); }).TextContent();
+  }
+}
+
+void LinkReceipt(const TLinkReceipt_Tag& link) {
+  Attributes(link);
+  CustomProperties(Child<TCustomProperties_Tag>(
+      link, [&](bool o) -> const TCustomProperties_Tag& { return link.CustomProperties(o); }));
+}
+
+void Tax(const TTax_Tag& tax) {
+  Attributes(tax);
+}
+
+template <class D>
+void Discount(const D& d) {
+  Attributes(d);
+  Each(d.Taxes(), Tax);
+  Unfiscal(Child<TUnfiscal_Tag>(d, [&](bool o) -> const TUnfiscal_Tag& { return d.Unfiscal(o); }));
+}
+
+void Payment(const TPayment_Tag& p) {
+  Attributes(p);
+  Unfiscal(Child<TUnfiscal_Tag>(p, [&](bool o) -> const TUnfiscal_Tag& { return p.Unfiscal(o); }));
+}
+
+void Item(const TItem_Tag& item) {
+  Attributes(item);
+  Guarded([&] { item.SumToPay(); });
+  Guarded([&] { item.ReadQuantityUnitType(); });
+  Guarded([&] { item.ReadPartsPerPackage(); });
+  Each(item.Discounts(), Discount<TDiscount_Tag>);
+  Each(item.DiscInfos(), Discount<TDiscInfo_Tag>);
+  Each(item.Taxes(), Tax);
+  for (const auto& b : item.Barcodes())
+    Attributes(*b);
+  for (const auto& v : item.Voids())
+    Attributes(*v);
+  for (const auto& c : item.CustomData())
+    c->TextContent();
+  Unfiscal(
+      Child<TUnfiscal_Tag>(item, [&](bool o) -> const TUnfiscal_Tag& { return item.Unfiscal(o); }));
+  const auto& marking = Child<TMarkingData_Tag>(
+      item, [&](bool o) -> const TMarkingData_Tag& { return item.MarkingData(o); });
+  Attributes(marking);
+  Guarded([&] { marking.ReadEstimatedStatus(); });
+  Guarded([&] { marking.ReadNoOnline(); });
+  Raw(item.RawTLVAttributes(), 1059);
+}
+
+void Receipt(const TReceipt_Tag& r) {
+  Attributes(r);
+  const auto& order = Child<TOrder_Tag>(r, [&](bool o) -> const TOrder_Tag& { return r.Order(o); });
+  Attributes(order);
+  Attributes(Child<TOperator_Tag>(
+      order, [&](bool o) -> const TOperator_Tag& { return order.Operator(o); }));
+  Attributes(Child<T_NumberName_Tag>(
+      order, [&](bool o) -> const T_NumberName_Tag& { return order.Seat(o); }));
+  const auto& deletion =
+      Child<TDeletion_Tag>(r, [&](bool o) -> const TDeletion_Tag& { return r.Deletion(o); });
+  Attributes(deletion);
+  LinkReceipt(Child<TLinkReceipt_Tag>(
+      deletion, [&](bool o) -> const TLinkReceipt_Tag& { return deletion.LinkReceipt(o); }));
+  Attributes(Child<T_CodeName_Tag>(
+      deletion, [&](bool o) -> const T_CodeName_Tag& { return deletion.Operator(o); }));
+  Each(r.Items(), Item);
+  Each(r.Discounts(), Discount<TDiscount_Tag>);
+  Each(r.DiscInfos(), Discount<TDiscInfo_Tag>);
+  Each(r.Payments(), Payment);
+}
+
+void Fiscal(const TFiscalDocument_Tag& root) {
+  Attributes(root);
+  const auto& header =
+      Child<THeader_Tag>(root, [&](bool o) -> const THeader_Tag& { return root.Header(o); });
+  Attributes(header);
+  Attributes(Child<TOperator_Tag>(
+      header, [&](bool o) -> const TOperator_Tag& { return header.Operator(o); }));
+  Attributes(Child<T_CodeName_Tag>(
+      header, [&](bool o) -> const T_CodeName_Tag& { return header.Restaurant(o); }));
+  Attributes(Child<T_IdCodeName_Tag>(
+      header, [&](bool o) -> const T_IdCodeName_Tag& { return header.Station(o); }));
+  CustomProperties(Child<TCustomProperties_Tag>(
+      header, [&](bool o) -> const TCustomProperties_Tag& { return header.CustomProperties(o); }));
+  Unfiscal(Child<TUnfiscal_Tag>(
+      header, [&](bool o) -> const TUnfiscal_Tag& { return header.Unfiscal(o); }));
+  const auto& footer =
+      Child<TFooter_Tag>(root, [&](bool o) -> const TFooter_Tag& { return root.Footer(o); });
+  Unfiscal(Child<TUnfiscal_Tag>(
+      footer, [&](bool o) -> const TUnfiscal_Tag& { return footer.Unfiscal(o); }));
+  Attributes(
+      Child<TInvoice_Tag>(root, [&](bool o) -> const TInvoice_Tag& { return root.Invoice(o); }));
+  LinkReceipt(Child<TLinkReceipt_Tag>(
+      root, [&](bool o) -> const TLinkReceipt_Tag& { return root.LinkReceipt(o); }));
+  Receipt(
+      Child<TReceipt_Tag>(root, [&](bool o) -> const TReceipt_Tag& { return root.Receipt(o); }));
+  Attributes(
+      Child<TReport_Tag>(root, [&](bool o) -> const TReport_Tag& { return root.Report(o); }));
+  const auto& ffd = Child<TFFD_Tag>(root, [&](bool o) -> const TFFD_Tag& { return root.FFD(o); });
+  Attributes(ffd);
+  for (const auto& tlv : ffd.TLVs())
+    Attributes(*tlv);
+  for (const auto& stlv : ffd.STLVs()) {
+    Attributes(*stlv);
+    for (const auto& tlv : stlv->TLVs())
+      Attributes(*tlv);
+  }
+  for (const int64_t tag : {1054, 1173, 1178, 1192, 1228}) {
+    Guarded([&] { ffd.FindTag(tag, true, "0").AsInteger(); });
+    if (!ffd.IsAbsent()) Guarded([&] { Convert(ffd.FindTag(tag)); });
+  }
+  Attributes(
+      Child<TReason_Tag>(root, [&](bool o) -> const TReason_Tag& { return root.Reason(o); }));
+  Attributes(
+      Child<TGetData_Tag>(root, [&](bool o) -> const TGetData_Tag& { return root.GetData(o); }));
+  Payment(
+      Child<TPayment_Tag>(root, [&](bool o) -> const TPayment_Tag& { return root.Payment(o); }));
+  Each(root.Payments(), Payment);
+  Raw(root.RawTLVAttributes(), 1);
+  CheckFiscalDocumentValues(root);
+}
+
+void Program(const TProgramFR_Tag& root) {
+  Attributes(root);
+  Attributes(Child<TProgramDateTime_Tag>(
+      root, [&](bool o) -> const TProgramDateTime_Tag& { return root.ProgramDateTime(o); }));
+  const auto& departments = Child<TProgramDepartments_Tag>(
+      root, [&](bool o) -> const TProgramDepartments_Tag& { return root.ProgramDepartments(o); });
+  Attributes(departments);
+  for (const auto& d : departments.Departments())
+    Attributes(*d);
+  Each(root.Taxes(), Tax);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  std::string error;
+  {
+    TFiscalDocument doc(text, error);
+    Fiscal(doc.Root());
+  }
+  {
+    TUnfiscal doc(text, error);
+    Unfiscal(doc.Root());
+  }
+  {
+    TProgramFR doc(text, error);
+    Program(doc.Root());
+  }
+  return 0;
+}
