@@ -9,7 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#if defined(__GNUC__)
+#if defined(__clang__)
+#define TESSAN_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
+#elif defined(__GNUC__)
 #define TESSAN_PRINTF(fmt, args) __attribute__((format(gnu_printf, fmt, args)))
 #else
 #define TESSAN_PRINTF(fmt, args)

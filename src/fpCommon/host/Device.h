@@ -97,6 +97,11 @@ class TUFRdevice {
   int32_t initCode_ = 0;
 };
 
+// Runs the protocol operation of a fiscal document type: none for
+// "Nothing", 106 "Unsupported Fiscal document type" for a type without one.
+bool DispatchFiscalDocument(TBaseProto& proto, int32_t type, const TFiscalDocument_Tag& root,
+                            TUFRresult& result);
+
 // The elapsed time of a call as the exit line shows it: "hh:nn:ss.zzz"
 // without its leading zeros and separators (1.234, 15).
 std::string ElapsedText(TDateTime start, TDateTime end);

@@ -9,7 +9,10 @@
 #include "fpCommon/diag/ErrorsHistory.h"
 #include "fpCommon/host/Device.h"
 #include "fpCommon/host/DeviceTable.h"
+#include "fpCommon/document/FiscalDocument.h"
+#include "fpCommon/host/CallBacks.h"
 #include "fpCommon/host/DriverInfo.h"
+#include "fpCommon/host/Parameters.h"
 #include "fpCommon/log/Log.h"
 #include "platform/Module.h"
 #include "support/TestSupport.h"
@@ -306,6 +309,29 @@ TEST_F(TableTest, CallsOnOneDeviceAreSerialisedAndDevicesRunInParallel) {
     ++calls;
   }
   EXPECT_EQ(calls, static_cast<size_t>(kThreads / kDevices * kCalls));
+}
+
+}  // namespace
+}  // namespace tessan
+
+namespace tessan {
+namespace {
+
+TEST(FiscalDispatch, TypesWithoutAnOperationAreRefused) {
+  test::VirtualClock clock;
+  auto log = TLog::InMemory(3);
+  std::string error;
+  TParameters params("<x/>", DriverParameterTable(), error);
+  TUFRresult result;
+  TCallBacks callbacks(*log);
+  TBaseProto proto(params, result, *log, callbacks, clock);
+  const TFiscalDocument doc("<FiscalDocument DocType=\"Receipt\"/>", error);
+  ASSERT_EQ(error, "");
+  EXPECT_FALSE(DispatchFiscalDocument(proto, 25, doc.Root(), result));
+  EXPECT_EQ(result.Code(), kLowInternalError);
+  EXPECT_EQ(result.Message(), "Unsupported Fiscal document type");
+  EXPECT_TRUE(DispatchFiscalDocument(proto, kDocReceipt, doc.Root(), result));
+  EXPECT_EQ(result.Code(), 0);
 }
 
 }  // namespace
