@@ -2,13 +2,16 @@
 // name and called with the arguments a careless or hostile host might pass.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/DynamicLibrary.h"
 #include "platform/Module.h"
+#include "support/Emulator.h"
 #include "support/TestSupport.h"
 #include "ufr.h"
 
@@ -75,7 +78,19 @@ Driver& D() {
 
 class Exports : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(D().Complete()) << DriverPath() << ": " << D().lib.Error(); }
+  static void SetUpTestSuite() {
+    std::string error;
+    emulator_ = test::Emulator::Start({}, error).release();
+    if (emulator_ == nullptr) std::fprintf(stderr, "no virtual printer: %s\n", error.c_str());
+  }
+  static void TearDownTestSuite() {
+    delete emulator_;
+    emulator_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(D().Complete()) << DriverPath() << ": " << D().lib.Error();
+    ASSERT_NE(emulator_, nullptr);
+  }
   void TearDown() override {
     for (int32_t n : opened_)
       D().UFRDone(n);
@@ -86,6 +101,8 @@ class Exports : public ::testing::Test {
            "\"><Parameters><LogsFolderPath>" + dir_.Path() + "</LogsFolderPath>" + extra +
            "</Parameters></xmlConfig>";
   }
+  // A device that talks to the virtual printer.
+  std::string PrinterConfig() const { return Config(emulator_->TcpParameters(0)); }
   int32_t Open(int32_t number, const std::string& config) {
     opened_.push_back(number);
     return D().UFRInitXML(number, config.c_str(), nullptr, nullptr, nullptr);
@@ -102,7 +119,10 @@ class Exports : public ::testing::Test {
 
   test::TempDir dir_;
   std::vector<int32_t> opened_;
+  static test::Emulator* emulator_;
 };
+
+test::Emulator* Exports::emulator_ = nullptr;
 
 TEST_F(Exports, UnknownDeviceNumbersTouchNothing) {
   constexpr int32_t kNobody = 777;
@@ -132,10 +152,10 @@ TEST_F(Exports, UnknownDeviceNumbersTouchNothing) {
 }
 
 TEST_F(Exports, OpenTwiceFailThenReopen) {
-  EXPECT_EQ(Open(21, Config()), 0);
-  EXPECT_EQ(Open(21, Config()), 5);
+  EXPECT_EQ(Open(21, PrinterConfig()), 0);
+  EXPECT_EQ(Open(21, PrinterConfig()), 5);
   D().UFRDone(21);
-  EXPECT_EQ(Open(21, Config()), 0);
+  EXPECT_EQ(Open(21, PrinterConfig()), 0);
 }
 
 TEST_F(Exports, FailedInitialisationStaysRegisteredWithItsError) {
@@ -152,12 +172,12 @@ TEST_F(Exports, FailedInitialisationStaysRegisteredWithItsError) {
 }
 
 TEST_F(Exports, ParametersFromAFile) {
-  test::WriteFile(dir_.File("config.xml"), Config());
+  test::WriteFile(dir_.File("config.xml"), PrinterConfig());
   EXPECT_EQ(Open(26, dir_.File("config.xml")), 0);
 }
 
 TEST_F(Exports, RecordsAndBuffersOfEveryShape) {
-  ASSERT_EQ(Open(30, Config()), 0);
+  ASSERT_EQ(Open(30, PrinterConfig()), 0);
   EXPECT_EQ(D().UFRGetStatus(30, nullptr, 0xFFFF), 304);
   struct Guarded {
     UFRStatus status;
@@ -176,8 +196,10 @@ TEST_F(Exports, RecordsAndBuffersOfEveryShape) {
     }
   }
   uint32_t filled = 0;
-  EXPECT_EQ(D().UFRFiscalDocument(30, nullptr, nullptr, &filled), 0);
-  EXPECT_EQ(D().UFRFiscalDocument(30, nullptr, nullptr, nullptr), 0);
+  const char* nothing = "<FiscalDocument DocType=\"Nothing\"/>";
+  EXPECT_EQ(D().UFRFiscalDocument(30, nothing, nullptr, &filled), 0);
+  EXPECT_EQ(D().UFRFiscalDocument(30, nothing, nullptr, nullptr), 0);
+  EXPECT_EQ(D().UFRFiscalDocument(30, nullptr, nullptr, nullptr), 303);  // an empty text
   EXPECT_EQ(D().UFRGetZReportData(30, nullptr, nullptr), 106);
   EXPECT_EQ(D().UFRMenuOperation(30, "<Op/>", nullptr), 0);
   char* noBuffer = nullptr;
@@ -189,8 +211,38 @@ TEST_F(Exports, RecordsAndBuffersOfEveryShape) {
   EXPECT_EQ(LastError(30).ResultCode, 0);
 }
 
+TEST_F(Exports, DocumentsAreParsedAndChecked) {
+  ASSERT_EQ(Open(32, PrinterConfig()), 0);
+  UFRStatus status{};
+  status.Size = sizeof status;
+  EXPECT_EQ(D().UFRFiscalDocument(32, "<FiscalDocument DocType=", &status, nullptr), 303);
+  EXPECT_EQ(Utf8Message(LastError(32)).rfind("FiscalDocument xml loading syntax error: ", 0), 0u);
+  // An unknown type text reads as "Nothing": nothing to print, success.
+  EXPECT_EQ(D().UFRFiscalDocument(32, "<FiscalDocument DocType=\"receipt\"/>", &status, nullptr),
+            0);
+  EXPECT_EQ(D().UFRUnfiscalPrint(32, "<unfiscal/>", 0), 303);
+  EXPECT_EQ(Utf8Message(LastError(32)), "Unfiscal xml root element is not Unfiscal");
+  EXPECT_EQ(D().UFRProgram(32, "<programfr/>"), 303);
+  EXPECT_EQ(D().UFRCustomerDisplay(32, "<Unfiscal><TextLine Text=\"x\"/></Unfiscal>", 0), 0);
+  // The pre-checks only warn: a wrong taxpayer number is logged, the result stays.
+  EXPECT_EQ(D().UFRFiscalDocument(
+                32,
+                "<FiscalDocument DocType=\"Nothing\"><Header><Operator Name=\"Кассир\" "
+                "TaxPayerIdNum=\"1234567890\"/></Header></FiscalDocument>",
+                &status, nullptr),
+            0);
+  D().UFRDone(32);
+  std::string log;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
+    if (entry.path().extension() == ".log") log += test::ReadFile(entry.path().string());
+  }
+  EXPECT_NE(log.find("[WRN]  Тег 1203 содержит некорректное значение ИНН: 1234567890 "
+                     "(FiscalDocument/Header/Operator/TaxPayerIdNum)"),
+            std::string::npos);
+}
+
 TEST_F(Exports, EnormousDocuments) {
-  ASSERT_EQ(Open(31, Config()), 0);
+  ASSERT_EQ(Open(31, PrinterConfig()), 0);
   std::string huge = "<Unfiscal>";
   while (huge.size() < 10 * 1024 * 1024)
     huge += "<TextLine Text=\"0123456789012345678901234567890\"/>";

@@ -1,0 +1,311 @@
+// The serial port on POSIX systems: termios in raw 8N1 without flow control,
+// and the read-timeout semantics of the Windows port realised with poll, so
+// the link above behaves the same on both systems. "COM<n>" is the device
+// named by $TESSAN_COM<n>, else /dev/ttyS<n-1>.
+#include "platform/SerialPort.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <string_view>
+#include <system_error>
+
+#include "fpCommon/base/Text.h"
+#include "platform/Clock.h"
+
+namespace tessan::platform {
+namespace {
+
+std::string DevicePath(int portNumber) {
+  const std::string variable = Format("TESSAN_COM%d", portNumber);
+  const char* value = std::getenv(variable.c_str());
+  if (value != nullptr && *value != '\0') return value;
+  return Format("/dev/ttyS%d", portNumber - 1);
+}
+
+std::string ErrnoText(int error) {
+  return Format("Errno: %d (%s)", error,
+                std::error_code(error, std::generic_category()).message().c_str());
+}
+
+bool SpeedFor(int baud, speed_t& speed) {
+  struct Rate {
+    int baud;
+    speed_t speed;
+  };
+  static constexpr Rate kRates[] = {
+      {1200, B1200},     {2400, B2400},     {4800, B4800},     {9600, B9600},
+      {19200, B19200},   {38400, B38400},   {57600, B57600},   {115200, B115200},
+      {230400, B230400}, {460800, B460800}, {921600, B921600},
+  };
+  for (const Rate& r : kRates) {
+    if (r.baud == baud) {
+      speed = r.speed;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string Dump(const uint8_t* data, int size) {
+  return HexDump(std::string_view(reinterpret_cast<const char*>(data), static_cast<size_t>(size)));
+}
+
+int64_t NowMs() {
+  return SystemClock().MonotonicMs();
+}
+
+int PollMs(int64_t ms) {
+  if (ms < 0) return -1;
+  return static_cast<int>(std::min<int64_t>(ms, std::numeric_limits<int>::max()));
+}
+
+class PosixCOMprt final : public TCOMprt {
+ public:
+  PosixCOMprt(int portNumber, TLog* log, int baudRate)
+      : TCOMprt(portNumber, log), path_(DevicePath(portNumber)), baudRate_(baudRate) {
+    operation_ = "Create";
+    fOpen();
+  }
+  ~PosixCOMprt() override { Close(); }
+
+  bool fOpen() override {
+    operation_ = "fOpen";
+    return OpenDevice();
+  }
+
+  bool Clear() override {
+    operation_ = "Clear";
+    if (!OpenDevice()) return false;
+    Trace("tcflush(TCIOFLUSH)");
+    if (::tcflush(fd_, TCIOFLUSH) != 0) return Fail("tcflush(TCIOFLUSH)", errno);
+    lastError_.clear();
+    return true;
+  }
+
+  bool Recv(uint8_t* buffer, int count, int intervalMs, int timeoutMs, int& readCount) override {
+    operation_ = "Recv";
+    return DoRecv(buffer, count, intervalMs, timeoutMs, readCount);
+  }
+
+  bool RecvByte(uint8_t& byte, int timeoutMs) override {
+    operation_ = "RecvByte";
+    int got = 0;
+    if (!DoRecv(&byte, 1, -1, timeoutMs, got)) return false;
+    if (got == 0) {
+      lastError_ = "Timeout";
+      return false;
+    }
+    return true;
+  }
+
+  bool Send(const uint8_t* buffer, int count, int timeoutMs) override {
+    operation_ = "Send";
+    if (count <= 0) {
+      lastError_.clear();
+      return true;
+    }
+    if (!OpenDevice()) return false;
+    wanted_.writeMultiplier = 0;
+    wanted_.writeConstant = timeoutMs > 0 ? static_cast<uint32_t>(timeoutMs) : 0;
+    ApplyTimeoutsIfChanged();
+    const std::string dump = Dump(buffer, count);
+    Trace(Format("write (%d) '%s'", count, dump.c_str()));
+    int written = 0;
+    int error = 0;
+    if (!WriteWithTimeout(buffer, count, written, error)) {
+      return Fail(Format("write (%d) '%s'). Writed: %d", count, dump.c_str(), written), error);
+    }
+    Trace(Format("Writed:   (%d)", written));
+    if (written < count) {
+      return Fail(Format("write send %d bytes but sended %d", count, written), ETIMEDOUT);
+    }
+    lastError_.clear();
+    return true;
+  }
+
+  void Close() override {
+    if (fd_ < 0) return;
+    operation_ = "Close";
+    Trace("close()");
+    ::close(fd_);
+    fd_ = -1;
+    ForgetAppliedTimeouts();
+  }
+
+  bool IsOpen() const override { return fd_ >= 0; }
+
+ private:
+  bool Fail(const std::string& step, int error) {
+    return RecordFailure(step + " : " + ErrnoText(error));
+  }
+
+  bool OpenDevice() {
+    if (fd_ >= 0) return true;
+    const std::string openStep = Format("open(%s, O_RDWR|O_NOCTTY|O_NONBLOCK)", path_.c_str());
+    Trace(openStep);
+    const int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return Fail(openStep, errno);
+    auto failClosing = [&](const std::string& step, int error) {
+      ::close(fd);
+      return Fail(step, error);
+    };
+    // Nobody else may use the port at the same time, as on Windows.
+    Trace("flock(LOCK_EX|LOCK_NB)");
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return failClosing("flock(LOCK_EX|LOCK_NB)", errno);
+    termios tio{};
+    if (::tcgetattr(fd, &tio) != 0) return failClosing("tcgetattr()", errno);
+    ::cfmakeraw(&tio);
+    tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
+    tio.c_cflag |= CS8 | CLOCAL | CREAD;
+    tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK);
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    speed_t speed = B0;
+    if (!SpeedFor(baudRate_, speed))
+      return failClosing(Format("cfsetspeed(%d)", baudRate_), EINVAL);
+    ::cfsetispeed(&tio, speed);
+    ::cfsetospeed(&tio, speed);
+    const std::string setStep =
+        Format("tcsetattr(BaudRate: %d, ByteSize: 8, Parity: none, StopBits: 1, no flow control)",
+               baudRate_);
+    Trace(setStep);
+    if (::tcsetattr(fd, TCSANOW, &tio) != 0) return failClosing(setStep, errno);
+    fd_ = fd;
+    ApplyTimeoutsIfChanged();
+    lastError_.clear();
+    return true;
+  }
+
+  // Nothing to hand to the system: the timeouts drive the poll loops below.
+  void ApplyTimeoutsIfChanged() {
+    if (!TimeoutsChanged()) return;
+    Trace("timeouts(" + TimeoutsText(wanted_) + ")");
+    applied_ = wanted_;
+  }
+
+  bool DoRecv(uint8_t* buffer, int count, int intervalMs, int timeoutMs, int& readCount) {
+    if (count <= 0) {
+      lastError_.clear();
+      return true;
+    }
+    if (!OpenDevice()) return false;
+    wanted_ = ReadTimeouts(wanted_, count, intervalMs, timeoutMs);
+    ApplyTimeoutsIfChanged();
+    Trace(Format("read(%d)", count));
+    int got = 0;
+    int error = 0;
+    const bool ok = ReadWithTimeouts(buffer, count, got, error);
+    const std::string dump = Dump(buffer, got);
+    if (!ok) return Fail(Format("read(%d). Readed: (%d) '%s'", count, got, dump.c_str()), error);
+    Trace(Format("Readed: (%d) '%s'", got, dump.c_str()));
+    readCount += got;
+    lastError_.clear();
+    return true;
+  }
+
+  // The Windows meaning of the read timeouts: a total limit (multiplier per
+  // byte plus constant), a limit between bytes once one has arrived, the
+  // "return what is there" form (interval MAXDWORD, rest 0) and the "return
+  // with the first byte" form (interval and multiplier MAXDWORD).
+  bool ReadWithTimeouts(uint8_t* buffer, int count, int& got, int& error) {
+    const CommTimeouts& t = applied_;
+    const bool immediate =
+        t.readInterval == kMaxDword && t.readMultiplier == 0 && t.readConstant == 0;
+    const bool firstByteReturns = t.readInterval == kMaxDword && t.readMultiplier == kMaxDword &&
+                                  t.readConstant > 0 && t.readConstant < kMaxDword;
+    const bool hasTotal = firstByteReturns || t.readMultiplier != 0 || t.readConstant != 0;
+    const int64_t total = firstByteReturns ? static_cast<int64_t>(t.readConstant)
+                                           : static_cast<int64_t>(t.readMultiplier) * count +
+                                                 static_cast<int64_t>(t.readConstant);
+    const bool hasInterval = t.readInterval != 0 && t.readInterval != kMaxDword;
+    const int64_t start = NowMs();
+    int64_t lastByte = start;
+    bool hungUp = false;
+    for (;;) {
+      const ssize_t r = ::read(fd_, buffer + got, static_cast<size_t>(count - got));
+      if (r > 0) {
+        got += static_cast<int>(r);
+        lastByte = NowMs();
+        if (got == count || firstByteReturns) return true;
+        continue;
+      }
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+        error = errno;
+        return false;
+      }
+      if (hungUp) {
+        error = EIO;  // the other side is gone; waiting would only spin
+        return false;
+      }
+      if (immediate) return true;
+      int64_t limit = hasTotal ? start + total : std::numeric_limits<int64_t>::max();
+      if (got > 0 && hasInterval) limit = std::min(limit, lastByte + t.readInterval);
+      int64_t waitMs = -1;
+      if (limit != std::numeric_limits<int64_t>::max()) {
+        waitMs = limit - NowMs();
+        if (waitMs <= 0) return true;
+      }
+      pollfd p{fd_, POLLIN, 0};
+      const int pr = ::poll(&p, 1, PollMs(waitMs));
+      if (pr < 0) {
+        if (errno == EINTR) continue;
+        error = errno;
+        return false;
+      }
+      hungUp = pr > 0 && (p.revents & POLLIN) == 0 && (p.revents & (POLLHUP | POLLERR)) != 0;
+    }
+  }
+
+  // A short count after the write timeout is not an error here; the caller
+  // reports it.
+  bool WriteWithTimeout(const uint8_t* buffer, int count, int& written, int& error) {
+    const CommTimeouts& t = applied_;
+    const bool hasTotal = t.writeMultiplier != 0 || t.writeConstant != 0;
+    const int64_t deadline = NowMs() + static_cast<int64_t>(t.writeMultiplier) * count +
+                             static_cast<int64_t>(t.writeConstant);
+    while (written < count) {
+      const ssize_t w = ::write(fd_, buffer + written, static_cast<size_t>(count - written));
+      if (w > 0) {
+        written += static_cast<int>(w);
+        continue;
+      }
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+        error = errno;
+        return false;
+      }
+      int64_t waitMs = -1;
+      if (hasTotal) {
+        waitMs = deadline - NowMs();
+        if (waitMs <= 0) return true;
+      }
+      pollfd p{fd_, POLLOUT, 0};
+      if (::poll(&p, 1, PollMs(waitMs)) < 0 && errno != EINTR) {
+        error = errno;
+        return false;
+      }
+    }
+    return true;
+  }
+
+  std::string path_;
+  int baudRate_;
+  int fd_ = -1;
+};
+
+}  // namespace
+
+std::unique_ptr<TCOMprt> TCOMprt::Create(int portNumber, TLog* log, int baudRate) {
+  return std::make_unique<PosixCOMprt>(portNumber, log, baudRate);
+}
+
+}  // namespace tessan::platform

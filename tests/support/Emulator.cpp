@@ -1,0 +1,137 @@
+#include "support/Emulator.h"
+
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+
+#include "fpCommon/base/Text.h"
+#include "platform/Process.h"
+#include "platform/TcpClient.h"
+
+namespace tessan::test {
+namespace {
+
+uint16_t PortFrom(const std::string& text) {
+  const auto v = ParseInt64(text);
+  return v && *v > 0 && *v < 65536 ? static_cast<uint16_t>(*v) : 0;
+}
+
+}  // namespace
+
+std::unique_ptr<Emulator> Emulator::Start(const Options& options, std::string& error) {
+  std::unique_ptr<Emulator> emu(new Emulator());
+  const std::string tcp = platform::GetEnv("TESSAN_EMU_TCP");
+  if (!tcp.empty()) {
+    emu->attached_ = true;
+    emu->tcpPort_ = PortFrom(tcp);
+    emu->controlPort_ = PortFrom(platform::GetEnv("TESSAN_EMU_CONTROL"));
+    emu->comPort_ = static_cast<int>(ParseInt64(platform::GetEnv("TESSAN_EMU_COM")).value_or(0));
+    if (options.pty && emu->comPort_ == 0) {
+      error = "the emulator of the environment serves no COM port";
+      return nullptr;
+    }
+  } else {
+#if defined(TESSAN_EMU_PATH)
+    emu->process_ = std::make_unique<platform::ChildProcess>();
+    std::vector<std::string> args = {"--tcp", "0", "--control", "0"};
+    if (options.pty) {
+      std::random_device rd;
+      emu->ptyDir_ = (std::filesystem::temp_directory_path() /
+                      ("tessan-emu-" + std::to_string(rd()) + std::to_string(rd())))
+                         .string();
+      std::filesystem::create_directories(emu->ptyDir_);
+      args.push_back("--pty");
+      args.push_back(emu->ptyDir_ + "/com");
+    }
+    args.insert(args.end(), options.extra.begin(), options.extra.end());
+    if (!emu->process_->Start(TESSAN_EMU_PATH, args)) {
+      error = emu->process_->Error();
+      return nullptr;
+    }
+    std::string line;
+    while (emu->process_->ReadLine(line, 10000) && line != "ready") {
+      if (line.rfind("tcp-port ", 0) == 0) emu->tcpPort_ = PortFrom(line.substr(9));
+      if (line.rfind("control-port ", 0) == 0) emu->controlPort_ = PortFrom(line.substr(13));
+    }
+    if (line != "ready") {
+      error = "tessan-emu did not start";
+      return nullptr;
+    }
+    if (options.pty) {
+      emu->comPort_ = options.comPort;
+      platform::SetEnv("TESSAN_COM" + std::to_string(options.comPort), emu->ptyDir_ + "/com");
+    }
+#else
+    (void)options;
+    error = "no emulator: set TESSAN_EMU_TCP (and TESSAN_EMU_CONTROL, TESSAN_EMU_COM)";
+    return nullptr;
+#endif
+  }
+  if (emu->tcpPort_ == 0 || emu->controlPort_ == 0) {
+    error = "the emulator's ports are unknown";
+    return nullptr;
+  }
+  emu->control_ = platform::TcpClient::Create("127.0.0.1", emu->controlPort_, 5000, true);
+  emu->control_->Connect();
+  if (emu->attached_) emu->Reset();
+  return emu;
+}
+
+Emulator::~Emulator() {
+  if (control_) control_->Close();
+  if (process_) process_->Stop();
+  if (!ptyDir_.empty()) {
+    platform::UnsetEnv("TESSAN_COM" + std::to_string(comPort_));
+    std::error_code ec;
+    std::filesystem::remove_all(ptyDir_, ec);
+  }
+}
+
+std::vector<std::string> Emulator::Control(const std::string& command) {
+  const std::string request = command + "\n";
+  control_->WriteAll(reinterpret_cast<const uint8_t*>(request.data()), request.size());
+  std::vector<std::string> lines;
+  std::string line;
+  while (true) {
+    const char c = static_cast<char>(control_->ReadByte(10000));
+    if (c == '\r') continue;
+    if (c != '\n') {
+      line += c;
+      continue;
+    }
+    if (line == "ok") return lines;
+    if (line.rfind("error:", 0) == 0) throw std::runtime_error(command + ": " + line);
+    lines.push_back(line);
+    line.clear();
+  }
+}
+
+std::map<std::string, int64_t> Emulator::Counters() {
+  std::map<std::string, int64_t> counters;
+  for (const auto& line : Control("counters")) {
+    const size_t space = line.find(' ');
+    if (space == std::string::npos) continue;
+    counters[line.substr(0, space)] = ParseInt64(line.substr(space + 1)).value_or(-1);
+  }
+  return counters;
+}
+
+void Emulator::Reset() {
+  Control("fault clear all");
+  Control("seed 1");
+  Control("reset counters");
+}
+
+std::string Emulator::TcpParameters(int protocol) const {
+  return Format("<Protocol>%d</Protocol><PhysicLayer>1</PhysicLayer><TCPaddress>127.0.0.1"
+                "</TCPaddress><TCPport>%u</TCPport>",
+                protocol, tcpPort_);
+}
+
+std::string Emulator::ComParameters(int protocol, int baud) const {
+  return Format("<Protocol>%d</Protocol><PhysicLayer>0</PhysicLayer><COMnum>%d</COMnum>"
+                "<COMbaud>%d</COMbaud>",
+                protocol, comPort_, baud);
+}
+
+}  // namespace tessan::test

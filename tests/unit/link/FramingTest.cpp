@@ -1,0 +1,195 @@
+// The byte-level building blocks and the code tables of the link.
+#include <gtest/gtest.h>
+
+#include "LinkTestSupport.h"
+#include "Tessan.drv/decoder/CommandIdentifiers.h"
+#include "Tessan.drv/decoder/DeviceErrors.h"
+#include "Tessan.drv/decoder/PacketDecoder.h"
+#include "Tessan.drv/link/Framing.h"
+#include "Tessan.drv/link/Passwords.h"
+#include "fpCommon/base/Errors.h"
+
+namespace tessan::test {
+namespace {
+
+TEST(Framing, LittleEndianAndCommandBytes) {
+  EXPECT_EQ(Hex(EncodeLE(0x12345678, 4)), "78 56 34 12");
+  EXPECT_EQ(Hex(EncodeLE(0x1E, 4)), "1E 00 00 00");
+  EXPECT_EQ(Hex(EncodeLE(0x0102030405, 3)), "05 04 03");  // cut to the width
+  EXPECT_EQ(Hex(EncodeLE(0xFFFFFFFFFFFFFFFFull, 10)), "FF FF FF FF FF FF FF FF 00 00");
+  EXPECT_EQ(Hex(CommandBytes(0x11)), "11");
+  EXPECT_EQ(Hex(CommandBytes(0x00)), "00");
+  EXPECT_EQ(Hex(CommandBytes(0xFF01)), "FF 01");
+}
+
+TEST(Framing, ChecksumsHaveTheirReferenceValues) {
+  EXPECT_EQ(Lrc(Bytes{}), 0);
+  EXPECT_EQ(Lrc(H("03 11 00 05")), 0x17);
+  const std::string check = "123456789";
+  EXPECT_EQ(Crc16(reinterpret_cast<const uint8_t*>(check.data()), check.size()), 0x29B1);
+  EXPECT_EQ(Crc16(Bytes{}), 0xFFFF);
+}
+
+TEST(Framing, OldFrameLayout) {
+  EXPECT_EQ(Hex(TOldProtocol::BuildFrame(0x11, H("1E 00 00 00"))), "02 05 11 1E 00 00 00 0A");
+  EXPECT_EQ(Hex(TOldProtocol::BuildFrame(0xFF01, H("1E 00 00 00"))), "02 06 FF 01 1E 00 00 00 E6");
+}
+
+TEST(Framing, AltFrameIsStuffedAfterTheStartByte) {
+  struct Row {
+    uint32_t code;
+    uint16_t sequence;
+    const char* payload;
+    const char* frame;
+  } rows[] = {
+      // LEN 03 00, sequence 01 00, command 11, CRC over 03 00 01 00 11.
+      {0x11, 1, "", "8F 03 00 01 00 11 FE CA"},
+      // A payload byte 8F and 9F travel escaped.
+      {0x11, 1, "8F 9F", "8F 05 00 01 00 11 9F 81 9F 83 9B 2F"},
+      // A sequence number of 0x8F is stuffed as well.
+      {0x11, 0x8F, "", "8F 03 00 9F 81 00 11 A5 EA"},
+      // Two-byte commands carry both bytes.
+      {0xFF01, 2, "", "8F 04 00 02 00 FF 01 07 F6"},
+      // Code 0 is the empty frame: LEN 0 and the CRC only.
+      {0x00, 7, "01 02", "8F 00 00 0F 1D"},
+  };
+  for (const Row& row : rows) {
+    const Bytes frame = TAltProtocol::BuildFrame(row.code, row.sequence, H(row.payload));
+    EXPECT_EQ(Hex(frame), row.frame) << std::hex << row.code;
+    // The CRC is over the unstuffed body between start byte and CRC.
+    Bytes body;
+    for (size_t i = 1; i < frame.size(); ++i) {
+      if (frame[i] == kAltEsc) {
+        body.push_back(frame[++i] == kAltEscStart ? kAltStart : kAltEsc);
+      } else {
+        body.push_back(frame[i]);
+      }
+    }
+    const uint16_t crc = static_cast<uint16_t>(body[body.size() - 2] | body.back() << 8);
+    EXPECT_EQ(crc, Crc16(body.data(), body.size() - 2));
+  }
+}
+
+TEST(Framing, AltFrameLengthLimit) {
+  const Bytes fits(65531, 0x01);  // LEN = 2 + 1 + 65531 = 65534
+  EXPECT_NO_THROW(TAltProtocol::BuildFrame(0x11, 1, fits));
+  const Bytes tooLong(65532, 0x01);  // LEN 65535
+  EXPECT_THROW(TAltProtocol::BuildFrame(0x11, 1, tooLong), TAssertion);
+}
+
+TEST(CommandIdentifiers, KnownAndUnknownCodes) {
+  EXPECT_EQ(CommandIdentifier(0xE0), "Команда E0_OPEN_SHIFT");
+  EXPECT_EQ(CommandIdentifier(0xFF01), "Команда FF01_GET_FN_STATUS");
+  EXPECT_EQ(CommandIdentifier(0x00), "Команда 00_none");
+  EXPECT_EQ(CommandIdentifier(0xFF69), "Команда FF69_CONFIRM_ENTERED_MARKING");
+  EXPECT_EQ(CommandIdentifier(0x05), "Команда 0005h: ??");
+  EXPECT_EQ(CommandIdentifier(0xFF05), "Команда FF05h: ??");
+  EXPECT_EQ(CommandIdentifierName(0x11), std::string("11_GET_STATE"));
+  EXPECT_EQ(CommandIdentifierName(0xFF), nullptr);
+}
+
+TEST(DeviceErrors, TextOfTheFirstAnswerByte) {
+  EXPECT_EQ(DeviceErrorText(H("4E")), "Ошибка ФР 78 (4Eh) Смена превысила 24 часа");
+  EXPECT_EQ(DeviceErrorText(H("FA 01 02")), "Ошибка ФР 250 (FAh) Неизвестная ошибка");
+  EXPECT_EQ(DeviceErrorText(H("01")),
+            "Ошибка ФР 1 (01h) Неизвестная команда, неверный формат посылки или неизвестные "
+            "параметры");
+  EXPECT_EQ(DeviceErrorText(H("C8")),
+            "Ошибка ФР 200 (C8h) Нет связи с принтером или отсутствуют импульсы от таходатчика");
+  EXPECT_EQ(DeviceErrorText(H("00 05")), "");
+  EXPECT_EQ(DeviceErrorText(Bytes{}), "");
+  EXPECT_EQ(DeviceErrorName(0x00), std::string("Ок"));
+  EXPECT_EQ(DeviceErrorName(0x06), nullptr);
+}
+
+TEST(PacketDecoder, PlainRenderingAndFrameRemarks) {
+  EXPECT_EQ(DecodeRequestFrame(H("02 05 11 1E 00 00 00 0A"), false),
+            "CMD[11h{11_GET_STATE}] 1E 00 00 00");
+  EXPECT_EQ(DecodeAnswerFrame(H("02 03 11 00 05 17"), false),
+            "CMD[11h{11_GET_STATE}]ANS[00h(Ок)] 05");
+  EXPECT_EQ(DecodeAnswerFrame(OldAnswer(0xFF01, H("73")), true),
+            "CMD[FF01h{FF01_GET_FN_STATUS}]ANS[73h(Команда не поддерживается в данном режиме)]");
+  EXPECT_EQ(DecodeRequestFrame(H("02 03"), false), "CMD ? packet is too short ?");
+  EXPECT_EQ(DecodeAnswerFrame(H("03 01 11 10"), false),
+            "ANS ? packet has wrong format: no start STX ?");
+  EXPECT_EQ(DecodeAnswerFrame(H("02 04 11 00 05 17"), false),
+            "ANS ? packet has wrong format: LEN mismatch ?");
+  EXPECT_EQ(DecodeAnswerFrame(H("02 03 11 00 05 18"), false), "ANS ? packet LRC error ?");
+}
+
+TEST(Passwords, ClassOfEveryListedCodeKind) {
+  struct Row {
+    uint32_t code;
+    PasswordClass expected;
+  } rows[] = {
+      {0x01, PasswordClass::kPassword},     {0x03, PasswordClass::kPassword},
+      {0x04, PasswordClass::kUnknown},      {0x0D, PasswordClass::kPassword},
+      {0x0E, PasswordClass::kUnknown},      {0x0F, PasswordClass::kPassword},
+      {0x15, PasswordClass::kPassword},     {0x16, PasswordClass::kNone},
+      {0x17, PasswordClass::kPassword},     {0x2F, PasswordClass::kPassword},
+      {0x30, PasswordClass::kUnknown},      {0x46, PasswordClass::kPassword},
+      {0x49, PasswordClass::kUnknown},      {0x4E, PasswordClass::kPassword},
+      {0x4F, PasswordClass::kUnknown},      {0x54, PasswordClass::kPassword},
+      {0x60, PasswordClass::kUnknown},      {0x61, PasswordClass::kNone},
+      {0x62, PasswordClass::kPassword},     {0x64, PasswordClass::kZeroPassword},
+      {0x69, PasswordClass::kZeroPassword}, {0x6A, PasswordClass::kPassword},
+      {0x6B, PasswordClass::kNone},         {0x6C, PasswordClass::kUnknown},
+      {0x7E, PasswordClass::kPassword},     {0x8E, PasswordClass::kPassword},
+      {0x8F, PasswordClass::kUnknown},      {0x9B, PasswordClass::kPassword},
+      {0x9C, PasswordClass::kUnknown},      {0x9E, PasswordClass::kPassword},
+      {0xBC, PasswordClass::kPassword},     {0xBD, PasswordClass::kUnknown},
+      {0xCC, PasswordClass::kPassword},     {0xCD, PasswordClass::kZeroPassword},
+      {0xCE, PasswordClass::kPassword},     {0xD2, PasswordClass::kZeroPassword},
+      {0xD3, PasswordClass::kZeroPassword}, {0xD4, PasswordClass::kPassword},
+      {0xD5, PasswordClass::kUnknown},      {0xDB, PasswordClass::kPassword},
+      {0xE7, PasswordClass::kPassword},     {0xE8, PasswordClass::kZeroPassword},
+      {0xF2, PasswordClass::kPassword},     {0xF7, PasswordClass::kNone},
+      {0xFC, PasswordClass::kNone},         {0xFE, PasswordClass::kNone},
+      {0xFF, PasswordClass::kUnknown},      {0xFF01, PasswordClass::kPassword},
+      {0xFF05, PasswordClass::kUnknown},    {0xFF0B, PasswordClass::kUnknown},
+      {0xFF0C, PasswordClass::kPassword},   {0xFF37, PasswordClass::kUnknown},
+      {0xFF46, PasswordClass::kPassword},   {0xFF50, PasswordClass::kUnknown},
+      {0xFF61, PasswordClass::kPassword},   {0xFF69, PasswordClass::kPassword},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(PasswordClassOf(row.code), row.expected) << std::hex << row.code;
+}
+
+// The payload that actually goes out, and the warning for unknown codes.
+TEST(Passwords, SendCommandPutsThePrefixInFrontOfTheParameters) {
+  struct Row {
+    uint32_t code;
+    const char* payload;  // prefix + parameters AB CD
+    const char* warning;  // nullptr: none
+  } rows[] = {
+      {0x11, "78 56 34 12 AB CD", nullptr},
+      {0x65, "00 00 00 00 AB CD", nullptr},
+      {0xFC, "AB CD", nullptr},
+      {0x05, "78 56 34 12 AB CD",
+       "Неизвестен тип пароля для команды 05h, передаём пароль администратора"},
+      {0xFF05, "78 56 34 12 AB CD",
+       "Неизвестен тип пароля для команды ff05h, передаём пароль администратора"},
+  };
+  for (const Row& row : rows) {
+    VirtualClock clock;
+    auto log = MemoryLog(kLogPhysic, clock);
+    ScriptedLink link(TLowLvl::kOldProtocol, *log, clock, 0x12345678);
+    link.replies = {H("15"), Cat({H("06"), OldAnswer(row.code, H("00"))})};
+    TUFRresult result;
+    EXPECT_TRUE(link.SendCommand(row.code, H("AB CD"), result)) << result.FullText();
+    ASSERT_EQ(link.sent.size(), 3u);
+    EXPECT_EQ(Hex(link.sent[1]), Hex(TOldProtocol::BuildFrame(row.code, H(row.payload))));
+    int warnings = 0;
+    for (const LogRecord& r : log->Records())
+      warnings += r.level == kLogWarning ? 1 : 0;
+    if (row.warning != nullptr) {
+      EXPECT_TRUE(HasLine(*log, kLogWarning, row.warning)) << std::hex << row.code;
+      EXPECT_EQ(warnings, 1);
+    } else {
+      EXPECT_EQ(warnings, 0) << std::hex << row.code;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tessan::test
