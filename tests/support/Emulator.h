@@ -24,7 +24,7 @@ class Emulator {
  public:
   struct Options {
     bool pty = false;          // also serve a pseudo-terminal, bound to COM<comPort>
-    int comPort = 9;           // natively: the COM number the driver opens for it
+    int comPort = 5;  // natively: the COM number the driver opens for it
     std::vector<std::string> extra;  // further tessan-emu arguments
   };
 

@@ -124,9 +124,13 @@ TEST_F(ServerTest, PrinterPortAndControlPortOnLoopback) {
   EXPECT_EQ(control.ReadReply(2000), "fault 1\nok\n");
   ASSERT_TRUE(printer.Send(frame.data(), frame.size()));
   EXPECT_TRUE(printer.WaitClosed(2000));
+  // The printer, not the connection, remembers the unacknowledged answer:
+  // the new client's ENQ gets it, and once acknowledged the printer is idle.
   posix::LoopbackClient again;
   ASSERT_TRUE(again.Connect(server_->TcpPort()));
   ASSERT_TRUE(again.Send("\x05"));
+  EXPECT_EQ(again.Read(7, 2000), ToString({0x06, 0x02, 0x03, 0x13, 0x00, 0x1E, 0x0E}));
+  ASSERT_TRUE(again.Send("\x06\x05"));
   EXPECT_EQ(again.Read(1, 2000), "\x15");
 
   ASSERT_TRUE(control.Send("quit\n"));

@@ -29,7 +29,6 @@ void AltFraming::Reset() {
   state_ = State::kWaitStart;
   escape_ = false;
   body_.clear();
-  last_.reset();
 }
 
 void AltFraming::Abandon() {
@@ -132,12 +131,13 @@ int AltFraming::OnFrame(Output& out) {
   if (faults.nak) return 0;  // no NAK in this protocol: the request is simply not taken
 
   const Bytes* answer = nullptr;
-  if (last_ && last_->sequence == sequence && last_->request == request) {
+  auto& last = ctx_.memory.altLast;
+  if (last && last->sequence == sequence && last->request == request) {
     ++counters.answersResent;
-    answer = &last_->answer;
+    answer = &last->answer;
   } else {
-    last_ = Stored{sequence, request, ctx_.model.Execute(request)};
-    answer = &last_->answer;
+    last = ExchangeMemory::AltStored{sequence, request, ctx_.model.Execute(request)};
+    answer = &last->answer;
   }
   if (!faults.loseAnswer) faults.EmitFrame(out, BuildFrame(sequence, *answer));
   return 0;

@@ -26,6 +26,7 @@ class AltFraming {
   int Feed(uint8_t byte, int64_t nowMs, Output& out);
   void Expire(int64_t nowMs);
   bool Idle() const { return state_ == State::kWaitStart; }
+  // Forgets a partial frame (the printer's memory of its last exchange stays).
   void Reset();
 
   // A stuffed answer frame for a sequence number and an answer body (command
@@ -46,13 +47,6 @@ class AltFraming {
   uint16_t crc_ = 0;
   Bytes body_;  // sequence number, command bytes, parameters
   int64_t lastByteMs_ = 0;
-
-  struct Stored {
-    uint16_t sequence;
-    Bytes request;
-    Bytes answer;
-  };
-  std::optional<Stored> last_;  // the last executed request and its answer
 };
 
 }  // namespace tessan::emu

@@ -7,7 +7,7 @@ Emulator::Emulator(platform::Clock& clock, ProtocolChoice protocol, uint64_t see
     : clock_(clock),
       faults_(seed),
       model_(clock, counters_),
-      ctx_{model_, faults_, counters_},
+      ctx_{model_, faults_, counters_, memory_},
       protocol_(protocol),
       frameTimeoutMs_(frameTimeoutMs) {}
 

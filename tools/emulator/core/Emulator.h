@@ -41,6 +41,7 @@ class Emulator {
   Counters counters_;
   FaultInjector faults_;
   PrinterModel model_;
+  ExchangeMemory memory_;
   LinkContext ctx_;
   ProtocolChoice protocol_;
   int frameTimeoutMs_;

@@ -3,16 +3,37 @@
 // its connections.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
+#include "core/Bytes.h"
 #include "core/Counters.h"
 #include "core/Faults.h"
 #include "core/PrinterModel.h"
 
 namespace tessan::emu {
 
+// What the printer remembers of its last exchange. It belongs to the
+// printer, not to a connection: a driver that reconnects (TCP drops the
+// connection after a timeout) still gets the answer of a command the printer
+// already executed instead of running it again.
+struct ExchangeMemory {
+  // Old protocol: the last answer frame, until the driver acknowledges it.
+  std::optional<Bytes> oldPending;
+  // Alternative protocol: the last executed request and its answer.
+  struct AltStored {
+    uint16_t sequence;
+    Bytes request;
+    Bytes answer;
+  };
+  std::optional<AltStored> altLast;
+};
+
 struct LinkContext {
   PrinterModel& model;
   FaultInjector& faults;
   Counters& counters;
+  ExchangeMemory& memory;
 };
 
 // Control bytes of the old protocol.

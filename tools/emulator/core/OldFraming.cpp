@@ -3,7 +3,10 @@
 namespace tessan::emu {
 
 Bytes OldFraming::BuildFrame(const Bytes& body) {
-  Bytes frame{kStx, static_cast<uint8_t>(body.size())};
+  Bytes frame;
+  frame.reserve(body.size() + 3);
+  frame.push_back(kStx);
+  frame.push_back(static_cast<uint8_t>(body.size()));
   frame.insert(frame.end(), body.begin(), body.end());
   frame.push_back(static_cast<uint8_t>(Lrc(body) ^ static_cast<uint8_t>(body.size())));
   return frame;
@@ -12,7 +15,6 @@ Bytes OldFraming::BuildFrame(const Bytes& body) {
 void OldFraming::Reset() {
   state_ = State::kIdle;
   body_.clear();
-  pending_.reset();
 }
 
 void OldFraming::Expire(int64_t nowMs) {
@@ -35,9 +37,9 @@ int OldFraming::Feed(uint8_t byte, int64_t nowMs, Output& out) {
           break;
         case kEnq:
           ++ctx_.counters.enqReceived;
-          if (pending_) {
+          if (ctx_.memory.oldPending) {
             out.Send(kAck);
-            out.Send(*pending_);
+            out.Send(*ctx_.memory.oldPending);
             ++ctx_.counters.answersResent;
           } else {
             out.Send(kNak);
@@ -45,7 +47,7 @@ int OldFraming::Feed(uint8_t byte, int64_t nowMs, Output& out) {
           }
           break;
         case kAck:
-          pending_.reset();
+          ctx_.memory.oldPending.reset();
           break;
         default:  // NAK and line noise: the answer stays pending for ENQ
           break;
@@ -97,8 +99,8 @@ int OldFraming::OnFrame(Output& out) {
     answer.resize(commandSize);
     answer.push_back(errors::kInternal);
   }
-  pending_ = BuildFrame(answer);
-  if (!faults.loseAnswer) faults.EmitFrame(out, *pending_);
+  ctx_.memory.oldPending = BuildFrame(answer);
+  if (!faults.loseAnswer) faults.EmitFrame(out, *ctx_.memory.oldPending);
   return 0;
 }
 

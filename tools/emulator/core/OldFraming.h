@@ -30,7 +30,7 @@ class OldFraming {
   // Abandons a partial frame whose next byte is overdue.
   void Expire(int64_t nowMs);
   bool Idle() const { return state_ == State::kIdle; }
-  bool HasPending() const { return pending_.has_value(); }
+  bool HasPending() const { return ctx_.memory.oldPending.has_value(); }
   void Reset();
 
   // An answer frame for an answer body (command bytes, error code, data).
@@ -47,7 +47,6 @@ class OldFraming {
   uint8_t len_ = 0;
   Bytes body_;
   int64_t lastByteMs_ = 0;
-  std::optional<Bytes> pending_;  // last answer frame, not yet acknowledged
 };
 
 }  // namespace tessan::emu
