@@ -31,6 +31,9 @@ void* ModuleHandle();
 // Which module holds an address: offset from its base and its full path.
 bool DescribeAddress(const void* address, uintptr_t& offset, std::string& modulePath);
 
+// The path as the system reports it, without the override below.
+std::string SystemModulePath();
+
 // Tests run the driver code linked into their own executable; they may give
 // it the identity of the real module.
 void SetModulePathForTesting(const std::string& path);

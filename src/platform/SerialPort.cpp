@@ -78,4 +78,41 @@ bool TCOMprt::RecordFailure(const std::string& detail) {
   return false;
 }
 
+bool TCOMprt::Recv(uint8_t* buffer, int count, int intervalMs, int timeoutMs, int& readCount) {
+  operation_ = "Recv";
+  if (count <= 0) {
+    lastError_.clear();
+    return true;
+  }
+  return ReadOnce(buffer, count, intervalMs, timeoutMs, readCount);
+}
+
+bool TCOMprt::RecvByte(uint8_t& byte, int timeoutMs) {
+  operation_ = "RecvByte";
+  int got = 0;
+  if (!ReadOnce(&byte, 1, -1, timeoutMs, got)) return false;
+  if (got == 0) {
+    // A silent line is no system failure: nothing is logged.
+    lastError_ = "Timeout";
+    return false;
+  }
+  return true;
+}
+
+bool TCOMprt::Send(const uint8_t* buffer, int count, int timeoutMs) {
+  operation_ = "Send";
+  if (count <= 0) {
+    lastError_.clear();
+    return true;
+  }
+  return WriteOnce(buffer, count, timeoutMs);
+}
+
+bool TCOMprt::ReadOnce(uint8_t*, int, int, int, int&) {
+  return false;
+}
+bool TCOMprt::WriteOnce(const uint8_t*, int, int) {
+  return false;
+}
+
 }  // namespace tessan::platform

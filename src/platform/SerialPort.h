@@ -50,12 +50,12 @@ class TCOMprt {
   // (count + 3)) between bytes; 0: what has arrived, no waiting; < 0: returns
   // as soon as anything arrives, waiting at most -timeoutMs. Adds the bytes
   // read to readCount; success also when none arrived.
-  virtual bool Recv(uint8_t* buffer, int count, int intervalMs, int timeoutMs, int& readCount) = 0;
+  virtual bool Recv(uint8_t* buffer, int count, int intervalMs, int timeoutMs, int& readCount);
   // One byte within timeoutMs (>= 0); a silent line fails with "Timeout".
-  virtual bool RecvByte(uint8_t& byte, int timeoutMs) = 0;
+  virtual bool RecvByte(uint8_t& byte, int timeoutMs);
   // One synchronous write of the whole buffer within timeoutMs (0 or less:
   // no write timeout).
-  virtual bool Send(const uint8_t* buffer, int count, int timeoutMs) = 0;
+  virtual bool Send(const uint8_t* buffer, int count, int timeoutMs);
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
 
@@ -75,6 +75,11 @@ class TCOMprt {
 
  protected:
   TCOMprt(int portNumber, TLog* log);
+
+  // The system's side of Recv and Send, called with the operation named and
+  // at least one byte to move: one read with the timeouts above, one write.
+  virtual bool ReadOnce(uint8_t* buffer, int count, int intervalMs, int timeoutMs, int& readCount);
+  virtual bool WriteOnce(const uint8_t* buffer, int count, int timeoutMs);
 
   // Level-6 trace "TCOMprt.<operation>(<port>): <step>" while the log asks
   // for operating-system calls.

@@ -86,6 +86,8 @@ class TLowLvl {
   virtual bool IsTcpTransport() const { return false; }
   // Names the command under way without running it (for single exchanges).
   void SetCurrentCommand(uint32_t code) { commandCode_ = code; }
+  // For links that answer without a framing of their own (test doubles).
+  void SetAnswer(Bytes answer) { answer_ = std::move(answer); }
 
  private:
   friend class TOldProtocol;

@@ -18,7 +18,7 @@ constexpr std::array<const char*, kFfdVersionCount> kFfdNames = {"1.0 Beta", "1.
                                                                  "1.1", "1.2"};
 
 constexpr std::array<const char*, 11> kLanguageNames = {
-    "русский",  "английский", "эстонский",  "казахский",   "белорусский", "армянский",
+    "русский",    "английский", "эстонский",  "казахский",   "белорусский", "армянский",
     "грузинский", "украинский", "киргизский", "туркменский", "молдавский"};
 
 constexpr std::array<int64_t, 10> kBaudRates = {2400,  4800,   9600,   19200,  38400,
@@ -113,8 +113,8 @@ bool TProto::Connect(TUFRresult& result) {
     link_ = std::make_unique<TLowLvlCOM>(static_cast<int>(*port), static_cast<uint8_t>(protocol),
                                          log_, password, static_cast<int>(baud), clock_);
     if (!link_->GetLastErrorText().empty()) {
-      result.Set(kPortOpenError, Format("COM%d on baud rate %d", static_cast<int>(*port),
-                                        static_cast<int>(baud)));
+      result.Set(kPortOpenError,
+                 Format("COM%d on baud rate %d", static_cast<int>(*port), static_cast<int>(baud)));
       return false;
     }
     return true;
@@ -164,7 +164,8 @@ bool TProto::ReadDeviceType(TUFRresult& result) {
   const uint8_t language = link_->bGetAnswData(6);
   const Bytes raw = link_->sGetAnswData(7, 100);
   std::string name(raw.begin(), raw.end());
-  while (!name.empty() && name.back() == '\0') name.pop_back();
+  while (!name.empty() && name.back() == '\0')
+    name.pop_back();
   const std::string languageName =
       language < kLanguageNames.size() ? kLanguageNames[language] : std::to_string(language);
   log_.Writef(kLogAlways,
@@ -219,10 +220,10 @@ void TProto::ReadFirmwareAndClock() {
     return;
   }
   const Bytes version = link_->sGetAnswData(2, 2);
-  const std::string versionText =
-      version.size() == 2 ? std::string(1, static_cast<char>(version[0])) + "." +
-                                std::string(1, static_cast<char>(version[1]))
-                          : std::string();
+  const std::string versionText = version.size() == 2
+                                      ? std::string(1, static_cast<char>(version[0])) + "." +
+                                            std::string(1, static_cast<char>(version[1]))
+                                      : std::string();
   const uint16_t build = link_->wGetAnswData(4);
   std::string date;
   if (const auto firmwareDate = link_->GetAnswDate(6)) {
@@ -233,15 +234,16 @@ void TProto::ReadFirmwareAndClock() {
   log_.Writef(kLogAlways, "ПО_ККТ[Версия: %s, Сборка: %u, Дата: %s]", versionText.c_str(), build,
               date.c_str());
   if (const auto clock = link_->GetAnswDateTime(24, true)) {
-    log_.Writef(kLogAlways, "Дата_Время_ККТ[%s]", FormatDateTime("dd.mm.yyyy hh:nn:ss", *clock).c_str());
+    log_.Writef(kLogAlways, "Дата_Время_ККТ[%s]",
+                FormatDateTime("dd.mm.yyyy hh:nn:ss", *clock).c_str());
   }
 }
 
 void TProto::GetOptions(TOptionSet& options) {
   TUFRresult& own = OwnResult();
   options = 0;
-  for (int option : {0, 2, 3, 4, 5, 6, 7, 8, 11, 12, 15, 16, 19, 20, 23, 26, 27, 29, 32, 33, 47,
-                     52}) {
+  for (int option :
+       {0, 2, 3, 4, 5, 6, 7, 8, 11, 12, 15, 16, 19, 20, 23, 26, 27, 29, 32, 33, 47, 52}) {
     options |= OptionBit(option);
   }
   if (ffdVersion_ < 3) options |= OptionBit(45);
@@ -252,7 +254,9 @@ void TProto::GetOptions(TOptionSet& options) {
   Bytes value;
   if (!ReadTable(1, 1, 2, value, own)) return;
   if (!value.empty() && value[0] != 0) options |= OptionBit(13);
-  const std::string text(value.begin(), value.begin() + std::min<size_t>(value.size(), 8));
+  // The value travels as text, padded with zero bytes.
+  std::string text(value.begin(), value.begin() + std::min<size_t>(value.size(), 8));
+  text = std::string(TrimControl(text.substr(0, text.find('\0'))));
   if (const auto number = ParseInt64(text); number && (*number >> 21 & 1) != 0) {
     options |= OptionBit(22);
   }

@@ -1,11 +1,11 @@
 #include "fpCommon/document/FiscalDocumentReturn.h"
 
-#include "fpCommon/document/XmlLoader.h"
+#include "fpCommon/base/Xml.h"
 
 namespace tessan {
 
 TFiscalDocumentReturn::TFiscalDocumentReturn()
-    : root_(CreateXmlDocument(doc_, "FiscalDocumentReturn")) {}
+    : root_(NewXmlDocument(doc_, "FiscalDocumentReturn")) {}
 
 void TFiscalDocumentReturn::AddCheckMarkingInfo(const std::string& result,
                                                 const std::string& message,
@@ -28,7 +28,7 @@ void TFiscalDocumentReturn::AddDocumentData(int64_t form, const std::string& val
 }
 
 std::string TFiscalDocumentReturn::Text() const {
-  return SaveXmlDocument(doc_);
+  return XmlText(doc_);
 }
 
 TZReportData::TZReportData(const std::string& posId, const std::string& zReportNumber,
@@ -36,7 +36,7 @@ TZReportData::TZReportData(const std::string& posId, const std::string& zReportN
                            const std::string& payNonCashValue, const std::string& dayValue,
                            const std::string& returnValue, const std::string& taxValue,
                            const std::string& total)
-    : root_(CreateXmlDocument(doc_, "ZReportData")) {
+    : root_(NewXmlDocument(doc_, "ZReportData")) {
   const std::pair<const char*, const std::string*> fields[] = {
       {"POS_ID", &posId},
       {"ZReportNumber", &zReportNumber},
@@ -63,7 +63,7 @@ void TZReportData::AddCounter(const std::string& sourceId, const std::string& va
 }
 
 std::string TZReportData::Text() const {
-  return SaveXmlDocument(doc_);
+  return XmlText(doc_);
 }
 
 }  // namespace tessan

@@ -1,7 +1,5 @@
 #include "fpCommon/document/XmlLoader.h"
 
-#include <sstream>
-
 #include "fpCommon/base/Encoding.h"
 #include "fpCommon/base/Text.h"
 
@@ -72,20 +70,6 @@ TXmlLoad LoadXmlDocument(pugi::xml_document& doc, std::string_view text,
     out.error = root + " xml root element is not " + root;
   }
   return out;
-}
-
-pugi::xml_node CreateXmlDocument(pugi::xml_document& doc, const char* rootName) {
-  doc.reset();
-  pugi::xml_node decl = doc.append_child(pugi::node_declaration);
-  decl.append_attribute("version") = "1.0";
-  decl.append_attribute("encoding") = "utf-8";
-  return doc.append_child(rootName);
-}
-
-std::string SaveXmlDocument(const pugi::xml_document& doc) {
-  std::ostringstream out;
-  doc.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-  return out.str();
 }
 
 }  // namespace tessan

@@ -28,12 +28,4 @@ struct TXmlLoad {
 // are read as UTF-8 (or Latin-1 when so declared).
 TXmlLoad LoadXmlDocument(pugi::xml_document& doc, std::string_view text, std::string_view rootName);
 
-// Serializes a reply document built through the DOM: the declaration it was
-// created with, then the elements, without indentation.
-std::string SaveXmlDocument(const pugi::xml_document& doc);
-
-// A new reply document: declaration version "1.0", encoding "utf-8", and the
-// root element, which is returned.
-pugi::xml_node CreateXmlDocument(pugi::xml_document& doc, const char* rootName);
-
 }  // namespace tessan

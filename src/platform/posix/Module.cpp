@@ -5,23 +5,12 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <mutex>
-
 #ifndef TESSAN_FILE_DESCRIPTION
 #define TESSAN_FILE_DESCRIPTION "Universal driver for Shtrih fiscal printer 54-FZ"
 #endif
 
 namespace tessan::platform {
 namespace {
-
-std::mutex& OverrideLock() {
-  static std::mutex lock;
-  return lock;
-}
-std::string& OverridePath() {
-  static std::string path;
-  return path;
-}
 
 std::string Canonical(const char* path) {
   char resolved[PATH_MAX];
@@ -31,37 +20,13 @@ std::string Canonical(const char* path) {
 
 }  // namespace
 
-std::string ModulePath() {
-  {
-    std::lock_guard<std::mutex> guard(OverrideLock());
-    if (!OverridePath().empty()) return OverridePath();
-  }
+std::string SystemModulePath() {
   Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&ModulePath), &info) != 0 && info.dli_fname != nullptr &&
+  if (dladdr(reinterpret_cast<void*>(&SystemModulePath), &info) != 0 && info.dli_fname != nullptr &&
       std::string(info.dli_fname).find('/') != std::string::npos) {
     return Canonical(info.dli_fname);
   }
   return Canonical("/proc/self/exe");
-}
-
-std::string ModuleDir() {
-  const std::string path = ModulePath();
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
-}
-
-std::string ModuleFileName() {
-  const std::string path = ModulePath();
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string ModuleBaseName() {
-  std::string name = ModuleFileName();
-  const size_t dot = name.find('.');
-  if (dot != std::string::npos && dot > 0) name.resize(dot);
-  if (name.size() > 3 && name.compare(0, 3, "lib") == 0) name.erase(0, 3);
-  return name;
 }
 
 std::optional<std::array<uint16_t, 4>> ModuleFileVersion() {
@@ -90,11 +55,6 @@ bool DescribeAddress(const void* address, uintptr_t& offset, std::string& module
   modulePath = info.dli_fname != nullptr ? Canonical(info.dli_fname) : std::string();
   if (modulePath.find('/') == std::string::npos) modulePath = Canonical("/proc/self/exe");
   return true;
-}
-
-void SetModulePathForTesting(const std::string& path) {
-  std::lock_guard<std::mutex> guard(OverrideLock());
-  OverridePath() = path;
 }
 
 }  // namespace tessan::platform

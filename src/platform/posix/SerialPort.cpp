@@ -84,34 +84,16 @@ class PosixCOMprt final : public TCOMprt {
   bool Clear() override {
     operation_ = "Clear";
     if (!OpenDevice()) return false;
-    Trace("tcflush(TCIOFLUSH)");
-    if (::tcflush(fd_, TCIOFLUSH) != 0) return Fail("tcflush(TCIOFLUSH)", errno);
+    // Only the input is discarded. write() returns once the bytes are queued,
+    // not sent: flushing the output too would drop the ACK written a moment
+    // ago, and the printer would keep its answer pending and send it again.
+    Trace("tcflush(TCIFLUSH)");
+    if (::tcflush(fd_, TCIFLUSH) != 0) return Fail("tcflush(TCIFLUSH)", errno);
     lastError_.clear();
     return true;
   }
 
-  bool Recv(uint8_t* buffer, int count, int intervalMs, int timeoutMs, int& readCount) override {
-    operation_ = "Recv";
-    return DoRecv(buffer, count, intervalMs, timeoutMs, readCount);
-  }
-
-  bool RecvByte(uint8_t& byte, int timeoutMs) override {
-    operation_ = "RecvByte";
-    int got = 0;
-    if (!DoRecv(&byte, 1, -1, timeoutMs, got)) return false;
-    if (got == 0) {
-      lastError_ = "Timeout";
-      return false;
-    }
-    return true;
-  }
-
-  bool Send(const uint8_t* buffer, int count, int timeoutMs) override {
-    operation_ = "Send";
-    if (count <= 0) {
-      lastError_.clear();
-      return true;
-    }
+  bool WriteOnce(const uint8_t* buffer, int count, int timeoutMs) override {
     if (!OpenDevice()) return false;
     wanted_.writeMultiplier = 0;
     wanted_.writeConstant = timeoutMs > 0 ? static_cast<uint32_t>(timeoutMs) : 0;
@@ -191,11 +173,8 @@ class PosixCOMprt final : public TCOMprt {
     applied_ = wanted_;
   }
 
-  bool DoRecv(uint8_t* buffer, int count, int intervalMs, int timeoutMs, int& readCount) {
-    if (count <= 0) {
-      lastError_.clear();
-      return true;
-    }
+  bool ReadOnce(uint8_t* buffer, int count, int intervalMs, int timeoutMs,
+                int& readCount) override {
     if (!OpenDevice()) return false;
     wanted_ = ReadTimeouts(wanted_, count, intervalMs, timeoutMs);
     ApplyTimeoutsIfChanged();

@@ -1,6 +1,5 @@
 #include "platform/Module.h"
 
-#include <mutex>
 #include <vector>
 
 #include "fpCommon/base/Text.h"
@@ -8,15 +7,6 @@
 
 namespace tessan::platform {
 namespace {
-
-std::mutex& OverrideLock() {
-  static std::mutex lock;
-  return lock;
-}
-std::string& OverridePath() {
-  static std::string path;
-  return path;
-}
 
 HMODULE OwnModule() {
   HMODULE module = nullptr;
@@ -46,31 +36,8 @@ std::vector<char> VersionBlock() {
 
 }  // namespace
 
-std::string ModulePath() {
-  {
-    std::lock_guard<std::mutex> guard(OverrideLock());
-    if (!OverridePath().empty()) return OverridePath();
-  }
+std::string SystemModulePath() {
   return PathOf(OwnModule());
-}
-
-std::string ModuleDir() {
-  const std::string path = ModulePath();
-  const size_t slash = path.find_last_of("\\/");
-  return slash == std::string::npos ? std::string(".\\") : path.substr(0, slash + 1);
-}
-
-std::string ModuleFileName() {
-  const std::string path = ModulePath();
-  const size_t slash = path.find_last_of("\\/");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string ModuleBaseName() {
-  std::string name = ModuleFileName();
-  const size_t dot = name.rfind('.');
-  if (dot != std::string::npos && dot > 0) name.resize(dot);
-  return name;
 }
 
 std::optional<std::array<uint16_t, 4>> ModuleFileVersion() {
@@ -126,11 +93,6 @@ bool DescribeAddress(const void* address, uintptr_t& offset, std::string& module
   offset = reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(module);
   modulePath = PathOf(module);
   return true;
-}
-
-void SetModulePathForTesting(const std::string& path) {
-  std::lock_guard<std::mutex> guard(OverrideLock());
-  OverridePath() = path;
 }
 
 }  // namespace tessan::platform

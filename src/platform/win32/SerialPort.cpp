@@ -10,6 +10,7 @@
 #include "fpCommon/base/Encoding.h"
 #include "fpCommon/base/Text.h"
 #include "fpCommon/log/Log.h"
+#include "platform/win32/SystemMessage.h"
 #include "platform/win32/windows_include.h"
 
 namespace tessan::platform {
@@ -19,21 +20,6 @@ static_assert(sizeof(DCB) == 28, "the line settings block must have the 28-byte 
 
 constexpr DWORD kQueueSize = 1024;
 constexpr DWORD kPurgeBoth = PURGE_TXCLEAR | PURGE_RXCLEAR;  // 0x0C
-
-std::string SystemMessage(DWORD code) {
-  wchar_t* buffer = nullptr;
-  const DWORD size = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::string text;
-  if (size != 0 && buffer != nullptr) {
-    text = Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(buffer), size));
-  }
-  if (buffer != nullptr) ::LocalFree(buffer);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
-    text.pop_back();
-  return text;
-}
 
 std::string Dump(const uint8_t* data, DWORD size) {
   return HexDump(std::string_view(reinterpret_cast<const char*>(data), size));
@@ -87,28 +73,7 @@ class Win32COMprt final : public TCOMprt {
     return true;
   }
 
-  bool Recv(uint8_t* buffer, int count, int intervalMs, int timeoutMs, int& readCount) override {
-    operation_ = "Recv";
-    return DoRecv(buffer, count, intervalMs, timeoutMs, readCount);
-  }
-
-  bool RecvByte(uint8_t& byte, int timeoutMs) override {
-    operation_ = "RecvByte";
-    int got = 0;
-    if (!DoRecv(&byte, 1, -1, timeoutMs, got)) return false;
-    if (got == 0) {
-      lastError_ = "Timeout";
-      return false;
-    }
-    return true;
-  }
-
-  bool Send(const uint8_t* buffer, int count, int timeoutMs) override {
-    operation_ = "Send";
-    if (count <= 0) {
-      lastError_.clear();
-      return true;
-    }
+  bool WriteOnce(const uint8_t* buffer, int count, int timeoutMs) override {
     if (!OpenDevice()) return false;
     wanted_.writeMultiplier = 0;
     wanted_.writeConstant = timeoutMs > 0 ? static_cast<DWORD>(timeoutMs) : 0;
@@ -208,11 +173,8 @@ class Win32COMprt final : public TCOMprt {
     return true;
   }
 
-  bool DoRecv(uint8_t* buffer, int count, int intervalMs, int timeoutMs, int& readCount) {
-    if (count <= 0) {
-      lastError_.clear();
-      return true;
-    }
+  bool ReadOnce(uint8_t* buffer, int count, int intervalMs, int timeoutMs,
+                int& readCount) override {
     if (!OpenDevice()) return false;
     wanted_ = ReadTimeouts(wanted_, count, intervalMs, timeoutMs);
     if (TimeoutsChanged() && !ApplyTimeouts()) return false;

@@ -8,6 +8,7 @@
 #include "fpCommon/base/Encoding.h"
 #include "fpCommon/base/Text.h"
 #include "platform/Clock.h"
+#include "platform/win32/SystemMessage.h"
 #include "platform/win32/windows_include.h"
 
 namespace tessan::platform {
@@ -22,18 +23,7 @@ void StartWinsock() {
 }
 
 std::string SocketErrorText(int error) {
-  wchar_t* buffer = nullptr;
-  const DWORD size = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, static_cast<DWORD>(error), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::string text;
-  if (size != 0 && buffer != nullptr) {
-    text = Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(buffer), size));
-  }
-  if (buffer != nullptr) ::LocalFree(buffer);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
-    text.pop_back();
-  return Format("%s (WSA error %d)", text.c_str(), error);
+  return Format("%s (WSA error %d)", SystemMessage(static_cast<DWORD>(error)).c_str(), error);
 }
 
 [[noreturn]] void RaiseSocketError(const std::string& what, int error) {

@@ -1,0 +1,60 @@
+#include "platform/Module.h"
+
+#include <mutex>
+
+namespace tessan::platform {
+
+namespace {
+
+std::mutex& OverrideLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::string& OverridePath() {
+  static std::string path;
+  return path;
+}
+
+size_t LastSeparator(const std::string& path) {
+  return path.find_last_of("\\/");
+}
+
+}  // namespace
+
+std::string ModulePath() {
+  {
+    std::lock_guard<std::mutex> guard(OverrideLock());
+    if (!OverridePath().empty()) return OverridePath();
+  }
+  return SystemModulePath();
+}
+
+void SetModulePathForTesting(const std::string& path) {
+  std::lock_guard<std::mutex> guard(OverrideLock());
+  OverridePath() = path;
+}
+
+std::string ModuleDir() {
+  const std::string path = ModulePath();
+  const size_t slash = LastSeparator(path);
+  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+std::string ModuleFileName() {
+  const std::string path = ModulePath();
+  const size_t slash = LastSeparator(path);
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string ModuleBaseName() {
+  std::string name = ModuleFileName();
+  // A shared object carries the "lib" prefix; the driver's files are named
+  // the same on both systems (Tessan_1_….log beside libTessan.so too).
+  const bool sharedObject = name.find(".so") != std::string::npos;
+  const size_t dot = name.find('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  if (sharedObject && name.size() > 3 && name.compare(0, 3, "lib") == 0) name.erase(0, 3);
+  return name;
+}
+
+}  // namespace tessan::platform
