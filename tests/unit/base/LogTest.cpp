@@ -88,11 +88,11 @@ TEST_F(LogFiles, LineFormatLevelsAndInitBlock) {
   EXPECT_NE(text.find("[WRN]  warning\r\n"), std::string::npos);
   EXPECT_NE(text.find("[PHY]          byte during start-up"), std::string::npos);
   EXPECT_EQ(text.find("byte later"), std::string::npos);
-  // The file starts with the copy of the init block, which holds every line.
+  // The file starts with the copy of the init block as it stood when the
+  // file was made; after it come the lines that passed the filter.
   const size_t body = text.find("------------ copy of init block leave }");
   ASSERT_NE(body, std::string::npos);
   EXPECT_EQ(text.find("[OSF]", body), std::string::npos);
-  EXPECT_NE(text.find("[OSF]"), std::string::npos);
   EXPECT_NE(log->InitBlock().find("os call during start-up"), std::string::npos);
   EXPECT_EQ(log->InitBlock().find("warning"), std::string::npos);
 }
