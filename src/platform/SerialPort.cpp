@@ -78,6 +78,16 @@ bool TCOMprt::RecordFailure(const std::string& detail) {
   return false;
 }
 
+bool TCOMprt::fOpen() {
+  operation_ = "fOpen";
+  return OpenDevice();
+}
+
+bool TCOMprt::Clear() {
+  operation_ = "Clear";
+  return OpenDevice() && Purge();
+}
+
 bool TCOMprt::Recv(uint8_t* buffer, int count, int intervalMs, int timeoutMs, int& readCount) {
   operation_ = "Recv";
   if (count <= 0) {
@@ -108,6 +118,12 @@ bool TCOMprt::Send(const uint8_t* buffer, int count, int timeoutMs) {
   return WriteOnce(buffer, count, timeoutMs);
 }
 
+bool TCOMprt::OpenDevice() {
+  return false;
+}
+bool TCOMprt::Purge() {
+  return false;
+}
 bool TCOMprt::ReadOnce(uint8_t*, int, int, int, int&) {
   return false;
 }

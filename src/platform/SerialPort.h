@@ -42,9 +42,9 @@ class TCOMprt {
   TCOMprt& operator=(const TCOMprt&) = delete;
 
   // Opens the device when closed; succeeds at once when open.
-  virtual bool fOpen() = 0;
-  // Discards both OS buffers.
-  virtual bool Clear() = 0;
+  virtual bool fOpen();
+  // Discards what the OS buffers hold.
+  virtual bool Clear();
   // One synchronous read of up to `count` bytes. timeoutMs > 0: at most that
   // long in total, with `intervalMs` (or, when negative, timeoutMs * 4 /
   // (count + 3)) between bytes; 0: what has arrived, no waiting; < 0: returns
@@ -76,8 +76,11 @@ class TCOMprt {
  protected:
   TCOMprt(int portNumber, TLog* log);
 
-  // The system's side of Recv and Send, called with the operation named and
-  // at least one byte to move: one read with the timeouts above, one write.
+  // The system's side of the operations, called with the operation named:
+  // opening when closed, the purge, and (with at least one byte to move) one
+  // read with the timeouts above and one write.
+  virtual bool OpenDevice();
+  virtual bool Purge();
   virtual bool ReadOnce(uint8_t* buffer, int count, int intervalMs, int timeoutMs, int& readCount);
   virtual bool WriteOnce(const uint8_t* buffer, int count, int timeoutMs);
 

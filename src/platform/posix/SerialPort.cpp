@@ -76,14 +76,7 @@ class PosixCOMprt final : public TCOMprt {
   }
   ~PosixCOMprt() override { Close(); }
 
-  bool fOpen() override {
-    operation_ = "fOpen";
-    return OpenDevice();
-  }
-
-  bool Clear() override {
-    operation_ = "Clear";
-    if (!OpenDevice()) return false;
+  bool Purge() override {
     // Only the input is discarded. write() returns once the bytes are queued,
     // not sent: flushing the output too would drop the ACK written a moment
     // ago, and the printer would keep its answer pending and send it again.
@@ -129,7 +122,7 @@ class PosixCOMprt final : public TCOMprt {
     return RecordFailure(step + " : " + ErrnoText(error));
   }
 
-  bool OpenDevice() {
+  bool OpenDevice() override {
     if (fd_ >= 0) return true;
     const std::string openStep = Format("open(%s, O_RDWR|O_NOCTTY|O_NONBLOCK)", path_.c_str());
     Trace(openStep);

@@ -58,14 +58,7 @@ class Win32COMprt final : public TCOMprt {
   }
   ~Win32COMprt() override { Close(); }
 
-  bool fOpen() override {
-    operation_ = "fOpen";
-    return OpenDevice();
-  }
-
-  bool Clear() override {
-    operation_ = "Clear";
-    if (!OpenDevice()) return false;
+  bool Purge() override {
     Trace(Format("PurgeComm(0x%s)", HexU(kPurgeBoth, 8).c_str()));
     if (!::PurgeComm(handle_, kPurgeBoth))
       return Fail(Format("PurgeComm(%s)", HexU(kPurgeBoth, 8).c_str()));
@@ -147,7 +140,7 @@ class Win32COMprt final : public TCOMprt {
     return true;
   }
 
-  bool OpenDevice() {
+  bool OpenDevice() override {
     if (handle_ != INVALID_HANDLE_VALUE) return true;
     // The "\\.\" form also reaches COM10 and above.
     const std::string path = "\\\\.\\" + portName_;
