@@ -14,7 +14,7 @@ enum class Arg { None, Document, Number };
 
 class Runner;
 
-struct ActionSpec {
+struct ActionKind {
   const char* name;
   Arg required;
   bool optionalNumber;  // a trailing number may follow
@@ -199,7 +199,7 @@ class Runner {
 
 namespace {
 
-const ActionSpec kActions[] = {
+const ActionKind kActions[] = {
     {"init", Arg::None, false, "init", "UFRInitXML with the --config text; prints the reply",
      &Runner::Init},
     {"init-noreply", Arg::None, false, "init-noreply", "UFRInit with the --config text",
@@ -231,9 +231,9 @@ const ActionSpec kActions[] = {
      &Runner::Schema},
 };
 
-const ActionSpec* FindAction(const std::string& name) {
-  for (const ActionSpec& spec : kActions) {
-    if (name == spec.name) return &spec;
+const ActionKind* FindAction(const std::string& name) {
+  for (const ActionKind& kind : kActions) {
+    if (name == kind.name) return &kind;
   }
   return nullptr;
 }
@@ -266,23 +266,23 @@ bool LoadDocument(const std::string& arg, bool passPaths, std::string& text, std
 bool ParseActions(const std::vector<std::string>& words, const Settings& settings,
                   std::vector<Action>& actions, std::string& error) {
   for (size_t i = 0; i < words.size();) {
-    const ActionSpec* spec = FindAction(words[i]);
-    if (spec == nullptr) {
+    const ActionKind* kind = FindAction(words[i]);
+    if (kind == nullptr) {
       error = "unknown action: " + words[i];
       return false;
     }
     ++i;
     Action action;
-    action.spec = spec;
-    if (spec->required != Arg::None) {
+    action.kind = kind;
+    if (kind->required != Arg::None) {
       if (i >= words.size()) {
-        error = std::string("missing argument: ") + spec->usage;
+        error = std::string("missing argument: ") + kind->usage;
         return false;
       }
       const std::string& arg = words[i++];
-      if (spec->required == Arg::Number) {
+      if (kind->required == Arg::Number) {
         if (!ParseNumber(arg, action.number)) {
-          error = std::string("not a number: ") + arg + " (" + spec->usage + ")";
+          error = std::string("not a number: ") + arg + " (" + kind->usage + ")";
           return false;
         }
         action.hasNumber = true;
@@ -292,16 +292,16 @@ bool ParseActions(const std::vector<std::string>& words, const Settings& setting
       }
     }
     // A trailing number is an optional argument; an action name never parses as one.
-    if (spec->optionalNumber && i < words.size() && ParseNumber(words[i], action.number)) {
+    if (kind->optionalNumber && i < words.size() && ParseNumber(words[i], action.number)) {
       action.hasNumber = true;
       ++i;
     }
-    if ((spec->run == &Runner::Init || spec->run == &Runner::InitNoReply) &&
+    if ((kind->run == &Runner::Init || kind->run == &Runner::InitNoReply) &&
         settings.configArg.empty()) {
-      error = std::string(spec->name) + " needs --config";
+      error = std::string(kind->name) + " needs --config";
       return false;
     }
-    if (spec->run == &Runner::ZReport && action.hasNumber &&
+    if (kind->run == &Runner::ZReport && action.hasNumber &&
         (action.number < 0 || action.number > INT32_MAX)) {
       error = "zreport CAPACITY must be 0 or more";
       return false;
@@ -317,8 +317,8 @@ bool ParseActions(const std::vector<std::string>& words, const Settings& setting
 
 std::string ActionsHelp() {
   std::string out;
-  for (const ActionSpec& spec : kActions) {
-    out += Format("  %-22s %s\n", spec.usage, spec.help);
+  for (const ActionKind& kind : kActions) {
+    out += Format("  %-22s %s\n", kind.usage, kind.help);
   }
   return out;
 }
@@ -328,7 +328,7 @@ int RunActions(const DriverExports& exports, Settings& settings,
   SetDialogPolicy(settings.dialog);
   Runner runner(exports, settings);
   for (const Action& action : actions) {
-    (runner.*(action.spec->run))(action);
+    (runner.*(action.kind->run))(action);
     Flush();
   }
   return runner.Worst();

@@ -21,10 +21,10 @@ struct Settings {
   bool passPaths = false;
 };
 
-struct ActionSpec;
+struct ActionKind;
 
 struct Action {
-  const ActionSpec* spec = nullptr;
+  const ActionKind* kind = nullptr;
   std::string documentArg;   // as given
   std::string documentText;  // what the driver receives
   bool hasNumber = false;
