@@ -25,13 +25,19 @@ constexpr std::array<const char*, 16> kFamilyModules = {
     "TessanDUO",   "TessanLink", "TessanNano", "TessanPay"};
 constexpr const char* kFamilyPrefix = "Tess";
 
-bool ChecksApply() {
+bool ModuleIsOfTheFamily() {
   const std::string name = platform::ModuleBaseName();
   if (AsciiIStartsWith(name, kFamilyPrefix)) return true;
   for (const char* module : kFamilyModules) {
     if (AsciiIStartsWith(name, module)) return true;
   }
   return false;
+}
+
+// The module's name does not change while it is loaded: decide once.
+bool ChecksApply() {
+  static const bool apply = ModuleIsOfTheFamily();
+  return apply;
 }
 
 using FiscalOperation = bool (TBaseProto::*)(const TFiscalDocument_Tag&, TfpStatus&, TUFRresult&);

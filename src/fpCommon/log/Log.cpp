@@ -13,6 +13,11 @@ namespace tessan {
 namespace {
 
 constexpr const char* kCrLf = "\r\n";
+constexpr const char* kHeaderHead =
+    "\xEF\xBB\xBF\r\n"
+    "++++++++++++ copy of init block enter { ++++++++++++++++++++++++++++++++++++++\r\n\r\n";
+constexpr const char* kHeaderTail =
+    "\r\n------------ copy of init block leave } --------------------------------------\r\n\r\n";
 
 // The log file's name: the module's name with ".log", numbered per device.
 std::string LogFileName(int32_t deviceNumber) {
@@ -104,19 +109,6 @@ std::unique_ptr<TLog> TLog::InMemory(int32_t level, platform::Clock& clock) {
 
 TLog::~TLog() = default;
 
-std::string TLog::HeaderLocked() const {
-  std::string header = "\xEF\xBB\xBF";
-  header += kCrLf;
-  header += "++++++++++++ copy of init block enter { ++++++++++++++++++++++++++++++++++++++";
-  header += kCrLf;
-  header += kCrLf;
-  header += initBlock_;
-  header += kCrLf;
-  header += "------------ copy of init block leave } --------------------------------------";
-  header += kCrLf;
-  header += kCrLf;
-  return header;
-}
 
 void TLog::Write(int32_t level, std::string_view text) {
   const std::string stamp = FormatDateTime("yyyy.mm.dd hh:nn:ss.zzz", clock_.Now());
@@ -133,15 +125,21 @@ void TLog::Write(int32_t level, std::string_view text) {
   std::lock_guard<std::mutex> guard(lock_);
   int32_t effective = level_;
   if (collecting_) {
-    initBlock_ += line;
-    if (initBlock_.size() > initBlockLimit_) {
-      initBlock_ += kCrLf;
-      initBlock_ += "...";
-      initBlock_ += kCrLf;
-      initBlock_ += "copy of init block abort by size, try to increase RotateSize";
+    std::string collected = line;
+    if (initBlock_.size() + collected.size() > initBlockLimit_) {
+      collected += kCrLf;
+      collected += "...";
+      collected += kCrLf;
+      collected += "copy of init block abort by size, try to increase RotateSize";
       collecting_ = false;
     }
-    if (writer_) writer_->SetHeader(HeaderLocked());
+    if (writer_) {
+      // Every new file starts with the byte-order mark and a copy of the init
+      // block between two marker lines; the block grows line by line.
+      if (initBlock_.empty()) writer_->SetHeaderFrame(kHeaderHead, kHeaderTail);
+      writer_->AppendHeaderBlock(collected);
+    }
+    initBlock_ += collected;
     effective = kLogTalk;
   }
   if (level > effective) return;

@@ -87,7 +87,6 @@ class TLog {
 
  private:
   TLog(int32_t level, platform::Clock& clock);
-  std::string HeaderLocked() const;
 
   platform::Clock& clock_;
   int32_t level_;

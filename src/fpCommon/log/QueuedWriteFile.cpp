@@ -159,6 +159,20 @@ size_t TQueuedWriteFile::Write(const char* data, size_t count) {
 void TQueuedWriteFile::SetHeader(std::string header) {
   std::lock_guard<std::mutex> guard(headerLock_);
   header_ = std::move(header);
+  headerBlock_.clear();
+  headerTail_.clear();
+}
+
+void TQueuedWriteFile::SetHeaderFrame(std::string head, std::string tail) {
+  std::lock_guard<std::mutex> guard(headerLock_);
+  header_ = std::move(head);
+  headerBlock_.clear();
+  headerTail_ = std::move(tail);
+}
+
+void TQueuedWriteFile::AppendHeaderBlock(std::string_view text) {
+  std::lock_guard<std::mutex> guard(headerLock_);
+  headerBlock_ += text;
 }
 
 void TQueuedWriteFile::WaitFlushed() {
@@ -261,9 +275,10 @@ void TQueuedWriteFile::FlushUnguarded() {
     if (file_ == nullptr) throw std::runtime_error("Cannot open log file " + currentName_);
     if (newFile) {
       std::lock_guard<std::mutex> guard(headerLock_);
-      if (!header_.empty() &&
-          std::fwrite(header_.data(), 1, header_.size(), file_) != header_.size()) {
-        throw std::runtime_error("Cannot write log file " + currentName_);
+      for (const std::string* part : {&header_, &headerBlock_, &headerTail_}) {
+        if (std::fwrite(part->data(), 1, part->size(), file_) != part->size()) {
+          throw std::runtime_error("Cannot write log file " + currentName_);
+        }
       }
     }
   }

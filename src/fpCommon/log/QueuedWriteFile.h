@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -39,6 +40,10 @@ class TQueuedWriteFile {
   size_t Write(const char* data, size_t count);
   // Text written at the start of every newly created file.
   void SetHeader(std::string header);
+  // A header that grows: head, the block appended so far, tail. Appending
+  // costs only the appended text, however long the block gets.
+  void SetHeaderFrame(std::string head, std::string tail);
+  void AppendHeaderBlock(std::string_view text);
   // Blocks until everything queued so far has been handed to the file (or
   // the writer is in error). For shutdown paths and tests.
   void WaitFlushed();
@@ -83,6 +88,8 @@ class TQueuedWriteFile {
   mutable std::mutex flushLock_;  // the file and its name belong to the flushing side
   std::mutex headerLock_;
   std::string header_;
+  std::string headerBlock_;
+  std::string headerTail_;
 
   std::FILE* file_ = nullptr;
   std::string currentName_;
