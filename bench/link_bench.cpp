@@ -63,10 +63,9 @@ void Run(const char* transport, uint8_t protocol, int queries, int baud) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const auto after = emu->Counters();
-  const double bytes =
-      static_cast<double>(after.at("bytes-in") - before.at("bytes-in") + after.at("bytes-out") -
-                          before.at("bytes-out")) /
-      queries;
+  const double bytes = static_cast<double>(after.at("bytes-in") - before.at("bytes-in") +
+                                           after.at("bytes-out") - before.at("bytes-out")) /
+                       queries;
   std::printf("%-22s %-11s %8.0f cmd/s  %6.1f bytes/cmd", transport,
               protocol == 0 ? "old" : "alternative", queries / seconds, bytes);
   if (serial) {

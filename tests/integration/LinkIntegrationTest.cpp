@@ -77,7 +77,8 @@ TEST_P(LinkAgainstEmulator, StateQueriesAndDeviceErrors) {
   // A command the printer does not know: device error 0x37 with its name.
   EXPECT_FALSE(link->SendCommand(0x8F, {}, result));
   EXPECT_EQ(result.Code(), kLogicError);
-  EXPECT_EQ(result.Message(), "Ошибка ФР 55 (37h) Команда не поддерживается в данной реализации ККТ");
+  EXPECT_EQ(result.Message(),
+            "Ошибка ФР 55 (37h) Команда не поддерживается в данной реализации ККТ");
   EXPECT_EQ(emu_->Counters()["cmd-11"], 20);
 }
 
@@ -125,10 +126,10 @@ TEST_P(DeviceAgainstEmulator, OpensIdentifiesAndAnswers) {
   test::TempDir dir;
   const std::string route = r.transport == Transport::Tcp ? emu_->TcpParameters(r.protocol)
                                                           : emu_->ComParameters(r.protocol);
-  const std::string config = "<xmlConfig ProtocolVersion=\"32\"><Parameters><LogLevel>4</LogLevel>"
-                             "<LogsFolderPath>" +
-                             dir.Path() + "</LogsFolderPath>" + route +
-                             "</Parameters></xmlConfig>";
+  const std::string config =
+      "<xmlConfig ProtocolVersion=\"32\"><Parameters><LogLevel>4</LogLevel>"
+      "<LogsFolderPath>" +
+      dir.Path() + "</LogsFolderPath>" + route + "</Parameters></xmlConfig>";
   std::vector<char> reply(UFR_REPLY_BUFFER_SIZE);
   TDeviceTable table(DriverProtoClass());
   ASSERT_EQ(table.Open(5, config, nullptr, nullptr, reply.data()), 0)

@@ -123,15 +123,17 @@ void Emulator::Reset() {
 }
 
 std::string Emulator::TcpParameters(int protocol) const {
-  return Format("<Protocol>%d</Protocol><PhysicLayer>1</PhysicLayer><TCPaddress>127.0.0.1"
-                "</TCPaddress><TCPport>%u</TCPport>",
-                protocol, tcpPort_);
+  return Format(
+      "<Protocol>%d</Protocol><PhysicLayer>1</PhysicLayer><TCPaddress>127.0.0.1"
+      "</TCPaddress><TCPport>%u</TCPport>",
+      protocol, tcpPort_);
 }
 
 std::string Emulator::ComParameters(int protocol, int baud) const {
-  return Format("<Protocol>%d</Protocol><PhysicLayer>0</PhysicLayer><COMnum>%d</COMnum>"
-                "<COMbaud>%d</COMbaud>",
-                protocol, comPort_, baud);
+  return Format(
+      "<Protocol>%d</Protocol><PhysicLayer>0</PhysicLayer><COMnum>%d</COMnum>"
+      "<COMbaud>%d</COMbaud>",
+      protocol, comPort_, baud);
 }
 
 }  // namespace tessan::test

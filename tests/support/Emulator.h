@@ -23,8 +23,8 @@ namespace tessan::test {
 class Emulator {
  public:
   struct Options {
-    bool pty = false;          // also serve a pseudo-terminal, bound to COM<comPort>
-    int comPort = 5;  // natively: the COM number the driver opens for it
+    bool pty = false;                // also serve a pseudo-terminal, bound to COM<comPort>
+    int comPort = 5;                 // natively: the COM number the driver opens for it
     std::vector<std::string> extra;  // further tessan-emu arguments
   };
 

@@ -189,7 +189,8 @@ TOldProtocol::Outcome TOldProtocol::SendRecvOnce(const Bytes& bytes, bool checkC
   frame.reserve(body.size() + 2);
   frame.push_back(kSTX);
   frame.push_back(len);
-  for (uint8_t b : body) frame.push_back(b);
+  for (uint8_t b : body)
+    frame.push_back(b);
   const int level = log.Level();
   log.Write(kLogSerial, "Recv " + DecodeAnswerFrame(frame, level >= kLogTalk) +
                             " <= " + HexDump(frame, level >= kLogPhysic));

@@ -20,9 +20,9 @@ namespace {
 // Modules of the driver family. The document checks run only inside them, so
 // a host that renamed the module to something else gets no warnings.
 constexpr std::array<const char*, 16> kFamilyModules = {
-    "Tessan",      "TessanM",    "TessanMini", "TessanLite", "TessanOnline", "TessanFR",
-    "TessanKKT",   "TessanPOS",  "TessanKiosk", "TessanSlip", "TessanTCP",   "TessanCOM",
-    "TessanDUO",   "TessanLink", "TessanNano", "TessanPay"};
+    "Tessan",    "TessanM",    "TessanMini",  "TessanLite", "TessanOnline", "TessanFR",
+    "TessanKKT", "TessanPOS",  "TessanKiosk", "TessanSlip", "TessanTCP",    "TessanCOM",
+    "TessanDUO", "TessanLink", "TessanNano",  "TessanPay"};
 constexpr const char* kFamilyPrefix = "Tess";
 
 bool ModuleIsOfTheFamily() {

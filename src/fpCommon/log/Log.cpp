@@ -109,7 +109,6 @@ std::unique_ptr<TLog> TLog::InMemory(int32_t level, platform::Clock& clock) {
 
 TLog::~TLog() = default;
 
-
 void TLog::Write(int32_t level, std::string_view text) {
   const std::string stamp = FormatDateTime("yyyy.mm.dd hh:nn:ss.zzz", clock_.Now());
   std::string line;

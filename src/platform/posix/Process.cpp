@@ -27,7 +27,9 @@ struct ChildProcess::Impl {
 
 ChildProcess::ChildProcess() : impl_(std::make_unique<Impl>()) {}
 
-ChildProcess::~ChildProcess() { Stop(2000); }
+ChildProcess::~ChildProcess() {
+  Stop(2000);
+}
 
 bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments) {
   int pipeFds[2];
@@ -42,7 +44,8 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
-  for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  for (const auto& a : arguments)
+    argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   const int rc = posix_spawn(&impl_->pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -117,7 +120,9 @@ void SetEnv(const std::string& name, const std::string& value) {
   setenv(name.c_str(), value.c_str(), 1);
 }
 
-void UnsetEnv(const std::string& name) { unsetenv(name.c_str()); }
+void UnsetEnv(const std::string& name) {
+  unsetenv(name.c_str());
+}
 
 std::string GetEnv(const std::string& name) {
   const char* v = getenv(name.c_str());

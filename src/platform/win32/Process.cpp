@@ -18,9 +18,15 @@ bool ChildProcess::Start(const std::string&, const std::vector<std::string>&) {
   error_ = "starting programs is not supported on this platform";
   return false;
 }
-bool ChildProcess::ReadLine(std::string&, int) { return false; }
-int ChildProcess::Stop(int) { return -1; }
-bool ChildProcess::Running() const { return false; }
+bool ChildProcess::ReadLine(std::string&, int) {
+  return false;
+}
+int ChildProcess::Stop(int) {
+  return -1;
+}
+bool ChildProcess::Running() const {
+  return false;
+}
 
 void SetEnv(const std::string& name, const std::string& value) {
   SetEnvironmentVariableA(name.c_str(), value.c_str());

@@ -225,12 +225,12 @@ TEST_F(Exports, DocumentsAreParsedAndChecked) {
   EXPECT_EQ(D().UFRProgram(32, "<programfr/>"), 303);
   EXPECT_EQ(D().UFRCustomerDisplay(32, "<Unfiscal><TextLine Text=\"x\"/></Unfiscal>", 0), 0);
   // The pre-checks only warn: a wrong taxpayer number is logged, the result stays.
-  EXPECT_EQ(D().UFRFiscalDocument(
-                32,
-                "<FiscalDocument DocType=\"Nothing\"><Header><Operator Name=\"Кассир\" "
-                "TaxPayerIdNum=\"1234567890\"/></Header></FiscalDocument>",
-                &status, nullptr),
-            0);
+  EXPECT_EQ(
+      D().UFRFiscalDocument(32,
+                            "<FiscalDocument DocType=\"Nothing\"><Header><Operator Name=\"Кассир\" "
+                            "TaxPayerIdNum=\"1234567890\"/></Header></FiscalDocument>",
+                            &status, nullptr),
+      0);
   D().UFRDone(32);
   std::string log;
   for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "fpCommon/diag/ErrorsHistory.h"
-#include "fpCommon/host/Device.h"
-#include "fpCommon/host/DeviceTable.h"
 #include "fpCommon/document/FiscalDocument.h"
 #include "fpCommon/host/CallBacks.h"
+#include "fpCommon/host/Device.h"
+#include "fpCommon/host/DeviceTable.h"
 #include "fpCommon/host/DriverInfo.h"
 #include "fpCommon/host/Parameters.h"
 #include "fpCommon/log/Log.h"
