@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "Tessan.drv/decoder/CommandIdentifiers.h"
+#include "Tessan.drv/command/CommandTable.h"
 #include "Tessan.drv/decoder/DeviceErrors.h"
 #include "Tessan.drv/link/Framing.h"
 #include "fpCommon/base/Text.h"

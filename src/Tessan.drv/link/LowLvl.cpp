@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
-#include "Tessan.drv/decoder/CommandIdentifiers.h"
+#include "Tessan.drv/command/CommandTable.h"
 #include "Tessan.drv/decoder/DeviceErrors.h"
 #include "Tessan.drv/link/AltProtocol.h"
 #include "Tessan.drv/link/OldProtocol.h"
-#include "Tessan.drv/link/Passwords.h"
 #include "fpCommon/base/Errors.h"
 #include "fpCommon/base/Text.h"
 #include "fpCommon/log/Log.h"
@@ -45,16 +44,16 @@ bool TLowLvl::SendCommand(uint32_t code, const Bytes& parameters, TUFRresult& re
 
   Bytes payload;
   payload.reserve(4 + parameters.size());
-  switch (PasswordClassOf(code)) {
-    case PasswordClass::kPassword:
+  switch (LinkPasswordOf(code)) {
+    case LinkPassword::kPassword:
       AppendLE(payload, password_, 4);
       break;
-    case PasswordClass::kZeroPassword:
+    case LinkPassword::kZeroPassword:
       AppendLE(payload, 0, 4);
       break;
-    case PasswordClass::kNone:
+    case LinkPassword::kNone:
       break;
-    case PasswordClass::kUnknown:
+    case LinkPassword::kUnknown:
       log_.Write(
           kLogWarning,
           Format("Неизвестен тип пароля для команды %.2xh, передаём пароль администратора", code));

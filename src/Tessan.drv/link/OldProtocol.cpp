@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "Tessan.drv/decoder/CommandIdentifiers.h"
+#include "Tessan.drv/command/CommandTable.h"
 #include "Tessan.drv/decoder/PacketDecoder.h"
 #include "fpCommon/base/Text.h"
 #include "fpCommon/log/Log.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "Tessan.drv/command/CommandCodes.h"
 #include "Tessan.drv/link/LowLvl.h"
 #include "Tessan.drv/link/LowLvlCOM.h"
 #include "Tessan.drv/link/LowLvlTCP.h"
@@ -34,12 +35,6 @@ constexpr std::array<MenuEntry, 3> kMenu = {{
     {"Print Tax Report", "{CC1D52DE-6E60-4F9C-B857-C9B65416CB66}"},
     {"Print Z-report", "{1223134F-1398-4972-AB0B-2CDE9E639EAA}"},
 }};
-
-constexpr uint32_t kGetState = 0x11;
-constexpr uint32_t kGetTable = 0x1F;
-constexpr uint32_t kOpenDrawer = 0x28;
-constexpr uint32_t kExtendedQuery = 0xF7;
-constexpr uint32_t kGetDeviceType = 0xFC;
 
 // "COM3" or "3".
 std::optional<int64_t> PortNumber(std::string_view text) {
@@ -148,14 +143,14 @@ bool TProto::ReadTable(uint8_t table, uint16_t row, uint8_t field, Bytes& value,
   Bytes params{table};
   AppendLE(params, row, 2);
   params.push_back(field);
-  if (!Execute(kGetTable, params, result)) return false;
+  if (!Execute(cmd::k1F_GET_TABLE, params, result)) return false;
   const Bytes& answer = link_->Answer();
   value.assign(answer.size() > 1 ? answer.begin() + 1 : answer.end(), answer.end());
   return true;
 }
 
 bool TProto::ReadDeviceType(TUFRresult& result) {
-  if (!Execute(kGetDeviceType, {}, result)) return false;
+  if (!Execute(cmd::kFC_GET_DEVICE_TYPE, {}, result)) return false;
   const uint8_t type = link_->bGetAnswData(1);
   const uint8_t subtype = link_->bGetAnswData(2);
   const uint8_t version = link_->bGetAnswData(3);
@@ -191,7 +186,7 @@ bool TProto::ReadFfdVersion(TUFRresult& result) {
 }
 
 bool TProto::QueryState(TUFRresult& result) {
-  bool ok = Execute(kGetState, {}, result);
+  bool ok = Execute(cmd::k11_GET_STATE, {}, result);
   if (ok) {
     documentNumber_ = link_->wGetAnswData(10);
     flags_ = link_->wGetAnswData(12);
@@ -250,7 +245,7 @@ void TProto::GetOptions(TOptionSet& options) {
   if (ffdVersion_ >= 4) options |= OptionBit(50);
   if (ffdVersion_ >= 3) options |= OptionBit(51);
   if (!link_) return;
-  link_->SendCommand(kExtendedQuery, {}, own);  // its outcome does not matter
+  link_->SendCommand(cmd::kF7_EXTENDET_QUERY, {}, own);  // its outcome does not matter
   Bytes value;
   if (!ReadTable(1, 1, 2, value, own)) return;
   if (!value.empty() && value[0] != 0) options |= OptionBit(13);
@@ -275,7 +270,7 @@ bool TProto::OpenDrawer(int32_t drawerNum, TUFRresult& result) {
     result.Set(kLogicError, error);
     return false;
   }
-  if (!Execute(kOpenDrawer, {static_cast<uint8_t>(drawerNum)}, result)) return false;
+  if (!Execute(cmd::k28_OPEN_DRAWER, {static_cast<uint8_t>(drawerNum)}, result)) return false;
   result.Set(kOk);
   return true;
 }

@@ -2,11 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "LinkTestSupport.h"
-#include "Tessan.drv/decoder/CommandIdentifiers.h"
+#include "Tessan.drv/command/CommandTable.h"
 #include "Tessan.drv/decoder/DeviceErrors.h"
 #include "Tessan.drv/decoder/PacketDecoder.h"
 #include "Tessan.drv/link/Framing.h"
-#include "Tessan.drv/link/Passwords.h"
 #include "fpCommon/base/Errors.h"
 
 namespace tessan::test {
@@ -120,39 +119,39 @@ TEST(PacketDecoder, PlainRenderingAndFrameRemarks) {
 TEST(Passwords, ClassOfEveryListedCodeKind) {
   struct Row {
     uint32_t code;
-    PasswordClass expected;
+    LinkPassword expected;
   } rows[] = {
-      {0x01, PasswordClass::kPassword},     {0x03, PasswordClass::kPassword},
-      {0x04, PasswordClass::kUnknown},      {0x0D, PasswordClass::kPassword},
-      {0x0E, PasswordClass::kUnknown},      {0x0F, PasswordClass::kPassword},
-      {0x15, PasswordClass::kPassword},     {0x16, PasswordClass::kNone},
-      {0x17, PasswordClass::kPassword},     {0x2F, PasswordClass::kPassword},
-      {0x30, PasswordClass::kUnknown},      {0x46, PasswordClass::kPassword},
-      {0x49, PasswordClass::kUnknown},      {0x4E, PasswordClass::kPassword},
-      {0x4F, PasswordClass::kUnknown},      {0x54, PasswordClass::kPassword},
-      {0x60, PasswordClass::kUnknown},      {0x61, PasswordClass::kNone},
-      {0x62, PasswordClass::kPassword},     {0x64, PasswordClass::kZeroPassword},
-      {0x69, PasswordClass::kZeroPassword}, {0x6A, PasswordClass::kPassword},
-      {0x6B, PasswordClass::kNone},         {0x6C, PasswordClass::kUnknown},
-      {0x7E, PasswordClass::kPassword},     {0x8E, PasswordClass::kPassword},
-      {0x8F, PasswordClass::kUnknown},      {0x9B, PasswordClass::kPassword},
-      {0x9C, PasswordClass::kUnknown},      {0x9E, PasswordClass::kPassword},
-      {0xBC, PasswordClass::kPassword},     {0xBD, PasswordClass::kUnknown},
-      {0xCC, PasswordClass::kPassword},     {0xCD, PasswordClass::kZeroPassword},
-      {0xCE, PasswordClass::kPassword},     {0xD2, PasswordClass::kZeroPassword},
-      {0xD3, PasswordClass::kZeroPassword}, {0xD4, PasswordClass::kPassword},
-      {0xD5, PasswordClass::kUnknown},      {0xDB, PasswordClass::kPassword},
-      {0xE7, PasswordClass::kPassword},     {0xE8, PasswordClass::kZeroPassword},
-      {0xF2, PasswordClass::kPassword},     {0xF7, PasswordClass::kNone},
-      {0xFC, PasswordClass::kNone},         {0xFE, PasswordClass::kNone},
-      {0xFF, PasswordClass::kUnknown},      {0xFF01, PasswordClass::kPassword},
-      {0xFF05, PasswordClass::kUnknown},    {0xFF0B, PasswordClass::kUnknown},
-      {0xFF0C, PasswordClass::kPassword},   {0xFF37, PasswordClass::kUnknown},
-      {0xFF46, PasswordClass::kPassword},   {0xFF50, PasswordClass::kUnknown},
-      {0xFF61, PasswordClass::kPassword},   {0xFF69, PasswordClass::kPassword},
+      {0x01, LinkPassword::kPassword},     {0x03, LinkPassword::kPassword},
+      {0x04, LinkPassword::kUnknown},      {0x0D, LinkPassword::kPassword},
+      {0x0E, LinkPassword::kUnknown},      {0x0F, LinkPassword::kPassword},
+      {0x15, LinkPassword::kPassword},     {0x16, LinkPassword::kNone},
+      {0x17, LinkPassword::kPassword},     {0x2F, LinkPassword::kPassword},
+      {0x30, LinkPassword::kUnknown},      {0x46, LinkPassword::kPassword},
+      {0x49, LinkPassword::kUnknown},      {0x4E, LinkPassword::kPassword},
+      {0x4F, LinkPassword::kUnknown},      {0x54, LinkPassword::kPassword},
+      {0x60, LinkPassword::kUnknown},      {0x61, LinkPassword::kNone},
+      {0x62, LinkPassword::kPassword},     {0x64, LinkPassword::kZeroPassword},
+      {0x69, LinkPassword::kZeroPassword}, {0x6A, LinkPassword::kPassword},
+      {0x6B, LinkPassword::kNone},         {0x6C, LinkPassword::kUnknown},
+      {0x7E, LinkPassword::kPassword},     {0x8E, LinkPassword::kPassword},
+      {0x8F, LinkPassword::kUnknown},      {0x9B, LinkPassword::kPassword},
+      {0x9C, LinkPassword::kUnknown},      {0x9E, LinkPassword::kPassword},
+      {0xBC, LinkPassword::kPassword},     {0xBD, LinkPassword::kUnknown},
+      {0xCC, LinkPassword::kPassword},     {0xCD, LinkPassword::kZeroPassword},
+      {0xCE, LinkPassword::kPassword},     {0xD2, LinkPassword::kZeroPassword},
+      {0xD3, LinkPassword::kZeroPassword}, {0xD4, LinkPassword::kPassword},
+      {0xD5, LinkPassword::kUnknown},      {0xDB, LinkPassword::kPassword},
+      {0xE7, LinkPassword::kPassword},     {0xE8, LinkPassword::kZeroPassword},
+      {0xF2, LinkPassword::kPassword},     {0xF7, LinkPassword::kNone},
+      {0xFC, LinkPassword::kNone},         {0xFE, LinkPassword::kNone},
+      {0xFF, LinkPassword::kUnknown},      {0xFF01, LinkPassword::kPassword},
+      {0xFF05, LinkPassword::kUnknown},    {0xFF0B, LinkPassword::kUnknown},
+      {0xFF0C, LinkPassword::kPassword},   {0xFF37, LinkPassword::kUnknown},
+      {0xFF46, LinkPassword::kPassword},   {0xFF50, LinkPassword::kUnknown},
+      {0xFF61, LinkPassword::kPassword},   {0xFF69, LinkPassword::kPassword},
   };
   for (const Row& row : rows)
-    EXPECT_EQ(PasswordClassOf(row.code), row.expected) << std::hex << row.code;
+    EXPECT_EQ(LinkPasswordOf(row.code), row.expected) << std::hex << row.code;
 }
 
 // The payload that actually goes out, and the warning for unknown codes.
