@@ -48,9 +48,11 @@ void Run(const char* transport, uint8_t protocol, int queries, int baud) {
   log.EndInitBlock();
   std::unique_ptr<TLowLvl> link;
   if (serial) {
-    link = std::make_unique<TLowLvlCOM>(emu->ComPort(), protocol, log, 30, baud);
+    link = std::make_unique<TLowLvlCOM>(emu->ComPort(), protocol, log, 30, baud,
+                                        platform::SystemClock());
   } else {
-    link = std::make_unique<TLowLvlTCP>("127.0.0.1", protocol, log, 30, emu->TcpPort());
+    link = std::make_unique<TLowLvlTCP>("127.0.0.1", protocol, log, 30, emu->TcpPort(),
+                                        platform::SystemClock());
   }
   TUFRresult result;
   link->SendCommand(0x11, {}, result);  // connect and warm up

@@ -56,9 +56,11 @@ class LinkAgainstEmulator : public ::testing::TestWithParam<Route> {
   std::unique_ptr<TLowLvl> MakeLink() {
     const Route r = GetParam();
     if (r.transport == Transport::Tcp) {
-      return std::make_unique<TLowLvlTCP>("127.0.0.1", r.protocol, *log_, 30, emu_->TcpPort());
+      return std::make_unique<TLowLvlTCP>("127.0.0.1", r.protocol, *log_, 30, emu_->TcpPort(),
+                                          platform::SystemClock());
     }
-    auto link = std::make_unique<TLowLvlCOM>(emu_->ComPort(), r.protocol, *log_, 30, 115200);
+    auto link = std::make_unique<TLowLvlCOM>(emu_->ComPort(), r.protocol, *log_, 30, 115200,
+                                             platform::SystemClock());
     EXPECT_EQ(link->GetLastErrorText(), "");
     return link;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Tessan.drv/command/CommandTable.h"
+#include "Tessan.drv/command/Fields.h"
 #include "Tessan.drv/decoder/DeviceErrors.h"
 #include "Tessan.drv/link/AltProtocol.h"
 #include "Tessan.drv/link/OldProtocol.h"
@@ -77,21 +78,18 @@ bool TLowLvl::SendCommand(uint32_t code, const Bytes& parameters, TUFRresult& re
 }
 
 uint8_t TLowLvl::bGetAnswData(int index) const {
-  Check(index >= 0 && static_cast<size_t>(index) < answer_.size(),
-        Format("Device answer data is too short in bGetAnswData(%d)", index), kSource);
-  return answer_[static_cast<size_t>(index)];
+  Check(index >= 0, Format("Device answer data is too short in bGetAnswData(%d)", index), kSource);
+  return AnswerFields(answer_).Byte(static_cast<size_t>(index));
 }
 
 uint16_t TLowLvl::wGetAnswData(int index) const {
-  Check(index >= 0 && static_cast<size_t>(index) + 2 <= answer_.size(),
-        Format("Device answer data is too short in wGetAnswData(%d)", index), kSource);
-  return static_cast<uint16_t>(qwGetAnswData(index, 2));
+  Check(index >= 0, Format("Device answer data is too short in wGetAnswData(%d)", index), kSource);
+  return AnswerFields(answer_).Word(static_cast<size_t>(index));
 }
 
 uint32_t TLowLvl::dwGetAnswData(int index) const {
-  Check(index >= 0 && static_cast<size_t>(index) + 4 <= answer_.size(),
-        Format("Device answer data is too short in dwGetAnswData(%d)", index), kSource);
-  return static_cast<uint32_t>(qwGetAnswData(index, 4));
+  Check(index >= 0, Format("Device answer data is too short in dwGetAnswData(%d)", index), kSource);
+  return AnswerFields(answer_).DWord(static_cast<size_t>(index));
 }
 
 int64_t TLowLvl::qwGetAnswData(int index, int count) const {
@@ -110,40 +108,29 @@ Bytes TLowLvl::sGetAnswData(int index, int count) const {
                answer_.begin() + static_cast<std::ptrdiff_t>(last));
 }
 
+// The date-time accessors answer "no value" for a short answer as well as
+// for bytes that form no valid date-time.
 std::optional<TDateTime> TLowLvl::GetAnswDateTime(int index, bool withSeconds) const {
-  const int size = withSeconds ? 6 : 5;
-  const Bytes b = sGetAnswData(index, size);
-  if (static_cast<int>(b.size()) < size) return std::nullopt;
-  DateTimeParts p;
-  p.day = b[0];
-  p.month = b[1];
-  p.year = 2000 + b[2];
-  p.hour = b[3];
-  p.minute = b[4];
-  p.second = withSeconds ? b[5] : 0;
-  return TryEncodeDateTime(p);
+  const AnswerFields fields(answer_);
+  if (index < 0 || !fields.Has(static_cast<size_t>(index), withSeconds ? 6 : 5)) {
+    return std::nullopt;
+  }
+  if (withSeconds) return fields.StateDateTime(static_cast<size_t>(index));
+  Bytes b = fields.Span(static_cast<size_t>(index), 5);
+  b.push_back(0);
+  return AnswerFields(b).StateDateTime(0);
 }
 
 std::optional<TDateTime> TLowLvl::GetAnswDate(int index) const {
-  const Bytes b = sGetAnswData(index, 3);
-  if (b.size() < 3) return std::nullopt;
-  DateTimeParts p;
-  p.day = b[0];
-  p.month = b[1];
-  p.year = 2000 + b[2];
-  return TryEncodeDateTime(p);
+  const AnswerFields fields(answer_);
+  if (index < 0 || !fields.Has(static_cast<size_t>(index), 3)) return std::nullopt;
+  return fields.Date(static_cast<size_t>(index));
 }
 
 std::optional<TDateTime> TLowLvl::GetAnswFNDateTime(int index) const {
-  const Bytes b = sGetAnswData(index, 5);
-  if (b.size() < 5) return std::nullopt;
-  DateTimeParts p;
-  p.year = 2000 + b[0];
-  p.month = b[1];
-  p.day = b[2];
-  p.hour = b[3];
-  p.minute = b[4];
-  return TryEncodeDateTime(p);
+  const AnswerFields fields(answer_);
+  if (index < 0 || !fields.Has(static_cast<size_t>(index), 5)) return std::nullopt;
+  return fields.FnDateTime(static_cast<size_t>(index));
 }
 
 }  // namespace tessan

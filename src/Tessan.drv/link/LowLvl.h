@@ -32,8 +32,7 @@ class TLowLvl {
   static constexpr uint8_t kAltProtocol = 1;
 
   // The password goes into every command that needs one (the administrator's).
-  TLowLvl(uint8_t protocol, TLog& log, uint32_t password,
-          platform::Clock& clock = platform::SystemClock());
+  TLowLvl(uint8_t protocol, TLog& log, uint32_t password, platform::Clock& clock);
   virtual ~TLowLvl();
   TLowLvl(const TLowLvl&) = delete;
   TLowLvl& operator=(const TLowLvl&) = delete;

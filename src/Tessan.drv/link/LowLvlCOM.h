@@ -16,10 +16,10 @@ class TLowLvlCOM final : public TLowLvl {
 
   // Opens "COM<portNumber>" at once; GetLastErrorText() tells whether it opened.
   TLowLvlCOM(int portNumber, uint8_t protocol, TLog& log, uint32_t password, int baudRate,
-             platform::Clock& clock = platform::SystemClock());
+             platform::Clock& clock);
   // Runs over a port made by the caller.
   TLowLvlCOM(std::unique_ptr<platform::TCOMprt> port, uint8_t protocol, TLog& log,
-             uint32_t password, platform::Clock& clock = platform::SystemClock());
+             uint32_t password, platform::Clock& clock);
   ~TLowLvlCOM() override;
 
   std::string GetLastErrorText() override;

@@ -22,7 +22,7 @@ class TLowLvlTCP final : public TLowLvl {
   // No connection is made yet. The factory makes the clients (by default the
   // platform's TCP client with Nagle's algorithm off).
   TLowLvlTCP(std::string host, uint8_t protocol, TLog& log, uint32_t password, uint16_t port,
-             platform::Clock& clock = platform::SystemClock(), ClientFactory factory = {});
+             platform::Clock& clock, ClientFactory factory = {});
   ~TLowLvlTCP() override;
 
   std::string GetLastErrorText() override { return {}; }

@@ -15,9 +15,6 @@
 namespace tessan {
 namespace {
 
-constexpr std::array<const char*, kFfdVersionCount> kFfdNames = {"1.0 Beta", "1.0 New", "1.05",
-                                                                 "1.1", "1.2"};
-
 constexpr std::array<const char*, 11> kLanguageNames = {
     "русский",    "английский", "эстонский",  "казахский",   "белорусский", "армянский",
     "грузинский", "украинский", "киргизский", "туркменский", "молдавский"};
@@ -44,18 +41,6 @@ std::optional<int64_t> PortNumber(std::string_view text) {
 
 }  // namespace
 
-const char* FfdVersionName(uint8_t index) {
-  return index < kFfdNames.size() ? kFfdNames[index] : "?";
-}
-
-std::string TProto::CheckLimits(const std::string& name, int64_t value, int64_t minimum,
-                                int64_t maximum) {
-  if (value >= minimum && value <= maximum) return {};
-  return Format("Invalid %s value %lld, must be in limits [%lld...%lld]", name.c_str(),
-                static_cast<long long>(value), static_cast<long long>(minimum),
-                static_cast<long long>(maximum));
-}
-
 TProto::TProto(TParameters& parameters, TUFRresult& callerResult, TLog& log, TCallBacks& callbacks,
                platform::Clock& clock, LinkFactory linkFactory)
     : TBaseProto(parameters, callerResult, log, callbacks, clock) {
@@ -66,13 +51,14 @@ TProto::TProto(TParameters& parameters, TUFRresult& callerResult, TLog& log, TCa
 TProto::~TProto() = default;
 
 bool TProto::Construct(TUFRresult& result, const LinkFactory& linkFactory) {
-  serialSource_ = static_cast<int32_t>(parameters_.GetParam(kUseFnSerial).IntegerOr(0));
-  cashierNamePrefix_ = parameters_.GetParam(kCashierNamePrefix).Text();
-  suppressItemKindLine_ = parameters_.GetParam(kDoNotPrintTag1212).IntegerOr(1) != 0;
-  unfiscalLineDelay_ =
+  PrinterSettings& settings = initialSettings_;
+  settings.serialSource = static_cast<int32_t>(parameters_.GetParam(kUseFnSerial).IntegerOr(0));
+  settings.cashierNamePrefix = parameters_.GetParam(kCashierNamePrefix).Text();
+  settings.suppressItemKindLine = parameters_.GetParam(kDoNotPrintTag1212).IntegerOr(1) != 0;
+  settings.unfiscalLineDelay =
       static_cast<int32_t>(parameters_.GetParam(kUnfiscLinesBetweenDelay).IntegerOr(0));
-  vat57Supported_ = false;
-  vat22Supported_ = false;
+  settings.vat57Supported = false;
+  settings.vat22Supported = false;
 
   if (linkFactory) {
     link_ = linkFactory(parameters_, log_, result);
@@ -80,6 +66,8 @@ bool TProto::Construct(TUFRresult& result, const LinkFactory& linkFactory) {
   } else if (!Connect(result)) {
     return false;
   }
+  printer_ = std::make_unique<TPrinter>(*link_, log_, callbacks_, clock_, parameters_, OwnResult());
+  printer_->Settings() = initialSettings_;
   if (!ReadDeviceType(result)) return false;
   if (!ReadFfdVersion(result)) return false;
   ReadFirmwareAndClock();
@@ -134,104 +122,64 @@ bool TProto::Connect(TUFRresult& result) {
   return false;
 }
 
-bool TProto::Execute(uint32_t code, const Bytes& parameters, TUFRresult& result) {
-  return link_->SendCommand(code, parameters, result);
-}
-
-bool TProto::ReadTable(uint8_t table, uint16_t row, uint8_t field, Bytes& value,
-                       TUFRresult& result) {
-  Bytes params{table};
-  AppendLE(params, row, 2);
-  params.push_back(field);
-  if (!Execute(cmd::k1F_GET_TABLE, params, result)) return false;
-  const Bytes& answer = link_->Answer();
-  value.assign(answer.size() > 1 ? answer.begin() + 1 : answer.end(), answer.end());
-  return true;
-}
-
 bool TProto::ReadDeviceType(TUFRresult& result) {
-  if (!Execute(cmd::kFC_GET_DEVICE_TYPE, {}, result)) return false;
-  const uint8_t type = link_->bGetAnswData(1);
-  const uint8_t subtype = link_->bGetAnswData(2);
-  const uint8_t version = link_->bGetAnswData(3);
-  const uint8_t subversion = link_->bGetAnswData(4);
-  const uint8_t model = link_->bGetAnswData(5);
-  const uint8_t language = link_->bGetAnswData(6);
-  const Bytes raw = link_->sGetAnswData(7, 100);
-  std::string name(raw.begin(), raw.end());
-  while (!name.empty() && name.back() == '\0')
-    name.pop_back();
+  if (!printer_->Execute(cmd::kFC_GET_DEVICE_TYPE, {}, result)) return false;
+  const AnswerFields answer = printer_->Answer();
+  const uint8_t type = answer.Byte(1);
+  const uint8_t subtype = answer.Byte(2);
+  const uint8_t version = answer.Byte(3);
+  const uint8_t subversion = answer.Byte(4);
+  const uint8_t model = answer.Byte(5);
+  const uint8_t language = answer.Byte(6);
+  const std::string name = answer.Text(7, std::min<size_t>(answer.size() - 7, 100));
   const std::string languageName =
       language < kLanguageNames.size() ? kLanguageNames[language] : std::to_string(language);
   log_.Writef(kLogAlways,
               "Device(Name: %s, Type: %d, SubType: %d, Protocol{Version: %d, SubVersion: %d}, "
               "Model: %d, Lang: %s)",
-              Cp1251ToUtf8(name).c_str(), type, subtype, version, subversion, model,
-              languageName.c_str());
+              name.c_str(), type, subtype, version, subversion, model, languageName.c_str());
   return true;
 }
 
 bool TProto::ReadFfdVersion(TUFRresult& result) {
-  ffdVersion_ = 4;
+  uint8_t& ffd = printer_->Settings().ffdVersion;
+  ffd = kFfd12;
   Bytes value;
-  if (!ReadTable(17, 1, 17, value, result)) return false;
+  if (!printer_->ReadField(17, 1, 17, value, result)) return false;
   if (!value.empty()) {
     log_.Writef(kLogAlways, "Received from device (Table 17 row 1 field 17): %d", value[0]);
-    if (value[0] < kFfdVersionCount) ffdVersion_ = value[0];
+    if (value[0] < kFfdVersionCount) ffd = value[0];
   } else {
     log_.Write(kLogAlways, "Receiving from device (Table 17 row 1 field 17) answer is too short");
   }
-  log_.Write(kLogAlways, std::string("FFD version ") + FfdVersionName(ffdVersion_));
+  log_.Write(kLogAlways, std::string("FFD version ") + FfdVersionName(ffd));
   return true;
-}
-
-bool TProto::QueryState(TUFRresult& result) {
-  bool ok = Execute(cmd::k11_GET_STATE, {}, result);
-  if (ok) {
-    documentNumber_ = link_->wGetAnswData(10);
-    flags_ = link_->wGetAnswData(12);
-    mode_ = link_->bGetAnswData(14);
-    submode_ = link_->bGetAnswData(15);
-    serialNumber_ = std::to_string(link_->dwGetAnswData(31));
-    lastClosedShift_ = link_->wGetAnswData(35);
-    if (const auto time = link_->GetAnswDateTime(24, true)) {
-      deviceTime_ = *time;
-    } else {
-      result.Set(kLogicError, "TryEncodeDateTime failed", "TProto.FR_11_GetState");
-      ok = false;
-    }
-  }
-  if (!ok) log_.Write(kLogWarning, result.FullText());
-  return ok;
 }
 
 void TProto::ReadFirmwareAndClock() {
   TUFRresult& own = OwnResult();
-  if (!QueryState(own)) {
+  if (!printer_->QueryState(own)) {
     // A printer error here is kept for the record; start-up goes on.
     if (own.Code() == kLogicError && own.Operation() != "TProto.FR_11_GetState") {
       own.SetOperation("FR_11_GetState");
     }
     return;
   }
-  const Bytes version = link_->sGetAnswData(2, 2);
-  const std::string versionText = version.size() == 2
-                                      ? std::string(1, static_cast<char>(version[0])) + "." +
-                                            std::string(1, static_cast<char>(version[1]))
-                                      : std::string();
-  const uint16_t build = link_->wGetAnswData(4);
+  const AnswerFields answer = printer_->Answer();
+  const Bytes version = answer.Span(2, 2);
+  const std::string versionText = std::string(1, static_cast<char>(version[0])) + "." +
+                                  std::string(1, static_cast<char>(version[1]));
+  const uint16_t build = answer.Word(4);
   std::string date;
-  if (const auto firmwareDate = link_->GetAnswDate(6)) {
+  if (const auto firmwareDate = answer.Date(6)) {
     date = FormatDateTime("dd.mm.yyyy", *firmwareDate);
   } else {
-    date = "?? " + HexDump(link_->sGetAnswData(6, 3));
+    date = "?? " + HexDump(answer.Span(6, 3));
   }
   log_.Writef(kLogAlways, "ПО_ККТ[Версия: %s, Сборка: %u, Дата: %s]", versionText.c_str(), build,
               date.c_str());
-  if (const auto clock = link_->GetAnswDateTime(24, true)) {
-    log_.Writef(kLogAlways, "Дата_Время_ККТ[%s]",
-                FormatDateTime("dd.mm.yyyy hh:nn:ss", *clock).c_str());
-  }
+  log_.Writef(kLogAlways, "Дата_Время_ККТ[%s]",
+              FormatDateTime("dd.mm.yyyy hh:nn:ss", printer_->State().deviceTime).c_str());
 }
 
 void TProto::GetOptions(TOptionSet& options) {
@@ -241,13 +189,14 @@ void TProto::GetOptions(TOptionSet& options) {
        {0, 2, 3, 4, 5, 6, 7, 8, 11, 12, 15, 16, 19, 20, 23, 26, 27, 29, 32, 33, 47, 52}) {
     options |= OptionBit(option);
   }
-  if (ffdVersion_ < 3) options |= OptionBit(45);
-  if (ffdVersion_ >= 4) options |= OptionBit(50);
-  if (ffdVersion_ >= 3) options |= OptionBit(51);
-  if (!link_) return;
+  if (!printer_) return;
+  const uint8_t ffd = printer_->Settings().ffdVersion;
+  if (ffd < kFfd11) options |= OptionBit(45);
+  if (ffd >= kFfd12) options |= OptionBit(50);
+  if (ffd >= kFfd11) options |= OptionBit(51);
   link_->SendCommand(cmd::kF7_EXTENDET_QUERY, {}, own);  // its outcome does not matter
   Bytes value;
-  if (!ReadTable(1, 1, 2, value, own)) return;
+  if (!printer_->ReadField(1, 1, 2, value, own)) return;
   if (!value.empty() && value[0] != 0) options |= OptionBit(13);
   // The value travels as text, padded with zero bytes.
   std::string text(value.begin(), value.begin() + std::min<size_t>(value.size(), 8));
@@ -265,12 +214,15 @@ void TProto::AddMenuItems(TMenu& menu) {
 }
 
 bool TProto::OpenDrawer(int32_t drawerNum, TUFRresult& result) {
-  const std::string error = CheckLimits("DrawerNum", drawerNum, 0, 1);
-  if (!error.empty()) {
-    result.Set(kLogicError, error);
+  if (!TPrinter::CheckLimits("DrawerNum", drawerNum, 0, 1, result)) return false;
+  if (!printer_) {
+    result.Set(kLowNotReady, "No connection to the printer");
     return false;
   }
-  if (!Execute(cmd::k28_OPEN_DRAWER, {static_cast<uint8_t>(drawerNum)}, result)) return false;
+  if (!printer_->Execute(cmd::k28_OPEN_DRAWER,
+                         CommandParams().Byte(static_cast<uint8_t>(drawerNum)), result)) {
+    return false;
+  }
   result.Set(kOk);
   return true;
 }
@@ -281,8 +233,8 @@ TProtoClass TessanProtoClass() {
   // depth of the error history it keeps per device.
   c.requiredProtocolVersion = 32;
   c.errorsHistoryDepth = 10;
-  c.create = [](TParameters& p, TUFRresult& r, TLog& l, TCallBacks& cb) {
-    return std::make_unique<TProto>(p, r, l, cb);
+  c.create = [](TParameters& p, TUFRresult& r, TLog& l, TCallBacks& cb, platform::Clock& clock) {
+    return std::make_unique<TProto>(p, r, l, cb, clock);
   };
   return c;
 }

@@ -103,8 +103,8 @@ bool TBaseProto::GetStatus(TUFRresult& r) {
 TProtoClass BaseProtoClass() {
   TProtoClass c;
   c.maxProtocolSupported = ModuleProtocolVersion();
-  c.create = [](TParameters& p, TUFRresult& r, TLog& l, TCallBacks& cb) {
-    return std::make_unique<TBaseProto>(p, r, l, cb);
+  c.create = [](TParameters& p, TUFRresult& r, TLog& l, TCallBacks& cb, platform::Clock& clock) {
+    return std::make_unique<TBaseProto>(p, r, l, cb, clock);
   };
   return c;
 }

@@ -31,7 +31,7 @@ int32_t ModuleProtocolVersion();
 class TBaseProto {
  public:
   TBaseProto(TParameters& parameters, TUFRresult& callerResult, TLog& log, TCallBacks& callbacks,
-             platform::Clock& clock = platform::SystemClock());
+             platform::Clock& clock);
   virtual ~TBaseProto();
   TBaseProto(const TBaseProto&) = delete;
   TBaseProto& operator=(const TBaseProto&) = delete;
@@ -84,8 +84,10 @@ class TBaseProto {
 // What the device needs to know of a protocol class before any object of
 // it exists, and how to make one.
 struct TProtoClass {
+  // The clock is the device's: every wait of the protocol object runs on it.
   using Factory = std::function<std::unique_ptr<TBaseProto>(
-      TParameters& parameters, TUFRresult& callerResult, TLog& log, TCallBacks& callbacks)>;
+      TParameters& parameters, TUFRresult& callerResult, TLog& log, TCallBacks& callbacks,
+      platform::Clock& clock)>;
 
   int32_t maxProtocolSupported = 0;
   int32_t requiredProtocolVersion = 0;

@@ -129,7 +129,7 @@ TUFRdevice::TUFRdevice(int32_t number, const std::string& xmlParams,
   try {
     if (Initialise(xmlParams, interfaceCallback, propCallback)) {
       result_->SetOperation("Device protocol");
-      proto_ = protoClass_.create(*driverParams_, *result_, *log_, *callbacks_);
+      proto_ = protoClass_.create(*driverParams_, *result_, *log_, *callbacks_, clock_);
       if (result_->Code() == 0 && BuildInitReply(xmlReturn, replyText)) result_->Set(kOk);
     }
   } catch (...) {

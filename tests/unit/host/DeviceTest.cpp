@@ -33,8 +33,9 @@ struct Behaviour {
 
 class FakeProto : public TBaseProto {
  public:
-  FakeProto(TParameters& p, TUFRresult& r, TLog& l, TCallBacks& c, Behaviour& b)
-      : TBaseProto(p, r, l, c), b_(b) {
+  FakeProto(TParameters& p, TUFRresult& r, TLog& l, TCallBacks& c, platform::Clock& clock,
+            Behaviour& b)
+      : TBaseProto(p, r, l, c, clock), b_(b) {
     if (b_.failInit) r.Set(kPortOpenError, "COM1 on baud rate 115200");
   }
   void GetOptions(TOptionSet& options) override { options = b_.options; }
@@ -66,8 +67,8 @@ TProtoClass FakeClass(Behaviour& b) {
   c.maxProtocolSupported = 79;
   c.requiredProtocolVersion = 32;
   c.errorsHistoryDepth = 10;
-  c.create = [&b](TParameters& p, TUFRresult& r, TLog& l, TCallBacks& cb) {
-    return std::make_unique<FakeProto>(p, r, l, cb, b);
+  c.create = [&b](TParameters& p, TUFRresult& r, TLog& l, TCallBacks& cb, platform::Clock& clock) {
+    return std::make_unique<FakeProto>(p, r, l, cb, clock, b);
   };
   return c;
 }

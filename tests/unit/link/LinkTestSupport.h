@@ -21,6 +21,7 @@
 #include "fpCommon/base/Text.h"
 #include "fpCommon/log/Log.h"
 #include "fpCommon/result/UFRresult.h"
+#include "support/LogLines.h"
 #include "support/TestSupport.h"
 
 namespace tessan::test {
@@ -54,14 +55,6 @@ inline std::vector<std::string> HexList(const std::vector<Bytes>& list) {
   for (const Bytes& b : list)
     out.push_back(Hex(b));
   return out;
-}
-
-// An in-memory log that already left its start-up block, so that its level
-// filter applies as configured.
-inline std::unique_ptr<TLog> MemoryLog(int32_t level, platform::Clock& clock) {
-  auto log = TLog::InMemory(level, clock);
-  log->EndInitBlock();
-  return log;
 }
 
 class ScriptedLink : public TLowLvl {
@@ -138,28 +131,6 @@ inline Bytes OldAnswer(uint32_t code, const Bytes& errorAndData) {
 // echoed (both for a fiscal storage command), then error code and data.
 inline Bytes AltAnswer(uint32_t code, uint16_t sequence, const Bytes& errorAndData) {
   return TAltProtocol::BuildFrame(code, sequence, errorAndData);
-}
-
-// The lines of an in-memory log with their levels, "L|text".
-inline std::vector<std::string> LogLines(const TLog& log) {
-  std::vector<std::string> out;
-  for (const LogRecord& r : log.Records())
-    out.push_back(std::to_string(r.level) + "|" + r.text);
-  return out;
-}
-
-inline bool HasLine(const TLog& log, int32_t level, const std::string& text) {
-  for (const LogRecord& r : log.Records()) {
-    if (r.level == level && r.text == text) return true;
-  }
-  return false;
-}
-
-inline int CountLines(const TLog& log, const std::string& text) {
-  int n = 0;
-  for (const LogRecord& r : log.Records())
-    n += r.text == text ? 1 : 0;
-  return n;
 }
 
 }  // namespace tessan::test

@@ -110,7 +110,7 @@ TEST(TcpLinkOverLoopback, OneCommandInEachProtocol) {
       }
     });
     auto log = MemoryLog(kLogDevice, platform::SystemClock());
-    TLowLvlTCP link("127.0.0.1", row.protocol, *log, 30, listener.Port());
+    TLowLvlTCP link("127.0.0.1", row.protocol, *log, 30, listener.Port(), platform::SystemClock());
     TUFRresult result;
     EXPECT_TRUE(link.SendCommand(0x11, {}, result)) << result.FullText();
     printer.join();

@@ -130,8 +130,8 @@ TEST_F(ProtoTest, StartUpIdentifiesThePrinter) {
             std::string::npos);
   EXPECT_NE(text.find("ПО_ККТ[Версия: 3.1, Сборка: 12345, Дата: 14.03.2025]"), std::string::npos);
   EXPECT_NE(text.find("Дата_Время_ККТ[05.12.2026 13:40:01]"), std::string::npos);
-  EXPECT_EQ(proto->SerialNumber(), "12345");
-  EXPECT_EQ(proto->Mode(), 4);
+  EXPECT_EQ(proto->Printer()->State().serialNumber, "12345");
+  EXPECT_EQ(proto->Printer()->State().Mode(), 4);
   // Table 17, row 1, field 17 was asked for with table byte, row word, field
   // byte, after the password the link puts in front.
   ASSERT_GE(link_->sent.size(), 3u);
@@ -154,7 +154,7 @@ TEST_F(ProtoTest, FfdVersionFromTable17) {
     log = TLog::InMemory(5, clock_);
     result.Clear();
     auto proto = Make("");
-    EXPECT_EQ(std::string(FfdVersionName(proto->FfdVersion())), c.name);
+    EXPECT_EQ(std::string(FfdVersionName(proto->Printer()->Settings().ffdVersion)), c.name);
     EXPECT_NE(log->RecordsText().find(c.line), std::string::npos) << log->RecordsText();
   }
 }

@@ -1,0 +1,242 @@
+#include "Tessan.drv/proto/Printer.h"
+
+#include <array>
+
+#include "Tessan.drv/command/CommandCodes.h"
+#include "Tessan.drv/link/LowLvl.h"
+#include "fpCommon/base/Encoding.h"
+#include "fpCommon/base/Text.h"
+#include "fpCommon/fiscal/TlvPack.h"
+#include "fpCommon/host/CallBacks.h"
+#include "fpCommon/log/Log.h"
+#include "fpCommon/result/UFRresult.h"
+
+namespace tessan {
+namespace {
+
+constexpr std::array<const char*, kFfdVersionCount> kFfdNames = {"1.0 Beta", "1.0 New", "1.05",
+                                                                 "1.1", "1.2"};
+
+// Submodes of the state answer.
+constexpr uint8_t kSubmodeIdle = 0;
+constexpr uint8_t kSubmodePassivePaperOut = 1;
+constexpr uint8_t kSubmodeActivePaperOut = 2;
+constexpr uint8_t kSubmodeAfterPaperOut = 3;
+constexpr uint8_t kSubmodeLongReport = 4;
+
+// How long the print wait sleeps between state queries while the printer
+// prints a long report, and while it prints anything else.
+constexpr int64_t kLongReportPollMs = 500;
+constexpr int64_t kPrintingPollMs = 250;
+// A printer that reports itself busy printing for this long without a
+// pause is stuck: the wait gives up instead of holding the host's call and
+// the device for ever. The longest report a printer prints takes minutes.
+constexpr int64_t kMaxBusyMs = 15 * 60 * 1000;
+
+// The answer position of the field size in a field structure.
+constexpr size_t kFieldStructSizeByte = 42;
+
+}  // namespace
+
+const char* FfdVersionName(uint8_t index) {
+  return index < kFfdNames.size() ? kFfdNames[index] : "?";
+}
+
+std::string PaperOutText() {
+  return "Вставьте ленту в регистратор.\r\nДля продолжения печати нажмите \"ОК\"";
+}
+
+ShiftState PrinterState::Shift() const {
+  switch (Mode()) {
+    case kModeShiftOver24h:
+      return ShiftState::Opened24hExceeded;
+    case kModeShiftClosed:
+      return ShiftState::Closed;
+    default:
+      return ShiftState::Opened;
+  }
+}
+
+uint16_t PrinterState::FnLastClosedShift() const {
+  return fnShiftOpen != 0 && fnShiftNumber > 0 ? static_cast<uint16_t>(fnShiftNumber - 1)
+                                               : fnShiftNumber;
+}
+
+TPrinter::TPrinter(TLowLvl& link, TLog& log, TCallBacks& callbacks, platform::Clock& clock,
+                   TParameters& parameters, TUFRresult& ownResult)
+    : link_(link),
+      log_(log),
+      callbacks_(callbacks),
+      clock_(clock),
+      parameters_(parameters),
+      ownResult_(ownResult) {}
+
+bool TPrinter::Execute(uint16_t code, const Bytes& parameters, TUFRresult& result) {
+  return link_.SendCommand(code, parameters, result);
+}
+
+AnswerFields TPrinter::Answer() const {
+  return AnswerFields(link_.Answer());
+}
+
+const Bytes& TPrinter::AnswerBytes() const {
+  return link_.Answer();
+}
+
+bool TPrinter::QueryState(TUFRresult& result) {
+  bool ok = Execute(cmd::k11_GET_STATE, {}, result);
+  if (ok) {
+    const AnswerFields answer = Answer();
+    state_.operatorNumber = answer.Byte(1);
+    state_.documentNumber = answer.Word(10);
+    state_.flags = answer.Word(12);
+    state_.modeByte = answer.Byte(14);
+    state_.submode = answer.Byte(15);
+    state_.serialNumber = std::to_string(answer.DWord(31));
+    state_.lastClosedShift = answer.Word(35);
+    if (const auto time = answer.StateDateTime(24)) {
+      state_.deviceTime = *time;
+    } else {
+      result.Set(kLogicError, "TryEncodeDateTime failed", "TProto.FR_11_GetState");
+      ok = false;
+    }
+  }
+  if (!ok) log_.Write(kLogWarning, result.FullText());
+  return ok;
+}
+
+bool TPrinter::QueryShift(TUFRresult& result) {
+  if (!Execute(cmd::kFF40_GET_SHIFT_STATUS, {}, result)) return false;
+  const AnswerFields answer = Answer();
+  state_.fnShiftOpen = answer.Byte(1);
+  state_.fnShiftNumber = answer.Word(2);
+  state_.receiptNumberInShift = answer.Word(4);
+  return true;
+}
+
+int32_t TPrinter::ShowMessage(const std::string& caption, const std::string& text,
+                              bool offerCancel) {
+  const uint16_t buttons = offerCancel ? UFR_BTN_OK | UFR_BTN_CANCEL : UFR_BTN_OK;
+  return callbacks_.ShowCashDialog(caption, text, 0xFFFFFFFFu, kPlacementNone, buttons,
+                                   offerCancel ? DialogKind::Confirmation : DialogKind::Warning);
+}
+
+bool TPrinter::AskForPaper(bool offerCancel) {
+  const int32_t answer = ShowMessage(kPaperOutCaption, PaperOutText(), offerCancel);
+  return answer == UFR_MR_OK || answer == UFR_MR_YES || answer == UFR_MR_RETRY;
+}
+
+bool TPrinter::WaitPrinting(bool askOperator, TUFRresult& result) {
+  if (!QueryState(result)) return false;
+  bool waited = false;
+  int64_t busySince = clock_.MonotonicMs();
+  while (state_.submode != kSubmodeIdle) {
+    waited = true;
+    log_.Writef(kLogDevice, "Submode= %d. Wait to end printing", state_.submode);
+    switch (state_.submode) {
+      case kSubmodePassivePaperOut:
+      case kSubmodeActivePaperOut:
+        // Without an operator to load paper (no dialog, or the dialog was
+        // cancelled) the wait would ask the printer for ever: it ends here.
+        if (!AskForPaper(askOperator)) {
+          result.Set(kLogicPaperOut, kPaperOutCaption, "TProto.WaitPrinting");
+          log_.Write(kLogWarning, result.FullText());
+          return false;
+        }
+        busySince = clock_.MonotonicMs();
+        break;
+      case kSubmodeAfterPaperOut:
+        if (!link_.SendCommand(cmd::kB0_CONTINUE_PRINT, {}, result)) return false;
+        busySince = clock_.MonotonicMs();
+        break;
+      default:
+        if (clock_.MonotonicMs() - busySince > kMaxBusyMs) {
+          result.Set(kLogicPrinterNotReady,
+                     Format("Printer stays busy in submode %d", state_.submode),
+                     "TProto.WaitPrinting");
+          log_.Write(kLogWarning, result.FullText());
+          return false;
+        }
+        clock_.SleepMs(state_.submode == kSubmodeLongReport ? kLongReportPollMs : kPrintingPollMs);
+        break;
+    }
+    if (!QueryState(result)) return false;
+  }
+  if (waited) log_.Write(kLogDevice, "Wait printing done");
+  return true;
+}
+
+bool TPrinter::CleanUp(bool askOperator, TUFRresult& result) {
+  if (!WaitPrinting(askOperator, result)) return false;
+  if (state_.Mode() == kModeDocumentOpen) {
+    if (!Execute(cmd::k88_VOID_RECEIPT, {}, result)) return false;
+    if (!WaitPrinting(askOperator, result)) return false;
+  }
+  if (!Execute(cmd::kFF01_GET_FN_STATUS, {}, result)) return false;
+  if (Answer().Byte(2) != 0 && !Execute(cmd::kFF08_CANCELDOC, {}, result)) return false;
+  return true;
+}
+
+bool TPrinter::ReadField(uint8_t table, uint16_t row, uint8_t field, Bytes& value,
+                         TUFRresult& result) {
+  if (!Execute(cmd::k1F_GET_TABLE, CommandParams().Byte(table).Word(row).Byte(field), result)) {
+    return false;
+  }
+  value = Answer().Rest(1);
+  return true;
+}
+
+bool TPrinter::WriteField(uint8_t table, uint16_t row, uint8_t field, Bytes value,
+                          TUFRresult& result) {
+  if (!Execute(cmd::k2E_GET_FIELD_STRUCT, CommandParams().Byte(table).Byte(field), result)) {
+    return false;
+  }
+  const size_t size = Answer().Byte(kFieldStructSizeByte);
+  value.resize(size, 0);
+  Bytes current;
+  if (!ReadField(table, row, field, current, result)) return false;
+  current.resize(size, 0);
+  if (current == value) return true;
+  return Execute(cmd::k1E_SET_TABLE, CommandParams().Byte(table).Word(row).Byte(field).Raw(value),
+                 result);
+}
+
+bool TPrinter::SendAttribute(uint16_t tag, std::string_view value, TUFRresult& result) {
+  const std::string tlv = PackTLV(tag, value);
+  return Execute(cmd::kFF0C_SET_OFD_TLV, Bytes(tlv.begin(), tlv.end()), result);
+}
+
+bool TPrinter::SendOperationAttribute(uint16_t tag, std::string_view value, TUFRresult& result) {
+  const std::string tlv = PackTLV(tag, value);
+  return Execute(cmd::kFF4D_SET_OFD_TLV_CMD, Bytes(tlv.begin(), tlv.end()), result);
+}
+
+bool TPrinter::SendTextAttribute(uint16_t tag, size_t maxLength, std::string_view utf8, bool pad,
+                                 TUFRresult& result) {
+  std::string text = Utf8ToCp866(utf8);
+  if (text.size() > maxLength) text.resize(maxLength);
+  if (pad) text.resize(maxLength, ' ');
+  return SendAttribute(tag, text, result);
+}
+
+bool TPrinter::SendTimeAttribute(uint16_t tag, TDateTime value, TUFRresult& result) {
+  return SendAttribute(tag, PackUnixTime(value), result);
+}
+
+std::string TPrinter::LimitsMessage(std::string_view name, int64_t value, int64_t minimum,
+                                    int64_t maximum) {
+  if (value >= minimum && value <= maximum) return {};
+  return Format("Invalid %.*s value %lld, must be in limits [%lld...%lld]",
+                static_cast<int>(name.size()), name.data(), static_cast<long long>(value),
+                static_cast<long long>(minimum), static_cast<long long>(maximum));
+}
+
+bool TPrinter::CheckLimits(std::string_view name, int64_t value, int64_t minimum, int64_t maximum,
+                           TUFRresult& result) {
+  const std::string message = LimitsMessage(name, value, minimum, maximum);
+  if (message.empty()) return true;
+  result.Set(kLogicError, message);
+  return false;
+}
+
+}  // namespace tessan

@@ -1,0 +1,163 @@
+// TPrinter: the printer as every document operation sees it. It runs
+// commands through the link, keeps what the state and shift queries last
+// reported, and carries the procedures that all documents share: the print
+// wait, the clean-up of an unfinished document, settings-table reads and
+// writes, fiscal attributes as TLV and the limits check.
+//
+// The document areas (receipt, reports and shift, non-fiscal printing,
+// programming, fiscal storage and status) depend on this class and on the
+// start-up settings only, never on each other or on TProto.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "Tessan.drv/command/Fields.h"
+#include "fpCommon/base/DateTime.h"
+#include "fpCommon/host/Status.h"
+#include "platform/Clock.h"
+
+namespace tessan {
+
+class TLowLvl;
+class TLog;
+class TCallBacks;
+class TParameters;
+class TUFRresult;
+
+// FFD versions by the code the printer keeps in table 17, row 1, field 17.
+inline constexpr uint8_t kFfdVersionCount = 5;
+inline constexpr uint8_t kFfd105 = 2;
+inline constexpr uint8_t kFfd11 = 3;
+inline constexpr uint8_t kFfd12 = 4;
+const char* FfdVersionName(uint8_t index);  // "1.0 Beta" ... "1.2"
+
+// Printer modes (the low four bits of the mode byte).
+inline constexpr uint8_t kModeShiftOpen = 2;
+inline constexpr uint8_t kModeShiftOver24h = 3;
+inline constexpr uint8_t kModeShiftClosed = 4;
+inline constexpr uint8_t kModeDocumentOpen = 8;
+
+// What the state query (11) and the shift query (FF40) last reported.
+struct PrinterState {
+  uint16_t documentNumber = 0;
+  uint16_t flags = 0;
+  uint8_t modeByte = 0;  // low four bits the mode, high four its state
+  uint8_t submode = 0;
+  std::string serialNumber;  // decimal text of the 32-bit serial
+  uint16_t lastClosedShift = 0;
+  TDateTime deviceTime = 0;
+  uint8_t operatorNumber = 0;  // whose password the printer recognised
+  uint8_t fnShiftOpen = 0;
+  uint16_t fnShiftNumber = 0;
+  uint16_t receiptNumberInShift = 0;
+
+  uint8_t Mode() const { return modeByte & 0x0F; }
+  ShiftState Shift() const;
+  // The number of the last closed shift by the fiscal storage.
+  uint16_t FnLastClosedShift() const;
+};
+
+// What construction read once and the parameters the operations use; not
+// refreshed later.
+struct PrinterSettings {
+  uint8_t ffdVersion = kFfd12;
+  int32_t lineLength = 0;
+  int32_t boldLineLength = 0;
+  int32_t defaultFont = -1;
+  int32_t serialSource = 0;  // UseFnSerial
+  std::string cashierNamePrefix;
+  bool suppressItemKindLine = false;
+  uint8_t defaultTaxation = 0;  // bit mask
+  int32_t unfiscalLineDelay = 0;
+  bool vat57Supported = false;
+  bool vat22Supported = false;
+};
+
+class TPrinter {
+ public:
+  TPrinter(TLowLvl& link, TLog& log, TCallBacks& callbacks, platform::Clock& clock,
+           TParameters& parameters, TUFRresult& ownResult);
+  TPrinter(const TPrinter&) = delete;
+  TPrinter& operator=(const TPrinter&) = delete;
+
+  // The command executor: success means the answer arrived with device
+  // error code 0. The answer stays readable until the next command, after a
+  // device error as well.
+  bool Execute(uint16_t code, const Bytes& parameters, TUFRresult& result);
+  // The last command's answer (byte 0 the device error code).
+  AnswerFields Answer() const;
+  const Bytes& AnswerBytes() const;
+
+  // 11: document number, flags, mode, submode, serial, last closed shift and
+  // the printer's clock. An invalid clock fails with code 200.
+  bool QueryState(TUFRresult& result);
+  // FF40: the fiscal storage's shift flag, shift number and receipt number.
+  bool QueryShift(TUFRresult& result);
+
+  // Waits until the printer has finished printing (submode 0): asks the
+  // operator for paper, continues an interrupted print and sleeps while it
+  // prints. With askOperator the dialog offers Cancel as well.
+  bool WaitPrinting(bool askOperator, TUFRresult& result);
+  // Before every document and after a failed one: waits for printing, voids
+  // an open receipt and cancels an open fiscal-storage document.
+  bool CleanUp(bool askOperator, TUFRresult& result);
+
+  // The value of a settings-table field (the answer from byte 1 on).
+  bool ReadField(uint8_t table, uint16_t row, uint8_t field, Bytes& value, TUFRresult& result);
+  // Writes a field, cut or padded with zero bytes to the field's size, unless
+  // it already holds that value.
+  bool WriteField(uint8_t table, uint16_t row, uint8_t field, Bytes value, TUFRresult& result);
+
+  // Fiscal attributes: of the document as a whole (FF0C), of the item just
+  // registered (FF4D), a text in code page 866 cut to maxLength and padded
+  // with blanks when asked, and a date-time as Unix seconds.
+  bool SendAttribute(uint16_t tag, std::string_view value, TUFRresult& result);
+  bool SendOperationAttribute(uint16_t tag, std::string_view value, TUFRresult& result);
+  bool SendTextAttribute(uint16_t tag, size_t maxLength, std::string_view utf8, bool pad,
+                         TUFRresult& result);
+  bool SendTimeAttribute(uint16_t tag, TDateTime value, TUFRresult& result);
+
+  // Empty when minimum <= value <= maximum, else the message naming it.
+  static std::string LimitsMessage(std::string_view name, int64_t value, int64_t minimum,
+                                   int64_t maximum);
+  // As above; a value outside puts code 200 and the message into the result.
+  static bool CheckLimits(std::string_view name, int64_t value, int64_t minimum, int64_t maximum,
+                          TUFRresult& result);
+
+  // A message for the operator through the host's dialog callback; returns
+  // the host's answer.
+  int32_t ShowMessage(const std::string& caption, const std::string& text, bool offerCancel);
+  // The paper-out dialog of the print wait and the Z report; true when the
+  // operator confirmed that paper is back.
+  bool AskForPaper(bool offerCancel);
+
+  const PrinterState& State() const { return state_; }
+  PrinterSettings& Settings() { return settings_; }
+  const PrinterSettings& Settings() const { return settings_; }
+  TLowLvl& Link() { return link_; }
+  TLog& Log() { return log_; }
+  platform::Clock& Clock() { return clock_; }
+  TParameters& Parameters() { return parameters_; }
+  TUFRresult& OwnResult() { return ownResult_; }
+
+  // When the non-fiscal print last cut the paper (0: never).
+  TDateTime lastCutTime = 0;
+
+ private:
+  TLowLvl& link_;
+  TLog& log_;
+  TCallBacks& callbacks_;
+  platform::Clock& clock_;
+  TParameters& parameters_;
+  TUFRresult& ownResult_;
+  PrinterState state_;
+  PrinterSettings settings_;
+};
+
+// The texts of the paper-out dialog.
+inline constexpr const char* kPaperOutCaption = "Закончилась чековая лента";
+std::string PaperOutText();
+
+}  // namespace tessan
