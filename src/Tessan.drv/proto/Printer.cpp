@@ -33,6 +33,10 @@ constexpr int64_t kPrintingPollMs = 250;
 // the device for ever. The longest report a printer prints takes minutes.
 constexpr int64_t kMaxBusyMs = 15 * 60 * 1000;
 
+// The fiscal storage's number in the FF01 answer.
+constexpr size_t kFnNumberByte = 11;
+constexpr size_t kFnNumberWidth = 16;
+
 // The answer position of the field size in a field structure.
 constexpr size_t kFieldStructSizeByte = 42;
 
@@ -221,6 +225,31 @@ bool TPrinter::SendTextAttribute(uint16_t tag, size_t maxLength, std::string_vie
 
 bool TPrinter::SendTimeAttribute(uint16_t tag, TDateTime value, TUFRresult& result) {
   return SendAttribute(tag, PackUnixTime(value), result);
+}
+
+bool TPrinter::FnNumber(std::string& number, TUFRresult& result) {
+  if (!Execute(cmd::kFF01_GET_FN_STATUS, {}, result)) return false;
+  number = Answer().Text(kFnNumberByte, kFnNumberWidth);
+  return true;
+}
+
+bool TPrinter::SerialText(std::string& text, TUFRresult& result) {
+  const int32_t source = settings_.serialSource;
+  std::string fn;
+  if ((source == 1 || source == 2) && !FnNumber(fn, result)) return false;
+  if (source != 1 && !QueryState(result)) return false;
+  switch (source) {
+    case 1:
+      text = fn;
+      break;
+    case 2:
+      text = fn + "#" + state_.serialNumber;
+      break;
+    default:
+      text = state_.serialNumber;
+      break;
+  }
+  return true;
 }
 
 std::string TPrinter::LimitsMessage(std::string_view name, int64_t value, int64_t minimum,

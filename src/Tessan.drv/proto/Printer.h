@@ -119,6 +119,12 @@ class TPrinter {
                          TUFRresult& result);
   bool SendTimeAttribute(uint16_t tag, TDateTime value, TUFRresult& result);
 
+  // The serial number the host sees, by UseFnSerial: 0 the printer's, 1 the
+  // fiscal storage's, 2 both joined by "#".
+  bool SerialText(std::string& text, TUFRresult& result);
+  // FF01: the fiscal storage's number (answer bytes 11-26, trimmed).
+  bool FnNumber(std::string& number, TUFRresult& result);
+
   // Empty when minimum <= value <= maximum, else the message naming it.
   static std::string LimitsMessage(std::string_view name, int64_t value, int64_t minimum,
                                    int64_t maximum);

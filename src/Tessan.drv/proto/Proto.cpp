@@ -7,8 +7,14 @@
 #include "Tessan.drv/link/LowLvl.h"
 #include "Tessan.drv/link/LowLvlCOM.h"
 #include "Tessan.drv/link/LowLvlTCP.h"
+#include "Tessan.drv/proto/FiscalStorage.h"
+#include "Tessan.drv/proto/Ofd.h"
+#include "Tessan.drv/proto/Reports.h"
+#include "Tessan.drv/proto/StartUp.h"
 #include "fpCommon/base/Encoding.h"
 #include "fpCommon/base/Text.h"
+#include "fpCommon/document/FiscalDocumentReturn.h"
+#include "fpCommon/document/FiscalDocumentTags.h"
 #include "fpCommon/host/Parameters.h"
 #include "fpCommon/log/Log.h"
 
@@ -32,6 +38,11 @@ constexpr std::array<MenuEntry, 3> kMenu = {{
     {"Print Tax Report", "{CC1D52DE-6E60-4F9C-B857-C9B65416CB66}"},
     {"Print Z-report", "{1223134F-1398-4972-AB0B-2CDE9E639EAA}"},
 }};
+
+// The menu items' parameters.
+constexpr int64_t kMenuOfdStatusReport = 0;
+constexpr int64_t kMenuTaxReport = 1;
+constexpr int64_t kMenuZReport = 2;
 
 // "COM3" or "3".
 std::optional<int64_t> PortNumber(std::string_view text) {
@@ -71,6 +82,11 @@ bool TProto::Construct(TUFRresult& result, const LinkFactory& linkFactory) {
   if (!ReadDeviceType(result)) return false;
   if (!ReadFfdVersion(result)) return false;
   ReadFirmwareAndClock();
+  ReadLineLengths(*printer_);
+  ReadRegistration(*printer_);
+  if (!ReadDefaultTaxation(*printer_, result)) return false;
+  if (!SeparateAdministratorPassword(*printer_, result)) return false;
+  ReadVatCapabilities(*printer_);
   return true;
 }
 
@@ -213,18 +229,82 @@ void TProto::AddMenuItems(TMenu& menu) {
   }
 }
 
+bool TProto::Connected(TUFRresult& result) const {
+  if (printer_) return true;
+  result.Set(kLowNotReady, "No connection to the printer");
+  return false;
+}
+
+bool TProto::Done(bool ok, TUFRresult& result) {
+  if (ok) result.Clear();
+  return ok;
+}
+
 bool TProto::OpenDrawer(int32_t drawerNum, TUFRresult& result) {
   if (!TPrinter::CheckLimits("DrawerNum", drawerNum, 0, 1, result)) return false;
-  if (!printer_) {
-    result.Set(kLowNotReady, "No connection to the printer");
-    return false;
-  }
-  if (!printer_->Execute(cmd::k28_OPEN_DRAWER,
-                         CommandParams().Byte(static_cast<uint8_t>(drawerNum)), result)) {
-    return false;
-  }
-  result.Set(kOk);
+  if (!Connected(result)) return false;
+  return Done(printer_->Execute(cmd::k28_OPEN_DRAWER,
+                                CommandParams().Byte(static_cast<uint8_t>(drawerNum)), result),
+              result);
+}
+
+bool TProto::Started(TUFRresult& result) {
+  return Connected(result) && Done(printer_->CleanUp(true, result), result);
+}
+
+bool TProto::FillHardwareInfo(THardware_tag& hardware, TUFRresult& result) {
+  if (printer_) FillExpiryDate(*printer_, hardware);
+  result.Clear();
   return true;
+}
+
+bool TProto::GetStatus(TUFRresult& result) {
+  return Connected(result) && Done(FillStatus(*printer_, Status(), result), result);
+}
+
+bool TProto::GetDocumentData(const TFiscalDocument_Tag& doc, TfpStatus& status,
+                             TUFRresult& result) {
+  return Connected(result) && Done(ReadFiscalDocument(*printer_, doc, status, result), result);
+}
+
+bool TProto::PrintReport(const TFiscalDocument_Tag& doc, TfpStatus& /*status*/,
+                         TUFRresult& result) {
+  return Connected(result) && Done(tessan::PrintReport(*printer_, doc, result), result);
+}
+
+bool TProto::CashInOut(const TFiscalDocument_Tag& doc, TfpStatus& /*status*/, TUFRresult& result) {
+  return Connected(result) && Done(tessan::CashInOut(*printer_, doc, result), result);
+}
+
+bool TProto::GetZReportData(std::unique_ptr<TZReportData>& data, TUFRresult& result) {
+  return Connected(result) && Done(ReadZReportData(*printer_, data, result), result);
+}
+
+bool TProto::CheckMarking(const TFiscalDocument_Tag& doc, TfpStatus& status, TUFRresult& result) {
+  return Connected(result) && Done(CheckItemMarking(*printer_, doc, status, result), result);
+}
+
+bool TProto::MenuOperation(const TMenuOperation& item, TMenuOperationResult& /*reply*/,
+                           TUFRresult& result) {
+  if (!Connected(result)) return false;
+  const int64_t action = ParseInt64(item.parameter).value_or(-1);
+  bool ok = false;
+  switch (action) {
+    case kMenuOfdStatusReport:
+      ok = PrintOfdStatusReport(*printer_, result);
+      break;
+    case kMenuTaxReport:
+      ok = printer_->Execute(cmd::k43_TAX_REPORT, {}, result);
+      break;
+    case kMenuZReport:
+      ok = TakeZReport(*printer_, TOperator_Tag(TBinding::Absent("Operator", nullptr)), result);
+      break;
+    default:
+      result.Set(kLogicError, "Unsupported menu item with parameter " + item.parameter);
+      break;
+  }
+  if (!ok) printer_->ShowMessage("Error", result.Message(), false);
+  return Done(ok, result);
 }
 
 TProtoClass TessanProtoClass() {

@@ -30,7 +30,18 @@ class TProto : public TBaseProto {
 
   void GetOptions(TOptionSet& options) override;
   void AddMenuItems(TMenu& menu) override;
+  bool FillHardwareInfo(THardware_tag& hardware, TUFRresult& result) override;
+  bool PrintReport(const TFiscalDocument_Tag& doc, TfpStatus& status, TUFRresult& result) override;
+  bool CashInOut(const TFiscalDocument_Tag& doc, TfpStatus& status, TUFRresult& result) override;
+  bool GetZReportData(std::unique_ptr<TZReportData>& data, TUFRresult& result) override;
+  bool CheckMarking(const TFiscalDocument_Tag& doc, TfpStatus& status, TUFRresult& result) override;
+  bool GetDocumentData(const TFiscalDocument_Tag& doc, TfpStatus& status,
+                       TUFRresult& result) override;
   bool OpenDrawer(int32_t drawerNum, TUFRresult& result) override;
+  bool Started(TUFRresult& result) override;
+  bool MenuOperation(const TMenuOperation& item, TMenuOperationResult& reply,
+                     TUFRresult& result) override;
+  bool GetStatus(TUFRresult& result) override;
 
   TLowLvl* Link() const { return link_.get(); }
   // Null until the link exists.
@@ -42,6 +53,10 @@ class TProto : public TBaseProto {
   bool ReadDeviceType(TUFRresult& result);
   bool ReadFfdVersion(TUFRresult& result);
   void ReadFirmwareAndClock();
+  // Every operation needs the printer; without a link it fails clearly.
+  bool Connected(TUFRresult& result) const;
+  // Runs an operation and leaves a cleared result behind its success.
+  static bool Done(bool ok, TUFRresult& result);
 
   std::unique_ptr<TLowLvl> link_;
   std::unique_ptr<TPrinter> printer_;

@@ -1,0 +1,71 @@
+#include "Tessan.drv/proto/Ofd.h"
+
+#include "Tessan.drv/command/CommandCodes.h"
+#include "Tessan.drv/link/LowLvl.h"
+#include "Tessan.drv/proto/Printer.h"
+#include "fpCommon/fiscal/OfdBacklog.h"
+#include "fpCommon/host/Parameters.h"
+#include "fpCommon/i18n/MessageCatalogue.h"
+#include "fpCommon/log/Log.h"
+#include "fpCommon/result/UFRresult.h"
+
+namespace tessan {
+namespace {
+
+constexpr size_t kUnsentCountByte = 3;
+constexpr size_t kOldestUnsentByte = 9;
+
+}  // namespace
+
+bool CheckOfdBacklog(TPrinter& printer, TUFRresult& result) {
+  if (!printer.Execute(cmd::kFF39_GET_OFD_STATUS, {}, result)) return false;
+  const AnswerFields answer = printer.Answer();
+  const int count = answer.Word(kUnsentCountByte);
+  if (count == 0) return true;
+  const auto oldest = answer.FnDateTime(kOldestUnsentByte);
+  if (!oldest) {
+    result.Set(kLogicError, "TryEncodeDateTime failed", "TProto.FR_GetOFDStatus");
+    return false;
+  }
+  // The age counts to the printer's clock as it is now: the time the last
+  // state query brought may be days old.
+  if (!printer.QueryState(result)) return false;
+  const int64_t age = ToUnixSeconds(printer.State().deviceTime) - ToUnixSeconds(*oldest);
+
+  const TParameters& parameters = printer.Parameters();
+  const int64_t errorLimit = parameters.GetParam(kOFDStatusUnsendErrorTime).IntegerOr(0);
+  const int64_t warningLimit = parameters.GetParam(kOFDStatusUnsendWarningTime).IntegerOr(0);
+  const TDict& dict = TDict::Instance();
+  if (errorLimit > 0 && age > errorLimit) {
+    result.Set(kLogicError, BacklogError(count, age, &dict));
+    return false;
+  }
+  if (warningLimit > 0 && age > warningLimit) {
+    printer.ShowMessage(BacklogCaption(&dict), BacklogWarning(count, age, &dict), false);
+  }
+  return true;
+}
+
+bool PrintOfdStatusReport(TPrinter& printer, TUFRresult& result) {
+  bool ok = printer.QueryState(result);
+  if (ok) {
+    switch (printer.State().Shift()) {
+      case ShiftState::Closed:
+        ok = printer.Link().SendCommand(cmd::kFF38_PRINT_OFD_STATUS, {}, result);
+        break;
+      case ShiftState::Opened:
+        result.Set(kLogic24hour, "Смена должна быть закрыта.");
+        ok = false;
+        break;
+      case ShiftState::Opened24hExceeded:
+        result.Set(kLogic24hour, "Смена превышает 24 часа.");
+        ok = false;
+        break;
+    }
+  }
+  if (!ok)
+    printer.Log().Write(kLogWarning, "FR_FF38_PrintReportOFDStatus error:" + result.Message());
+  return ok;
+}
+
+}  // namespace tessan

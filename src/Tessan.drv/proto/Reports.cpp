@@ -1,0 +1,308 @@
+#include "Tessan.drv/proto/Reports.h"
+
+#include <array>
+
+#include "Tessan.drv/command/CommandCodes.h"
+#include "Tessan.drv/proto/Ofd.h"
+#include "Tessan.drv/proto/Printer.h"
+#include "Tessan.drv/proto/Shift.h"
+#include "fpCommon/base/Text.h"
+#include "fpCommon/document/DocumentTypes.h"
+#include "fpCommon/document/FiscalDocumentReturn.h"
+#include "fpCommon/document/FiscalDocumentTags.h"
+#include "fpCommon/host/Parameters.h"
+#include "fpCommon/log/Log.h"
+#include "fpCommon/result/UFRresult.h"
+
+namespace tessan {
+namespace {
+
+constexpr uint16_t kCashierInnTag = 1203;
+constexpr size_t kInnWidth = 12;
+
+// The Z report: the printer needs about two seconds before it reports the
+// shift closed, and one second between state queries while it prints.
+constexpr int64_t kZFirstWaitMs = 2000;
+constexpr int64_t kZPollMs = 1000;
+// State queries that fail this long after the report started printing end
+// it; before that the printer may simply be too busy to answer.
+constexpr int64_t kZQueryFailureLimitMs = 13000;
+// A shift still open this long after the report was asked for means the
+// report stopped, usually for want of paper.
+constexpr int64_t kZStillOpenLimitMs = 10000;
+// The printer prints a Z report in well under this; a state that neither
+// closes nor stops for longer is given up and the report asked again.
+constexpr int64_t kZWaitLimitMs = 10 * 60 * 1000;
+// How often the report is asked for while the printer refuses it without
+// reporting the shift closed.
+constexpr int kZMaxSends = 10;
+
+// Cash registers: register 193 + operation + 4 x payment group, for the
+// operations sale, purchase, sale return, purchase return.
+constexpr uint8_t kOperationRegisterBase = 193;
+constexpr std::array<int, 4> kOperationSigns = {+1, -1, -1, +1};
+constexpr uint8_t kCashInRegister = 242;
+constexpr std::array<uint8_t, 4> kTaxRegisters = {225, 229, 233, 237};
+constexpr uint8_t kGrandTotalRegister = 244;
+constexpr uint8_t kMaxCashRegister = 252;
+constexpr uint8_t kMaxOperationalRegister = 186;
+
+// FF09 answer: the taxpayer number of the last registration.
+constexpr size_t kRegistrationInnByte = 6;
+
+bool Succeeded(TUFRresult& result) {
+  result.Clear();
+  return true;
+}
+
+bool ReadCashRegister(TPrinter& printer, int number, int64_t& value, TUFRresult& result) {
+  if (!printer.Execute(cmd::k1A_GET_CASH_REG_VALUE,
+                       CommandParams().Byte(static_cast<uint8_t>(number)), result)) {
+    return false;
+  }
+  value = static_cast<int64_t>(printer.Answer().Integer(2, 6));
+  return true;
+}
+
+bool ReadOperationalRegister(TPrinter& printer, int number, int64_t& value, TUFRresult& result) {
+  if (!printer.Execute(cmd::k1B_GET_OPER_REG_VALUE,
+                       CommandParams().Byte(static_cast<uint8_t>(number)), result)) {
+    return false;
+  }
+  value = printer.Answer().Word(2);
+  return true;
+}
+
+void SendCashierInn(TPrinter& printer, const TOperator_Tag& cashier) {
+  const std::string inn = cashier.TaxPayerIdNum(true).AsUTF8();
+  if (printer.Settings().ffdVersion >= kFfd105 && !inn.empty()) {
+    printer.SendTextAttribute(kCashierInnTag, kInnWidth, inn, true, printer.OwnResult());
+  }
+}
+
+bool NonPaper(TPrinter& printer) {
+  return printer.Parameters().GetParam(kNonPaperZReport).IntegerOr(0) != 0;
+}
+
+// Waits for the printed Z report to close the shift. Leaves without success
+// when the shift stays open (the printer stopped) or the state cannot be
+// read for too long.
+bool WaitForShiftClosed(TPrinter& printer, int64_t startMs, TUFRresult& result) {
+  platform::Clock& clock = printer.Clock();
+  clock.SleepMs(kZFirstWaitMs);
+  const int64_t printedMs = clock.MonotonicMs();
+  TUFRresult ignored;
+  printer.QueryState(ignored);
+  while (printer.State().Mode() != kModeShiftClosed) {
+    if (clock.MonotonicMs() - printedMs > kZWaitLimitMs) return true;
+    clock.SleepMs(kZPollMs);
+    if (!printer.QueryState(result)) {
+      if (clock.MonotonicMs() - printedMs > kZQueryFailureLimitMs) return false;
+      result.Clear();
+      continue;
+    }
+    const uint8_t mode = printer.State().Mode();
+    if (mode == kModeShiftOver24h ||
+        (mode == kModeShiftOpen && clock.MonotonicMs() - startMs > kZStillOpenLimitMs)) {
+      printer.ShowMessage(kPaperOutCaption, PaperOutText(), false);
+      return true;
+    }
+  }
+  return true;
+}
+
+bool ReportRange(TPrinter& printer, const TReport_Tag& report, int32_t type, TUFRresult& result) {
+  const T_Attr& range = report.Parameters();
+  CommandParams params;
+  if (type == kReportBriefByNumber) {
+    params.Byte(0)
+        .Word(static_cast<uint16_t>(range.AsIntegerFrom()))
+        .Word(static_cast<uint16_t>(range.AsIntegerTo()));
+    return printer.Execute(cmd::k67_FISC_REP_SHIFT_BY_SHIFT, params, result);
+  }
+  params.Byte(type == kReportDetailByDate ? 1 : 0)
+      .Date(range.AsDateTimeFrom())
+      .Date(range.AsDateTimeTo());
+  return printer.Execute(cmd::k66_FISC_REP_DATE_BY_DATE, params, result);
+}
+
+bool OpenShiftReport(TPrinter& printer, const TOperator_Tag& cashier, TUFRresult& result) {
+  if (!printer.QueryState(result)) return false;
+  switch (printer.State().Shift()) {
+    case ShiftState::Opened:
+      result.Set(kLogicShiftAlreadyOpened, "Смена уже открыта");
+      return false;
+    case ShiftState::Opened24hExceeded:
+      result.Set(kLogic24hour, "Смена превысила 24 часа");
+      return false;
+    case ShiftState::Closed:
+      break;
+  }
+  return OpenShiftIfClosed(printer, cashier, true, result);
+}
+
+std::string Money(int64_t hundredths) {
+  const char* sign = hundredths < 0 ? "-" : "";
+  const uint64_t magnitude =
+      hundredths < 0 ? 0 - static_cast<uint64_t>(hundredths) : static_cast<uint64_t>(hundredths);
+  return Format("%s%llu.%02llu", sign, static_cast<unsigned long long>(magnitude / 100),
+                static_cast<unsigned long long>(magnitude % 100));
+}
+
+// "CASH_RGST_241,OPER_RGST_12": one counter per entry that names a register.
+bool AddReportCounters(TPrinter& printer, TZReportData& data, TUFRresult& result) {
+  const std::string list = printer.Parameters().GetParam(kReportCounters).Text();
+  for (const std::string& rawEntry : Split(list, ',')) {
+    const std::string entry(TrimControl(rawEntry));
+    const bool cash = AsciiIStartsWith(entry, "CASH_RGST_");
+    const bool operational = AsciiIStartsWith(entry, "OPER_RGST_");
+    if (!cash && !operational) continue;
+    const auto number = ParseInt64(std::string_view(entry).substr(10));
+    const int64_t limit = cash ? kMaxCashRegister : kMaxOperationalRegister;
+    if (!number || *number < 0 || *number > limit) continue;
+    int64_t value = 0;
+    const bool ok =
+        cash ? ReadCashRegister(printer, static_cast<int>(*number), value, result)
+             : ReadOperationalRegister(printer, static_cast<int>(*number), value, result);
+    if (!ok) return false;
+    data.AddCounter(entry, "", std::to_string(value));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TakeZReport(TPrinter& printer, const TOperator_Tag& cashier, TUFRresult& result) {
+  if (!OpenShiftIfClosed(printer, cashier, false, result)) return false;
+  WriteNonPaperFlag(printer, NonPaper(printer));
+  if (!cashier.TaxPayerIdNum(true).AsUTF8().empty()) {
+    printer.Execute(cmd::kFF42_BEGIN_SHIFTCLOSE, {}, printer.OwnResult());
+    SendCashierInn(printer, cashier);
+  }
+  platform::Clock& clock = printer.Clock();
+  const int64_t startMs = clock.MonotonicMs();
+  for (int send = 0; send < kZMaxSends; ++send) {
+    if (!printer.Execute(cmd::k41_DAILY_Z_REPORT, {}, result)) {
+      TUFRresult query;
+      if (!printer.QueryState(query)) return false;
+      if (printer.State().Mode() == kModeShiftClosed) return Succeeded(result);
+      continue;  // the refusal stays in the result until a send succeeds
+    }
+    if (!WaitForShiftClosed(printer, startMs, result)) return false;
+    if (printer.State().Mode() == kModeShiftClosed) return Succeeded(result);
+    if (!printer.QueryState(result)) return false;
+    if (printer.State().Mode() == kModeShiftClosed) return Succeeded(result);
+  }
+  if (result.Code() == 0) result.Set(kLogicError, "The printer did not close the shift");
+  printer.Log().Write(kLogWarning, result.FullText());
+  return false;
+}
+
+bool PrintReport(TPrinter& printer, const TFiscalDocument_Tag& doc, TUFRresult& result) {
+  if (!printer.CleanUp(false, result)) return false;
+  const TReport_Tag& report = doc.Report();
+  const int32_t type = report.ReportType().AsReportType();
+  const TOperator_Tag& cashier = doc.Header(true).Operator(true);
+  switch (type) {
+    case kReportNothing:
+      return true;
+    case kReportX:
+      return WriteCashierName(printer, cashier, result) &&
+             printer.Execute(cmd::k40_DAILY_X_REPORT, {}, result);
+    case kReportZ:
+      return TakeZReport(printer, cashier, result);
+    case kReportBriefByDate:
+    case kReportDetailByDate:
+    case kReportBriefByNumber:
+      return ReportRange(printer, report, type, result);
+    case kReportLastShift:
+      result.Set(kFunctionNotSupported, "LASTSHIFT");
+      return false;
+    case kReportByArticul:
+      return printer.Execute(cmd::k46_GOODS_REPORT, {}, result);
+    case kReportZeroCheck:
+      result.Set(kFunctionNotSupported, "ZEROCHECK");
+      return false;
+    case kReportOFDStatus:
+      return PrintOfdStatusReport(printer, result);
+    case kReportOpenShiftReport:
+      return OpenShiftReport(printer, cashier, result);
+    default:
+      return true;
+  }
+}
+
+bool CashInOut(TPrinter& printer, const TFiscalDocument_Tag& doc, TUFRresult& result) {
+  if (!printer.CleanUp(false, result)) return false;
+  if (!OpenShiftIfClosed(printer, doc.Header(true).Operator(true), false, result)) return false;
+  const int64_t value = doc.Payment().Value().AsInteger();
+  if (value == 0) return true;
+  const uint16_t command = value > 0 ? cmd::k50_CASH_IN : cmd::k51_CASH_OUT;
+  const int64_t amount = value > 0 ? value : -value;
+  return printer.Execute(command, CommandParams().Money(amount), result);
+}
+
+bool ReadZReportData(TPrinter& printer, std::unique_ptr<TZReportData>& data, TUFRresult& result) {
+  int64_t cashIn = 0;
+  if (!ReadCashRegister(printer, kCashInRegister, cashIn, result)) return false;
+  int64_t payCash = 0;
+  int64_t payNonCash = 0;
+  int64_t day = 0;
+  int64_t returns = 0;
+  for (int group = 0; group < 4; ++group) {
+    for (int operation = 0; operation < 4; ++operation) {
+      int64_t value = 0;
+      if (!ReadCashRegister(printer, kOperationRegisterBase + operation + 4 * group, value,
+                            result)) {
+        return false;
+      }
+      const int sign = kOperationSigns[static_cast<size_t>(operation)];
+      (group == 0 ? payCash : payNonCash) += sign * value;
+      if (operation == 0) day += value;
+      if (operation > 0) returns += -sign * value;
+    }
+  }
+  int64_t tax = 0;
+  for (uint8_t reg : kTaxRegisters) {
+    int64_t value = 0;
+    if (!ReadCashRegister(printer, reg, value, result)) return false;
+    tax += value;
+  }
+  int64_t grandTotal = 0;
+  if (!ReadCashRegister(printer, kGrandTotalRegister, grandTotal, result)) return false;
+  std::string serial;
+  if (!printer.SerialText(serial, result)) return false;
+  if (!printer.QueryShift(result)) return false;
+  const PrinterState& state = printer.State();
+  const int zNumber = state.fnShiftOpen != 0 ? state.fnShiftNumber : state.fnShiftNumber + 1;
+  if (!printer.Execute(cmd::kFF09_GET_REGISTRATION_INFO, {}, result)) return false;
+  const std::string inn = printer.Answer().Text(kRegistrationInnByte, kInnWidth);
+
+  data = std::make_unique<TZReportData>(
+      serial, std::to_string(zNumber), std::to_string(cashIn), std::to_string(payCash),
+      std::to_string(payNonCash), std::to_string(day), std::to_string(returns), std::to_string(tax),
+      std::to_string(grandTotal - day + returns));
+  data->AddCounter("Global_1", "{25E19D75-EFA5-4B57-BD29-DDB14A2E1F64}", Money(day));
+  data->AddCounter("Global_2", "{CD369812-9E51-46BD-A99D-18843718BCD4}", Money(returns));
+  data->AddCounter("Global_3", "{B704B8E1-CB6B-4E19-B414-B9939CF97C71}", Money(tax));
+  data->AddCounter("Global_4", "{C788DDEA-6E64-4233-B215-13A48A0B76AF}",
+                   Money(day - returns - tax));
+  data->AddCounter("Global_5", "{E53B030C-845D-4CBC-8A03-EBFFAE5D08B8}", Money(payCash));
+  constexpr std::array<std::pair<const char*, const char*>, 4> kOperational = {{
+      {"Global_8", "{99F188AE-EEB6-4EB2-A1E2-24777161337A}"},
+      {"Global_9", "{EAEEF2F4-5EF3-4595-910C-7A0D7D2A1DD3}"},
+      {"Global_10", "{B7AE6698-D455-4ACF-AE4A-378EA253FDEB}"},
+      {"Global_11", "{6CD60D76-A3A3-4B35-9AFD-1BA8AE208C76}"},
+  }};
+  constexpr std::array<int, 4> kOperationalRegisters = {144, 179, 146, 181};
+  for (size_t i = 0; i < kOperational.size(); ++i) {
+    int64_t value = 0;
+    if (!ReadOperationalRegister(printer, kOperationalRegisters[i], value, result)) return false;
+    data->AddCounter(kOperational[i].first, kOperational[i].second, Money(value));
+  }
+  data->AddCounter("Global_12", "{4559FBEA-7C7D-42A9-9039-E049DF8B16F7}", Money(cashIn));
+  data->AddCounter("Global_14", "{C9D94928-E73A-4957-AF94-55EF68225F96}", inn);
+  return AddReportCounters(printer, *data, result);
+}
+
+}  // namespace tessan

@@ -1,0 +1,201 @@
+#include "Tessan.drv/proto/StartUp.h"
+
+#include <array>
+#include <string>
+
+#include "Tessan.drv/command/CommandCodes.h"
+#include "Tessan.drv/proto/Printer.h"
+#include "fpCommon/base/Text.h"
+#include "fpCommon/host/Parameters.h"
+#include "fpCommon/log/Log.h"
+#include "fpCommon/result/UFRresult.h"
+
+namespace tessan {
+namespace {
+
+constexpr uint8_t kFontCount = 9;
+constexpr uint8_t kFontTable = 8;
+constexpr uint8_t kDefaultFontField = 23;
+
+constexpr uint8_t kFiscalStorageTable = 18;
+constexpr uint8_t kDefaultTaxationField = 5;
+
+constexpr uint8_t kOperatorTable = 2;
+constexpr uint8_t kPasswordField = 1;
+constexpr uint8_t kAdministrator = 30;
+// One round per operator of the table, and one more.
+constexpr int kPasswordRounds = 31;
+
+// FF09: the last registration.
+constexpr size_t kRegDateByte = 1;
+constexpr size_t kRegInnByte = 6;
+constexpr size_t kRegInnWidth = 12;
+constexpr size_t kRegNumberByte = 18;
+constexpr size_t kRegNumberWidth = 20;
+constexpr size_t kRegTaxationByte = 38;
+constexpr size_t kRegModeByte = 39;
+constexpr size_t kRegReasonByte = 40;
+constexpr size_t kRegDocumentByte = 44;
+constexpr size_t kRegSignByte = 48;
+
+constexpr uint8_t kTaxRateTable = 6;
+constexpr size_t kRowCountByte = 41;
+
+constexpr std::array<const char*, 6> kTaxationNames = {
+    "ОСН", "УСН доход", "УСН доход минус расход", "ЕНВД", "ЕСН", "ПСН"};
+
+}  // namespace
+
+std::string TaxationNames(uint8_t mask) {
+  std::string names;
+  for (size_t bit = 0; bit < kTaxationNames.size(); ++bit) {
+    if ((mask >> bit & 1) == 0) continue;
+    if (!names.empty()) names += "/";
+    names += kTaxationNames[bit];
+  }
+  return names;
+}
+
+void ReadLineLengths(TPrinter& printer) {
+  TLog& log = printer.Log();
+  PrinterSettings& settings = printer.Settings();
+  const auto lineParam =
+      static_cast<int32_t>(printer.Parameters().GetParam(kLineLength).IntegerOr(0));
+  const auto boldParam =
+      static_cast<int32_t>(printer.Parameters().GetParam(kBoldLineLength).IntegerOr(0));
+  if (lineParam != 0) {
+    settings.lineLength = lineParam;
+    log.Writef(kLogAlways, "LineLength by param: %d", lineParam);
+  }
+  if (boldParam != 0) {
+    settings.boldLineLength = boldParam;
+    log.Writef(kLogAlways, "BoldLineLength by param: %d", boldParam);
+  }
+  TUFRresult& own = printer.OwnResult();
+  for (uint8_t font = 1; font <= kFontCount; ++font) {
+    if (!printer.Execute(cmd::k26_GET_FONT_PARAMS, CommandParams().Byte(font), own)) continue;
+    const AnswerFields answer = printer.Answer();
+    const int paperWidth = answer.Word(1);
+    const int charWidth = answer.Byte(3);
+    // A font without a width would divide by zero; it has no line length.
+    const int chars = charWidth > 0 ? paperWidth / charWidth : 0;
+    log.Writef(kLogAlways, "Paper width: %d, Font%d width: %d, LineLength: %d", paperWidth, font,
+               charWidth, chars);
+    if (font == 1 && lineParam == 0) {
+      settings.lineLength = chars;
+      log.Writef(kLogAlways, "LineLength from device: %d", chars);
+    }
+    if (font == 2 && boldParam == 0) {
+      settings.boldLineLength = chars;
+      log.Writef(kLogAlways, "BoldLineLength from device: %d", chars);
+    }
+  }
+  Bytes value;
+  if (printer.ReadField(kFontTable, 1, kDefaultFontField, value, own) && !value.empty()) {
+    settings.defaultFont = value[0];
+    log.Writef(kLogAlways, "Default font number: %d", value[0]);
+  }
+}
+
+void ReadRegistration(TPrinter& printer) {
+  TLog& log = printer.Log();
+  if (!printer.Execute(cmd::kFF09_GET_REGISTRATION_INFO, {}, printer.OwnResult())) return;
+  const AnswerFields a = printer.Answer();
+  // The registration data is only logged: a printer that answers with fewer
+  // fields gets fewer lines, never a failed start.
+  log.Writef(kLogAlways, "Фискализация.Len      : %d", static_cast<int>(a.size()));
+  log.Writef(kLogAlways, "Фискализация.Err      : %x", a.Byte(0));
+  if (a.Has(kRegDateByte, 5)) {
+    const auto date = a.FnDateTime(kRegDateByte);
+    log.Writef(kLogAlways, "Фискализация.Дата     : %s",
+               date ? FormatDateTime("dd.mm.yyyy hh:nn:ss", *date).c_str()
+                    : HexDump(a.Span(kRegDateByte, 5)).c_str());
+  }
+  if (a.Has(kRegInnByte, kRegInnWidth)) {
+    log.Writef(kLogAlways, "Фискализация.ИНН      : %s", a.Text(kRegInnByte, kRegInnWidth).c_str());
+  }
+  if (a.Has(kRegNumberByte, kRegNumberWidth)) {
+    log.Writef(kLogAlways, "Фискализация.Номер_ККТ: %s",
+               a.Text(kRegNumberByte, kRegNumberWidth).c_str());
+  }
+  if (a.Has(kRegTaxationByte)) {
+    const uint8_t taxation = a.Byte(kRegTaxationByte);
+    log.Writef(kLogAlways, "Фискализация.СНО      : %x %s", taxation,
+               TaxationNames(taxation).c_str());
+  }
+  if (a.Has(kRegModeByte))
+    log.Writef(kLogAlways, "Фискализация.Режим    : %x", a.Byte(kRegModeByte));
+  if (a.Has(kRegReasonByte, 4)) {
+    log.Writef(kLogAlways, "Фискализация.Причина  : %x", a.DWord(kRegReasonByte));
+  }
+  if (a.Has(kRegDocumentByte, 4)) {
+    log.Writef(kLogAlways, "Фискализация.Номер_ФД : %x", a.DWord(kRegDocumentByte));
+  }
+  if (a.Has(kRegSignByte, 4)) {
+    log.Writef(kLogAlways, "Фискализация.ФП       : %x", a.DWord(kRegSignByte));
+  }
+}
+
+bool ReadDefaultTaxation(TPrinter& printer, TUFRresult& result) {
+  Bytes value;
+  if (!printer.ReadField(kFiscalStorageTable, 1, kDefaultTaxationField, value, result) ||
+      value.empty()) {
+    result.Set(result.Code() != 0 ? result.Code() : kLogicError, "Can not read table 18 field 5");
+    return false;
+  }
+  printer.Settings().defaultTaxation = value[0];
+  printer.Log().Writef(kLogAlways, "СНО по умолчанию      : %x %s", value[0],
+                       TaxationNames(value[0]).c_str());
+  return true;
+}
+
+bool SeparateAdministratorPassword(TPrinter& printer, TUFRresult& result) {
+  const auto password =
+      static_cast<uint32_t>(printer.Parameters().GetParam(kPasswAdmin).IntegerOr(0));
+  for (int round = 0; round < kPasswordRounds; ++round) {
+    if (!printer.QueryState(result)) {
+      result.SetOperation("FR_11_GetState");
+      return false;
+    }
+    const uint8_t cashier = printer.State().operatorNumber;
+    if (cashier == kAdministrator) return true;
+    printer.Log().Writef(kLogWarning, "Cashier %d use SysAdmin passwd. Program it to Operator.",
+                         cashier);
+    if (!printer.WriteField(kOperatorTable, cashier, kPasswordField, EncodeLE(password + 1u, 4),
+                            result)) {
+      return false;
+    }
+  }
+  result.Set(kProtocolNotSupported, "Unable to write Operator password.");
+  return false;
+}
+
+void ReadVatCapabilities(TPrinter& printer) {
+  TUFRresult& own = printer.OwnResult();
+  PrinterSettings& settings = printer.Settings();
+  settings.vat57Supported = false;
+  settings.vat22Supported = false;
+  bool has5 = false;
+  bool has7 = false;
+  if (printer.Execute(cmd::k2D_GET_TABLE_STRUCT, CommandParams().Byte(kTaxRateTable), own)) {
+    const uint16_t rows = printer.Answer().Word(kRowCountByte);
+    for (uint16_t row = 1; row <= rows; ++row) {
+      Bytes value;
+      if (!printer.ReadField(kTaxRateTable, row, 1, value, own) || value.size() < 2) continue;
+      const int rate = value[0] | value[1] << 8;
+      printer.Log().Writef(kLogDevice, "Tax rate %d: %d.%02d%%", row, rate / 100, rate % 100);
+      has5 = has5 || rate == 500;
+      has7 = has7 || rate == 700;
+      settings.vat22Supported = settings.vat22Supported || rate == 2200;
+    }
+  }
+  settings.vat57Supported = has5 && has7;
+  if (!settings.vat57Supported) {
+    printer.Log().Write(kLogWarning, "НДС 5% и 7% не поддерживаются в прошивке");
+  }
+  if (!settings.vat22Supported) {
+    printer.Log().Write(kLogWarning, "НДС 22% и 22/122 не поддерживаются в прошивке");
+  }
+}
+
+}  // namespace tessan
