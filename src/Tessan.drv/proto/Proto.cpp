@@ -11,6 +11,7 @@
 #include "Tessan.drv/proto/Ofd.h"
 #include "Tessan.drv/proto/Reports.h"
 #include "Tessan.drv/proto/StartUp.h"
+#include "Tessan.drv/proto/Unfiscal.h"
 #include "fpCommon/base/Encoding.h"
 #include "fpCommon/base/Text.h"
 #include "fpCommon/document/FiscalDocumentReturn.h"
@@ -62,7 +63,7 @@ TProto::TProto(TParameters& parameters, TUFRresult& callerResult, TLog& log, TCa
 TProto::~TProto() = default;
 
 bool TProto::Construct(TUFRresult& result, const LinkFactory& linkFactory) {
-  PrinterSettings& settings = initialSettings_;
+  PrinterSettings settings;
   settings.serialSource = static_cast<int32_t>(parameters_.GetParam(kUseFnSerial).IntegerOr(0));
   settings.cashierNamePrefix = parameters_.GetParam(kCashierNamePrefix).Text();
   settings.suppressItemKindLine = parameters_.GetParam(kDoNotPrintTag1212).IntegerOr(1) != 0;
@@ -78,7 +79,8 @@ bool TProto::Construct(TUFRresult& result, const LinkFactory& linkFactory) {
     return false;
   }
   printer_ = std::make_unique<TPrinter>(*link_, log_, callbacks_, clock_, parameters_, OwnResult());
-  printer_->Settings() = initialSettings_;
+  printer_->Settings() = settings;
+  unfiscal_ = std::make_unique<TUnfiscalPrinter>(*printer_);
   if (!ReadDeviceType(result)) return false;
   if (!ReadFfdVersion(result)) return false;
   ReadFirmwareAndClock();
@@ -246,6 +248,10 @@ bool TProto::OpenDrawer(int32_t drawerNum, TUFRresult& result) {
   return Done(printer_->Execute(cmd::k28_OPEN_DRAWER,
                                 CommandParams().Byte(static_cast<uint8_t>(drawerNum)), result),
               result);
+}
+
+bool TProto::UnfiscalPrint(const TUnfiscal_Tag& doc, TUFRresult& result) {
+  return Connected(result) && Done(unfiscal_->Print(doc, result), result);
 }
 
 bool TProto::Started(TUFRresult& result) {

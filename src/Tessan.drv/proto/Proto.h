@@ -18,6 +18,7 @@
 namespace tessan {
 
 class TLowLvl;
+class TUnfiscalPrinter;
 
 class TProto : public TBaseProto {
  public:
@@ -37,6 +38,7 @@ class TProto : public TBaseProto {
   bool CheckMarking(const TFiscalDocument_Tag& doc, TfpStatus& status, TUFRresult& result) override;
   bool GetDocumentData(const TFiscalDocument_Tag& doc, TfpStatus& status,
                        TUFRresult& result) override;
+  bool UnfiscalPrint(const TUnfiscal_Tag& doc, TUFRresult& result) override;
   bool OpenDrawer(int32_t drawerNum, TUFRresult& result) override;
   bool Started(TUFRresult& result) override;
   bool MenuOperation(const TMenuOperation& item, TMenuOperationResult& reply,
@@ -60,8 +62,7 @@ class TProto : public TBaseProto {
 
   std::unique_ptr<TLowLvl> link_;
   std::unique_ptr<TPrinter> printer_;
-  PrinterSettings initialSettings_;
-  std::vector<std::string> workList_;
+  std::unique_ptr<TUnfiscalPrinter> unfiscal_;
 };
 
 // The protocol class of this printer family.
