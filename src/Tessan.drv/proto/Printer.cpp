@@ -1,11 +1,13 @@
 #include "Tessan.drv/proto/Printer.h"
 
 #include <array>
+#include <sstream>
 
 #include "Tessan.drv/command/CommandCodes.h"
 #include "Tessan.drv/link/LowLvl.h"
 #include "fpCommon/base/Encoding.h"
 #include "fpCommon/base/Text.h"
+#include "fpCommon/document/Tag.h"
 #include "fpCommon/fiscal/TlvPack.h"
 #include "fpCommon/host/CallBacks.h"
 #include "fpCommon/log/Log.h"
@@ -33,9 +35,12 @@ constexpr int64_t kPrintingPollMs = 250;
 // the device for ever. The longest report a printer prints takes minutes.
 constexpr int64_t kMaxBusyMs = 15 * 60 * 1000;
 
-// The fiscal storage's number in the FF01 answer.
+// The FF01 answer: the storage's open document, its number and its last
+// fiscal document.
+constexpr size_t kFnOpenDocumentByte = 2;
 constexpr size_t kFnNumberByte = 11;
 constexpr size_t kFnNumberWidth = 16;
+constexpr size_t kLastFnDocumentByte = 27;
 
 // The answer position of the field size in a field structure.
 constexpr size_t kFieldStructSizeByte = 42;
@@ -44,6 +49,24 @@ constexpr size_t kFieldStructSizeByte = 42;
 
 const char* FfdVersionName(uint8_t index) {
   return index < kFfdNames.size() ? kFfdNames[index] : "?";
+}
+
+std::string Fingerprint(const T_Tag& doc) {
+  std::ostringstream text;
+  doc.Node().print(text, "", pugi::format_raw);
+  return text.str();
+}
+
+bool IsLinkFailure(int32_t code) {
+  return code == kPortOpenError || (code >= kLowNotReady && code <= kLowBadAnswer);
+}
+
+std::string MoneyText(int64_t hundredths) {
+  const uint64_t magnitude =
+      hundredths < 0 ? 0 - static_cast<uint64_t>(hundredths) : static_cast<uint64_t>(hundredths);
+  return Format("%s%llu.%02llu", hundredths < 0 ? "-" : "",
+                static_cast<unsigned long long>(magnitude / 100),
+                static_cast<unsigned long long>(magnitude % 100));
 }
 
 std::string PaperOutText() {
@@ -176,8 +199,10 @@ bool TPrinter::CleanUp(bool askOperator, TUFRresult& result) {
     if (!Execute(cmd::k88_VOID_RECEIPT, {}, result)) return false;
     if (!WaitPrinting(askOperator, result)) return false;
   }
-  if (!Execute(cmd::kFF01_GET_FN_STATUS, {}, result)) return false;
-  if (Answer().Byte(2) != 0 && !Execute(cmd::kFF08_CANCELDOC, {}, result)) return false;
+  if (!QueryLastFnDocument(result)) return false;
+  if (Answer().Byte(kFnOpenDocumentByte) != 0 && !Execute(cmd::kFF08_CANCELDOC, {}, result)) {
+    return false;
+  }
   return true;
 }
 
@@ -227,8 +252,14 @@ bool TPrinter::SendTimeAttribute(uint16_t tag, TDateTime value, TUFRresult& resu
   return SendAttribute(tag, PackUnixTime(value), result);
 }
 
-bool TPrinter::FnNumber(std::string& number, TUFRresult& result) {
+bool TPrinter::QueryLastFnDocument(TUFRresult& result) {
   if (!Execute(cmd::kFF01_GET_FN_STATUS, {}, result)) return false;
+  state_.lastFnDocument = Answer().DWord(kLastFnDocumentByte);
+  return true;
+}
+
+bool TPrinter::FnNumber(std::string& number, TUFRresult& result) {
+  if (!QueryLastFnDocument(result)) return false;
   number = Answer().Text(kFnNumberByte, kFnNumberWidth);
   return true;
 }

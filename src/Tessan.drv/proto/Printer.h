@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,7 @@ class TLog;
 class TCallBacks;
 class TParameters;
 class TUFRresult;
+class T_Tag;
 
 // FFD versions by the code the printer keeps in table 17, row 1, field 17.
 inline constexpr uint8_t kFfdVersionCount = 5;
@@ -48,7 +50,8 @@ struct PrinterState {
   std::string serialNumber;  // decimal text of the 32-bit serial
   uint16_t lastClosedShift = 0;
   TDateTime deviceTime = 0;
-  uint8_t operatorNumber = 0;  // whose password the printer recognised
+  uint8_t operatorNumber = 0;   // whose password the printer recognised
+  uint32_t lastFnDocument = 0;  // the storage's last fiscal document (FF01)
   uint8_t fnShiftOpen = 0;
   uint16_t fnShiftNumber = 0;
   uint16_t receiptNumberInShift = 0;
@@ -122,8 +125,11 @@ class TPrinter {
   // The serial number the host sees, by UseFnSerial: 0 the printer's, 1 the
   // fiscal storage's, 2 both joined by "#".
   bool SerialText(std::string& text, TUFRresult& result);
-  // FF01: the fiscal storage's number (answer bytes 11-26, trimmed).
+  // FF01: the fiscal storage's number (answer bytes 11-26, trimmed); the
+  // number of its last fiscal document lands in the state.
   bool FnNumber(std::string& number, TUFRresult& result);
+  // FF01 for the number of the storage's last fiscal document.
+  bool QueryLastFnDocument(TUFRresult& result);
 
   // Empty when minimum <= value <= maximum, else the message naming it.
   static std::string LimitsMessage(std::string_view name, int64_t value, int64_t minimum,
@@ -151,6 +157,18 @@ class TPrinter {
   // When the non-fiscal print last cut the paper (0: never).
   TDateTime lastCutTime = 0;
 
+  // A document the host was told had failed although the printer may have
+  // carried it out: the link broke while its last command was under way and
+  // the printer could not be asked afterwards. The next time the host sends
+  // the same document, the printer is asked first, so that a repeat never
+  // makes a second fiscal record.
+  struct Unsettled {
+    std::string fingerprint;    // the host's document, as it was sent
+    uint32_t lastDocument = 0;  // the storage's last fiscal document before it
+    int64_t cashBefore = 0;     // cash in the drawer before it (cash operations)
+  };
+  std::optional<Unsettled> unsettled;
+
  private:
   TLowLvl& link_;
   TLog& log_;
@@ -161,6 +179,16 @@ class TPrinter {
   PrinterState state_;
   PrinterSettings settings_;
 };
+
+// The host's document as it was sent, to recognise a repeat of it.
+std::string Fingerprint(const T_Tag& doc);
+
+// Result codes of a broken link, after which the printer may or may not
+// have carried out the command under way.
+bool IsLinkFailure(int32_t code);
+
+// Money in kopecks (any hundredths) with two decimals and a point: "-1.50".
+std::string MoneyText(int64_t hundredths);
 
 // The texts of the paper-out dialog.
 inline constexpr const char* kPaperOutCaption = "Закончилась чековая лента";

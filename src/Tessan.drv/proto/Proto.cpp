@@ -9,6 +9,7 @@
 #include "Tessan.drv/link/LowLvlTCP.h"
 #include "Tessan.drv/proto/FiscalStorage.h"
 #include "Tessan.drv/proto/Ofd.h"
+#include "Tessan.drv/proto/Receipt.h"
 #include "Tessan.drv/proto/Reports.h"
 #include "Tessan.drv/proto/StartUp.h"
 #include "Tessan.drv/proto/Unfiscal.h"
@@ -271,6 +272,17 @@ bool TProto::GetStatus(TUFRresult& result) {
 bool TProto::GetDocumentData(const TFiscalDocument_Tag& doc, TfpStatus& status,
                              TUFRresult& result) {
   return Connected(result) && Done(ReadFiscalDocument(*printer_, doc, status, result), result);
+}
+
+bool TProto::PrintReceipt(const TFiscalDocument_Tag& doc, TfpStatus& status, TUFRresult& result) {
+  return Connected(result) &&
+         Done(tessan::PrintReceipt(*printer_, *unfiscal_, doc, status, result), result);
+}
+
+bool TProto::PrintCorrectionReceipt(const TFiscalDocument_Tag& doc, TfpStatus& status,
+                                    TUFRresult& result) {
+  return Connected(result) &&
+         Done(tessan::PrintCorrectionReceipt(*printer_, doc, status, result), result);
 }
 
 bool TProto::PrintReport(const TFiscalDocument_Tag& doc, TfpStatus& /*status*/,

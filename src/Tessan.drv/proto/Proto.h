@@ -32,6 +32,9 @@ class TProto : public TBaseProto {
   void GetOptions(TOptionSet& options) override;
   void AddMenuItems(TMenu& menu) override;
   bool FillHardwareInfo(THardware_tag& hardware, TUFRresult& result) override;
+  bool PrintReceipt(const TFiscalDocument_Tag& doc, TfpStatus& status, TUFRresult& result) override;
+  bool PrintCorrectionReceipt(const TFiscalDocument_Tag& doc, TfpStatus& status,
+                              TUFRresult& result) override;
   bool PrintReport(const TFiscalDocument_Tag& doc, TfpStatus& status, TUFRresult& result) override;
   bool CashInOut(const TFiscalDocument_Tag& doc, TfpStatus& status, TUFRresult& result) override;
   bool GetZReportData(std::unique_ptr<TZReportData>& data, TUFRresult& result) override;

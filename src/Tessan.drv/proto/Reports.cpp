@@ -47,6 +47,11 @@ constexpr uint8_t kGrandTotalRegister = 244;
 constexpr uint8_t kMaxCashRegister = 252;
 constexpr uint8_t kMaxOperationalRegister = 186;
 
+// Cash in the drawer.
+constexpr uint8_t kCashInDrawerRegister = 241;
+// The largest sum a 5-byte money field holds.
+constexpr int64_t kMaxMoney = 0xFFFFFFFFFFLL;
+
 // FF09 answer: the taxpayer number of the last registration.
 constexpr size_t kRegistrationInnByte = 6;
 
@@ -141,14 +146,6 @@ bool OpenShiftReport(TPrinter& printer, const TOperator_Tag& cashier, TUFRresult
   return OpenShiftIfClosed(printer, cashier, true, result);
 }
 
-std::string Money(int64_t hundredths) {
-  const char* sign = hundredths < 0 ? "-" : "";
-  const uint64_t magnitude =
-      hundredths < 0 ? 0 - static_cast<uint64_t>(hundredths) : static_cast<uint64_t>(hundredths);
-  return Format("%s%llu.%02llu", sign, static_cast<unsigned long long>(magnitude / 100),
-                static_cast<unsigned long long>(magnitude % 100));
-}
-
 // "CASH_RGST_241,OPER_RGST_12": one counter per entry that names a register.
 bool AddReportCounters(TPrinter& printer, TZReportData& data, TUFRresult& result) {
   const std::string list = printer.Parameters().GetParam(kReportCounters).Text();
@@ -233,13 +230,44 @@ bool PrintReport(TPrinter& printer, const TFiscalDocument_Tag& doc, TUFRresult& 
 }
 
 bool CashInOut(TPrinter& printer, const TFiscalDocument_Tag& doc, TUFRresult& result) {
+  const int64_t value = doc.Payment().Value().AsInteger();
+  if (value == INT64_MIN || value > kMaxMoney || value < -kMaxMoney) {
+    result.Set(kAssertInvalidXMLParams, "Payment value is out of range");
+    return false;
+  }
+  const std::string fingerprint = Fingerprint(doc);
+  if (printer.unsettled && printer.unsettled->fingerprint == fingerprint) {
+    // The host repeats a deposit or withdrawal the link broke under: the
+    // cash in the drawer tells whether the printer carried it out.
+    int64_t cash = 0;
+    if (!ReadCashRegister(printer, kCashInDrawerRegister, cash, result)) return false;
+    const int64_t before = printer.unsettled->cashBefore;
+    printer.unsettled.reset();
+    if (cash == before + value) {
+      printer.Log().Write(kLogWarning, "The cash operation was carried out before the link broke");
+      return Succeeded(result);
+    }
+  }
   if (!printer.CleanUp(false, result)) return false;
   if (!OpenShiftIfClosed(printer, doc.Header(true).Operator(true), false, result)) return false;
-  const int64_t value = doc.Payment().Value().AsInteger();
   if (value == 0) return true;
+  int64_t cashBefore = 0;
+  if (!ReadCashRegister(printer, kCashInDrawerRegister, cashBefore, result)) return false;
   const uint16_t command = value > 0 ? cmd::k50_CASH_IN : cmd::k51_CASH_OUT;
-  const int64_t amount = value > 0 ? value : -value;
-  return printer.Execute(command, CommandParams().Money(amount), result);
+  if (printer.Execute(command, CommandParams().Money(value > 0 ? value : -value), result)) {
+    return true;
+  }
+  if (!IsLinkFailure(result.Code())) return false;
+  int64_t cash = 0;
+  TUFRresult check;
+  if (!ReadCashRegister(printer, kCashInDrawerRegister, cash, check)) {
+    printer.unsettled = TPrinter::Unsettled{fingerprint, 0, cashBefore};
+    return false;
+  }
+  if (cash != cashBefore + value) return false;
+  printer.Log().Writef(kLogWarning, "The cash operation was carried out: %s",
+                       result.FullText().c_str());
+  return Succeeded(result);
 }
 
 bool ReadZReportData(TPrinter& printer, std::unique_ptr<TZReportData>& data, TUFRresult& result) {
@@ -282,12 +310,12 @@ bool ReadZReportData(TPrinter& printer, std::unique_ptr<TZReportData>& data, TUF
       serial, std::to_string(zNumber), std::to_string(cashIn), std::to_string(payCash),
       std::to_string(payNonCash), std::to_string(day), std::to_string(returns), std::to_string(tax),
       std::to_string(grandTotal - day + returns));
-  data->AddCounter("Global_1", "{25E19D75-EFA5-4B57-BD29-DDB14A2E1F64}", Money(day));
-  data->AddCounter("Global_2", "{CD369812-9E51-46BD-A99D-18843718BCD4}", Money(returns));
-  data->AddCounter("Global_3", "{B704B8E1-CB6B-4E19-B414-B9939CF97C71}", Money(tax));
+  data->AddCounter("Global_1", "{25E19D75-EFA5-4B57-BD29-DDB14A2E1F64}", MoneyText(day));
+  data->AddCounter("Global_2", "{CD369812-9E51-46BD-A99D-18843718BCD4}", MoneyText(returns));
+  data->AddCounter("Global_3", "{B704B8E1-CB6B-4E19-B414-B9939CF97C71}", MoneyText(tax));
   data->AddCounter("Global_4", "{C788DDEA-6E64-4233-B215-13A48A0B76AF}",
-                   Money(day - returns - tax));
-  data->AddCounter("Global_5", "{E53B030C-845D-4CBC-8A03-EBFFAE5D08B8}", Money(payCash));
+                   MoneyText(day - returns - tax));
+  data->AddCounter("Global_5", "{E53B030C-845D-4CBC-8A03-EBFFAE5D08B8}", MoneyText(payCash));
   constexpr std::array<std::pair<const char*, const char*>, 4> kOperational = {{
       {"Global_8", "{99F188AE-EEB6-4EB2-A1E2-24777161337A}"},
       {"Global_9", "{EAEEF2F4-5EF3-4595-910C-7A0D7D2A1DD3}"},
@@ -298,9 +326,9 @@ bool ReadZReportData(TPrinter& printer, std::unique_ptr<TZReportData>& data, TUF
   for (size_t i = 0; i < kOperational.size(); ++i) {
     int64_t value = 0;
     if (!ReadOperationalRegister(printer, kOperationalRegisters[i], value, result)) return false;
-    data->AddCounter(kOperational[i].first, kOperational[i].second, Money(value));
+    data->AddCounter(kOperational[i].first, kOperational[i].second, MoneyText(value));
   }
-  data->AddCounter("Global_12", "{4559FBEA-7C7D-42A9-9039-E049DF8B16F7}", Money(cashIn));
+  data->AddCounter("Global_12", "{4559FBEA-7C7D-42A9-9039-E049DF8B16F7}", MoneyText(cashIn));
   data->AddCounter("Global_14", "{C9D94928-E73A-4957-AF94-55EF68225F96}", inn);
   return AddReportCounters(printer, *data, result);
 }

@@ -67,7 +67,16 @@ bool OpenShiftIfClosed(TPrinter& printer, const TOperator_Tag& cashier, bool ref
   if (printer.Settings().ffdVersion >= kFfd105 && !inn.empty()) {
     printer.SendTextAttribute(kCashierInnTag, kInnWidth, inn, true, printer.OwnResult());
   }
-  if (!printer.Execute(cmd::kE0_OPEN_SHIFT, {}, result)) return false;
+  if (!printer.Execute(cmd::kE0_OPEN_SHIFT, {}, result)) {
+    // A broken link may have hidden a shift the printer did open: the state
+    // tells, and a shift opened once is not opened again.
+    TUFRresult check;
+    if (!IsLinkFailure(result.Code()) || !printer.QueryState(check) ||
+        printer.State().Shift() == ShiftState::Closed) {
+      return false;
+    }
+    result.Clear();
+  }
   if (!printer.WaitPrinting(false, result)) return false;
   if (!printer.QueryState(result)) return false;
   if (printer.State().Shift() == ShiftState::Closed) {

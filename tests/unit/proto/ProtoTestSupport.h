@@ -33,7 +33,8 @@ struct SentCommand {
 // Each command takes the next of its scripted answers (error code first);
 // the last one stays for every later call. A command without a script gets
 // device error 0x37 (not supported). `onCommand`, when set, sees every
-// command first and may answer it itself.
+// command first and may answer it itself; an answer in `lostAnswers` never
+// arrives.
 class FakePrinterLink : public TLowLvl {
  public:
   FakePrinterLink(TLog& log, platform::Clock& clock) : TLowLvl(0, log, 30, clock) {}
@@ -48,12 +49,16 @@ class FakePrinterLink : public TLowLvl {
         payload.begin() + static_cast<std::ptrdiff_t>(std::min(skip, payload.size())),
         payload.end());
     sent.push_back({code, params});
-    if (onCommand) {
-      if (auto answer = onCommand(code, params)) {
-        SetAnswer(*answer);
-        result.Clear();
-        return true;
-      }
+    std::optional<Bytes> answer = onCommand ? onCommand(code, params) : std::nullopt;
+    if (auto lost = lostAnswers.find(code); lost != lostAnswers.end() && lost->second > 0) {
+      --lost->second;
+      result.Set(kLowAnswerTimeout, "NOANSW", "TLowLvl.SendRecvTriesOld");
+      return false;
+    }
+    if (answer) {
+      SetAnswer(*answer);
+      result.Clear();
+      return true;
     }
     auto it = script.find(code);
     if (it == script.end() || it->second.empty()) {
@@ -86,6 +91,8 @@ class FakePrinterLink : public TLowLvl {
 
   std::map<uint32_t, std::deque<Bytes>> script;
   std::function<std::optional<Bytes>(uint32_t, const Bytes&)> onCommand;
+  // Commands whose next answers never arrive: the link gives up on them.
+  std::map<uint32_t, int> lostAnswers;
   std::vector<SentCommand> sent;
 };
 
@@ -155,6 +162,15 @@ inline Bytes StateAnswer(uint8_t mode = 4, uint8_t submode = 0, uint16_t flags =
   a[31] = 0x39;
   a[32] = 0x30;
   return a;
+}
+
+// The parameters of every command of one code, in order.
+inline std::vector<Bytes> ParamsOf(const FakePrinterLink& link, uint32_t code) {
+  std::vector<Bytes> out;
+  for (const SentCommand& c : link.sent) {
+    if (c.code == code) out.push_back(c.params);
+  }
+  return out;
 }
 
 // FF01 with the given open fiscal-storage document (0: none).

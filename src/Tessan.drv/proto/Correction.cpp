@@ -1,0 +1,86 @@
+#include "Tessan.drv/command/CommandCodes.h"
+#include "Tessan.drv/proto/Printer.h"
+#include "Tessan.drv/proto/Receipt.h"
+#include "Tessan.drv/proto/Shift.h"
+#include "fpCommon/base/Text.h"
+#include "fpCommon/document/FiscalDocumentTags.h"
+#include "fpCommon/result/UFRresult.h"
+
+// The older correction receipt: its figures travel in one command, its
+// texts as fiscal attributes before it.
+namespace tessan {
+namespace {
+
+constexpr uint16_t kCorrectionTypeTag = 1173;
+constexpr uint16_t kCalculationSignTag = 1054;
+constexpr uint16_t kTotalTag = 1020;
+constexpr uint16_t kTaxationTag = 1055;
+// Cash, electronic, prepayment, credit, counter-provision, then the VAT
+// sums by rate: 20 %, 10 %, 0 %, without VAT, 20/120, 10/110.
+constexpr uint16_t kOptionalMoneyTags[] = {1031, 1081, 1215, 1216, 1217, 1102,
+                                           1103, 1104, 1105, 1106, 1107};
+
+constexpr uint16_t kCashierTag = 1021;
+constexpr uint16_t kCashierInnTag = 1203;
+constexpr uint16_t kReasonTag = 1177;
+constexpr uint16_t kCorrectedDateTag = 1178;
+constexpr uint16_t kOrderNumberTag = 1179;
+
+// A missing tag of these is the host's mistake: code 200 with the tag.
+bool RequiredTag(const TFFD_Tag& ffd, uint16_t tag, int64_t& value, TUFRresult& result) {
+  const T_Attr& attr = ffd.FindTag(tag, true);
+  if (attr.IsDefault()) {
+    result.Set(kLogicError, Format("Required TLV Tag=\"%d\" missed", tag));
+    return false;
+  }
+  value = attr.AsInteger();
+  return true;
+}
+
+bool SendText(TPrinter& printer, const TFFD_Tag& ffd, uint16_t tag, size_t maxLength, bool pad,
+              TUFRresult& result) {
+  const T_Attr& attr = ffd.FindTag(tag, true);
+  return attr.IsDefault() || printer.SendTextAttribute(tag, maxLength, attr.AsUTF8(), pad, result);
+}
+
+}  // namespace
+
+bool PrintCorrectionReceipt(TPrinter& printer, const TFiscalDocument_Tag& doc, TfpStatus& /*reply*/,
+                            TUFRresult& result) {
+  const TFFD_Tag& ffd = doc.FFD();
+  int64_t correctionType = 0;
+  int64_t sign = 0;
+  int64_t total = 0;
+  int64_t taxation = 0;
+  if (!RequiredTag(ffd, kCorrectionTypeTag, correctionType, result) ||
+      !RequiredTag(ffd, kCalculationSignTag, sign, result) ||
+      !RequiredTag(ffd, kTotalTag, total, result) ||
+      !RequiredTag(ffd, kTaxationTag, taxation, result)) {
+    return false;
+  }
+  CommandParams params;
+  params.Byte(static_cast<uint8_t>(correctionType)).Byte(static_cast<uint8_t>(sign)).Money(total);
+  for (uint16_t tag : kOptionalMoneyTags)
+    params.Money(ffd.FindTag(tag, true, "0").AsInteger());
+  params.Byte(static_cast<uint8_t>(taxation));
+
+  if (!printer.CleanUp(false, result)) return false;
+  if (!OpenShiftIfClosed(printer, doc.Header(true).Operator(true), true, result)) return false;
+  if (!printer.Execute(cmd::kFF35_BEGIN_RECEIPTCORRECTION, {}, result)) return false;
+  if (!SendText(printer, ffd, kCashierTag, 64, false, result) ||
+      !SendText(printer, ffd, kCashierInnTag, 12, true, result) ||
+      !SendText(printer, ffd, kReasonTag, 256, false, result)) {
+    return false;
+  }
+  const T_Attr& date = ffd.FindTag(kCorrectedDateTag, true);
+  if (!date.IsDefault() &&
+      !printer.SendTimeAttribute(kCorrectedDateTag, date.AsDateTime(), result)) {
+    return false;
+  }
+  if (!SendText(printer, ffd, kOrderNumberTag, 32, false, result)) return false;
+  if (!printer.Execute(cmd::kFF4A_RECEIPTCORRECTION2, params, result)) return false;
+  result.Clear();
+  return true;
+}
+
+}  // namespace tessan

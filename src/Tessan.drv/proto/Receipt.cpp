@@ -1,0 +1,353 @@
+#include "Tessan.drv/proto/Receipt.h"
+
+#include "Tessan.drv/command/CommandCodes.h"
+#include "Tessan.drv/proto/BlockPrinter.h"
+#include "Tessan.drv/proto/Ofd.h"
+#include "Tessan.drv/proto/Printer.h"
+#include "Tessan.drv/proto/ReceiptClose.h"
+#include "Tessan.drv/proto/ReceiptItems.h"
+#include "Tessan.drv/proto/Shift.h"
+#include "fpCommon/base/Encoding.h"
+#include "fpCommon/base/Text.h"
+#include "fpCommon/document/DocumentTypes.h"
+#include "fpCommon/document/FiscalDocumentTags.h"
+#include "fpCommon/fiscal/TagCatalogue.h"
+#include "fpCommon/fiscal/TlvPack.h"
+#include "fpCommon/fiscal/TlvTag.h"
+#include "fpCommon/host/Parameters.h"
+#include "fpCommon/host/Status.h"
+#include "fpCommon/log/Log.h"
+#include "fpCommon/result/UFRresult.h"
+
+namespace tessan {
+namespace {
+
+// The operation sign of a receipt: the type byte that opens it and the
+// operation type of its items (also the n of the fiscal QR text).
+struct ReceiptType {
+  uint8_t openByte;
+  uint8_t operation;
+};
+constexpr ReceiptType kSale{0x00, 1};
+constexpr ReceiptType kSaleReturn{0x02, 2};
+constexpr ReceiptType kCorrectionSale{0x80, 1};
+constexpr ReceiptType kCorrectionReturn{0x82, 2};
+
+// Custom properties of the header.
+constexpr const char* kElectronicOnly = "{2A8EF470-821B-43B6-B16E-2517DDD1F768}";
+constexpr const char* kBuyerContact = "{44727918-5294-40F8-9FF8-65270A8E2C9C}";
+constexpr const char* kBuyerContactSpare = "{A598C6FD-E347-414C-8E40-E5B846973ACF}";
+
+// Settings table 17, row 1.
+constexpr uint8_t kSettingsTable = 17;
+constexpr uint8_t kMarkingModeField = 41;
+constexpr uint8_t kNonPaperField = 7;
+constexpr uint8_t kTwentyPercentField = 71;
+
+// Fiscal data tags.
+constexpr uint16_t kCashierInnTag = 1203;
+constexpr uint16_t kBuyerNameTag = 1227;
+constexpr uint16_t kBuyerInnTag = 1228;
+constexpr uint16_t kBuyerAddressTag = 1254;
+constexpr uint16_t kBuyerTag = 1256;
+constexpr uint16_t kBuyerContactTag = 1008;
+constexpr uint16_t kCorrectionTypeTag = 1173;
+constexpr uint16_t kCorrectedDateTag = 1178;
+constexpr uint16_t kOrderNumberTag = 1179;
+constexpr uint16_t kAdditionalAttributeTag = 1192;
+constexpr uint16_t kCalculationSignTag = 1054;
+constexpr uint32_t kDocumentRoot = 1;
+
+constexpr size_t kInnWidth = 12;
+constexpr size_t kBuyerNameMax = 250;
+constexpr size_t kBuyerContactMax = 64;
+constexpr size_t kOrderNumberMax = 32;
+constexpr uint8_t kBadParameters = 0x33;
+
+bool ReceiptTypeOf(const TFiscalDocument_Tag& doc, ReceiptType& type, TUFRresult& result) {
+  const int32_t docType = doc.DocType().AsDocType();
+  switch (docType) {
+    case kDocReceipt:
+    case kDocInvoice:
+    case kDocReturnDeletion:
+      type = kSale;
+      return true;
+    case kDocDeletion:
+    case kDocReturnReceipt:
+    case kDocReturn:
+      type = kSaleReturn;
+      return true;
+    case kDocCorrectionReceipt2: {
+      const std::string sign = doc.FFD().FindTag(kCalculationSignTag).AsUTF8();
+      if (sign == "1" || sign == "2") {
+        type = sign == "1" ? kCorrectionSale : kCorrectionReturn;
+        return true;
+      }
+      result.Set(kLogicError, "Unsupported Tag 1054 value: " + sign);
+      return false;
+    }
+    default:
+      result.Set(kLogicError,
+                 "Unsupported fiscal document type: " + std::string(DocTypeName(docType)));
+      return false;
+  }
+}
+
+void WriteSetting(TPrinter& printer, uint8_t field, uint8_t value) {
+  TUFRresult ignored;
+  printer.WriteField(kSettingsTable, 1, field, {value}, ignored);
+}
+
+// Tags 1227, 1228 and 1254 of the buyer: separate below FFD 1.2, one
+// structure from it. Failures leave the receipt going.
+void SendBuyer(TPrinter& printer, const TFiscalDocument_Tag& doc) {
+  const TInvoice_Tag* invoice = doc.Invoice(true).IsAbsent() ? nullptr : &doc.Invoice(true);
+  if (invoice == nullptr) return;
+  const std::string name = invoice->Name(true).AsUTF8();
+  const std::string inn = invoice->INN(true).AsUTF8();
+  const std::string address = invoice->Address(true).AsUTF8();
+  TUFRresult& own = printer.OwnResult();
+  if (printer.Settings().ffdVersion < kFfd12) {
+    if (!name.empty()) printer.SendTextAttribute(kBuyerNameTag, kBuyerNameMax, name, false, own);
+    if (!inn.empty()) printer.SendTextAttribute(kBuyerInnTag, kInnWidth, inn, true, own);
+    return;
+  }
+  std::string buyer;
+  if (!name.empty()) buyer += PackTLV(kBuyerNameTag, Utf8ToCp866(name));
+  if (!inn.empty()) {
+    std::string padded = Utf8ToCp866(inn);
+    if (padded.size() < kInnWidth) padded.resize(kInnWidth, ' ');
+    buyer += PackTLV(kBuyerInnTag, padded);
+  }
+  if (!address.empty()) buyer += PackTLV(kBuyerAddressTag, Utf8ToCp866(address));
+  if (!buyer.empty()) printer.SendAttribute(kBuyerTag, buyer, own);
+}
+
+// The buyer's telephone or e-mail, printed and sent as tag 1008.
+void SendBuyerContact(TPrinter& printer, TBlockPrinter& blocks,
+                      const TCustomProperties_Tag& properties) {
+  std::string contact = properties.Find(kBuyerContact);
+  if (contact.empty()) contact = properties.Find(kBuyerContactSpare);
+  if (contact.empty()) return;
+  TUFRresult& own = printer.OwnResult();
+  blocks.PrintLine("АДР. ПОКУПАТЕЛЯ:", own);
+  blocks.PrintLine(Cp1251ToUtf8(PrintableText(contact)), own);
+  if (printer.SendTextAttribute(kBuyerContactTag, kBuyerContactMax, contact, false, own)) return;
+  const Bytes& answer = printer.AnswerBytes();
+  if (!answer.empty() && answer[0] == kBadParameters) {
+    own.Set(own.Code(), "Неправильное значение поля \"Адрес покупателя\": " + contact);
+  }
+  own.SetOperation("FF0C_SetOFDAttrTLV 1008");
+  printer.Log().Write(kLogWarning, own.FullText());
+}
+
+// The document's raw attributes, each top-level one on its own command;
+// structures inside a structure are left out.
+bool SendRawAttributes(TPrinter& printer, const TFiscalDocument_Tag& doc, TUFRresult& result) {
+  const TTLVtagPtr root = BuildTLVTree(kDocumentRoot, doc.RawTLVAttributes());
+  for (const TTLVtagPtr& attribute : root->Children()) {
+    std::string value;
+    if (attribute->Type() == kTlvSTLV) {
+      for (const TTLVtagPtr& child : attribute->Children()) {
+        if (child->Type() == kTlvSTLV) {
+          printer.Log().Writef(kLogWarning, "skip STLV subtag %u for tag %u", child->Tag(),
+                               attribute->Tag());
+          continue;
+        }
+        value += child->EncodeTLV();
+      }
+    } else {
+      value = attribute->Encode(true);
+    }
+    if (!printer.SendAttribute(static_cast<uint16_t>(attribute->Tag()), value, result)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool SendCorrectionAttributes(TPrinter& printer, TBlockPrinter& blocks,
+                              const TFiscalDocument_Tag& doc, TUFRresult& result) {
+  const TFFD_Tag& ffd = doc.FFD();
+  if (!printer.SendAttribute(kCorrectionTypeTag,
+                             PackByte(ffd.FindTag(kCorrectionTypeTag).AsInteger()), result) ||
+      !printer.SendTimeAttribute(kCorrectedDateTag, ffd.FindTag(kCorrectedDateTag).AsDateTime(),
+                                 result)) {
+    return false;
+  }
+  const T_Attr& order = ffd.FindTag(kOrderNumberTag, true);
+  if (!order.IsDefault() &&
+      !printer.SendTextAttribute(kOrderNumberTag, kOrderNumberMax, order.AsUTF8(), false, result)) {
+    return false;
+  }
+  const T_Attr& additional = ffd.FindTag(kAdditionalAttributeTag, true);
+  if (!additional.IsDefault()) {
+    if (!printer.SendTextAttribute(kAdditionalAttributeTag,
+                                   static_cast<size_t>(TextTagMaxLength(kAdditionalAttributeTag)),
+                                   additional.AsUTF8(), false, result) ||
+        !blocks.PrintLine(additional.AsUTF8(), result)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool PrintItems(TPrinter& printer, TBlockPrinter& blocks, const TReceipt_Tag& receipt,
+                uint8_t operation, TUFRresult& result) {
+  const bool printKind = !printer.Settings().suppressItemKindLine;
+  for (const auto& item : receipt.Items()) {
+    const TUnfiscal_Tag& unfiscal = item->Unfiscal(true);
+    if (!PrintPlaced(blocks, unfiscal, false, result)) return false;
+    if (!RegisterItem(printer, *item, operation, result)) return false;
+    const int64_t kind = ItemKindOf(printer, *item);
+    if ((kind == 11 || printKind) && !blocks.PrintLine(ItemKindName(kind), result)) return false;
+    for (const auto& discount : item->Discounts()) {
+      if (!PrintDiscountLine(printer, blocks, *discount, result)) return false;
+    }
+    for (const auto& info : item->DiscInfos()) {
+      if (!PrintDiscountLine(printer, blocks, *info, result)) return false;
+    }
+    if (!PrintPlaced(blocks, unfiscal, true, result)) return false;
+  }
+  return true;
+}
+
+// Everything between opening and closing the receipt.
+bool PrintBody(TPrinter& printer, TBlockPrinter& blocks, const TFiscalDocument_Tag& doc,
+               ReceiptType type, TUFRresult& result) {
+  const THeader_Tag& header = doc.Header(true);
+  const TReceipt_Tag& receipt = doc.Receipt();
+  TUFRresult& own = printer.OwnResult();
+  const std::string inn = header.Operator(true).TaxPayerIdNum(true).AsUTF8();
+  if (printer.Settings().ffdVersion >= kFfd105 && !inn.empty()) {
+    printer.SendTextAttribute(kCashierInnTag, kInnWidth, inn, true, own);
+  }
+  SendBuyer(printer, doc);
+  if (!PrintPlaced(blocks, header.Unfiscal(true), false, result)) return false;
+  if (!PrintItems(printer, blocks, receipt, type.operation, result)) return false;
+  if (!printer.Execute(cmd::k89_SUBTOTAL, {}, result)) return false;
+  for (const auto& discount : receipt.Discounts()) {
+    if (!PrintDiscountLine(printer, blocks, *discount, result)) return false;
+  }
+  for (const auto& info : receipt.DiscInfos()) {
+    if (!PrintDiscountLine(printer, blocks, *info, result)) return false;
+  }
+  SendBuyerContact(printer, blocks, header.CustomProperties(true));
+  if (!SendRawAttributes(printer, doc, result)) return false;
+  if (!PrintPlaced(blocks, header.Unfiscal(true), true, result)) return false;
+  if (!blocks.PrintBlock(doc.Footer(true).Unfiscal(true), result)) return false;
+  if (doc.DocType().AsDocType() == kDocCorrectionReceipt2 &&
+      !SendCorrectionAttributes(printer, blocks, doc, result)) {
+    return false;
+  }
+  return true;
+}
+
+// Finishes a receipt that is in the storage: its fiscal data for the host,
+// then the printer is let finish printing. Neither changes the outcome: the
+// receipt is fiscalised and a failure here must not make the host print it
+// again.
+bool Finish(TPrinter& printer, ClosedReceipt closed, ReceiptType type, TfpStatus& reply,
+            TUFRresult& result) {
+  TUFRresult& own = printer.OwnResult();
+  if (!ReturnFiscalDocument(printer, closed, type.operation, reply, own)) {
+    printer.Log().Write(kLogWarning, own.FullText());
+  }
+  if (!printer.WaitPrinting(false, own)) printer.Log().Write(kLogWarning, own.FullText());
+  result.Clear();
+  return true;
+}
+
+// After a failure of the open receipt: was it closed after all? Only a
+// broken link during or after the close leaves that open.
+enum class Outcome { kVoid, kClosed, kUnknown };
+Outcome Reconcile(TPrinter& printer, uint32_t lastBefore, bool closeSent, int32_t failure) {
+  if (!closeSent || !IsLinkFailure(failure)) return Outcome::kVoid;
+  TUFRresult check;
+  if (!printer.QueryLastFnDocument(check)) return Outcome::kUnknown;
+  return printer.State().lastFnDocument > lastBefore ? Outcome::kClosed : Outcome::kVoid;
+}
+
+}  // namespace
+
+bool PrintReceipt(TPrinter& printer, TBlockPrinter& blocks, const TFiscalDocument_Tag& doc,
+                  TfpStatus& reply, TUFRresult& result) {
+  ReceiptType type{};
+  if (!ReceiptTypeOf(doc, type, result)) return false;
+  const std::string fingerprint = Fingerprint(doc);
+  TUFRresult& own = printer.OwnResult();
+
+  // The host repeats a receipt whose outcome the link could not tell: the
+  // storage says whether it holds it.
+  if (printer.unsettled && printer.unsettled->fingerprint == fingerprint) {
+    if (!printer.QueryLastFnDocument(result)) return false;
+    const uint32_t before = printer.unsettled->lastDocument;
+    printer.unsettled.reset();
+    if (printer.State().lastFnDocument > before) {
+      printer.Log().Writef(kLogWarning,
+                           "The receipt was fiscalised as document %u before the link broke",
+                           printer.State().lastFnDocument);
+      return Finish(printer, {printer.State().lastFnDocument, 0}, type, reply, result);
+    }
+  }
+
+  if (!CheckOfdBacklog(printer, result)) return false;
+  if (!printer.CleanUp(false, result)) return false;
+  const THeader_Tag& header = doc.Header(true);
+  if (!OpenShiftIfClosed(printer, header.Operator(true), true, result)) return false;
+  const TReceipt_Tag& receipt = doc.Receipt();
+  for (const auto& item : receipt.Items()) {
+    if (!CheckItem(printer, *item, result)) return false;
+  }
+
+  WriteSetting(printer, kMarkingModeField, 0x01);
+  const bool electronic = header.CustomProperties(true).Find(kElectronicOnly) == "1" &&
+                          !(doc.DocType().AsDocType() == kDocCorrectionReceipt2 &&
+                            printer.Parameters().GetParam(kAlwaysPrintCorrRec).IntegerOr(0) != 0);
+  WriteSetting(printer, kNonPaperField, electronic ? 0x01 : 0x00);
+  if (printer.Settings().vat22Supported) {
+    for (const auto& item : receipt.Items()) {
+      if (HasTwentyPercentRate(*item)) {
+        WriteSetting(printer, kTwentyPercentField, 0x00);
+        break;
+      }
+    }
+  }
+
+  // The storage's last document before this receipt: a number past it later
+  // means the receipt was closed.
+  const uint32_t lastBefore = printer.State().lastFnDocument;
+  blocks.StartDocument();
+  ClosedReceipt closed;
+  bool closeSent = false;
+  bool ok = printer.Execute(cmd::k8D_OPEN_RECEIPT, CommandParams().Byte(type.openByte), result);
+  try {
+    ok = ok && PrintBody(printer, blocks, doc, type, result) &&
+         CloseReceipt(printer, receipt, closed, closeSent, result);
+  } catch (...) {
+    // A document value that does not convert, or an answer too short: the
+    // open receipt must not stay behind.
+    if (!closeSent) printer.CleanUp(false, own);
+    throw;
+  }
+  if (ok) return Finish(printer, closed, type, reply, result);
+
+  switch (Reconcile(printer, lastBefore, closeSent, result.Code())) {
+    case Outcome::kClosed:
+      printer.Log().Writef(kLogWarning, "The receipt was fiscalised as document %u: %s",
+                           printer.State().lastFnDocument, result.FullText().c_str());
+      return Finish(printer, {printer.State().lastFnDocument, 0}, type, reply, result);
+    case Outcome::kUnknown:
+      printer.unsettled = TPrinter::Unsettled{fingerprint, lastBefore, 0};
+      printer.Log().Write(kLogWarning,
+                          "The link broke while the receipt was being closed; a repeat of it "
+                          "asks the storage first");
+      return false;
+    case Outcome::kVoid:
+      printer.CleanUp(false, own);
+      return false;
+  }
+  return false;
+}
+
+}  // namespace tessan

@@ -1,0 +1,172 @@
+#include "Tessan.drv/proto/ReceiptClose.h"
+
+#include <array>
+
+#include "Tessan.drv/command/CommandCodes.h"
+#include "Tessan.drv/proto/Printer.h"
+#include "fpCommon/base/Text.h"
+#include "fpCommon/document/FiscalDocumentReturn.h"
+#include "fpCommon/document/ReceiptTags.h"
+#include "fpCommon/host/Status.h"
+#include "fpCommon/log/Log.h"
+#include "fpCommon/result/UFRresult.h"
+
+namespace tessan {
+namespace {
+
+constexpr size_t kPaymentTypes = 16;
+constexpr size_t kTaxSums = 6;
+constexpr int64_t kMaxRounding = 99;
+constexpr int64_t kTaxationSystems = 6;
+// The largest sum a 5-byte money field holds.
+constexpr int64_t kMaxMoney = 0xFFFFFFFFFFLL;
+
+// FF45 answer.
+constexpr size_t kClosedDocumentByte = 6;
+constexpr size_t kClosedSignByte = 10;
+
+// FF0A answer.
+constexpr size_t kFoundDateByte = 3;
+constexpr size_t kFoundSignByte = 12;
+constexpr size_t kFoundTotalByte = 17;
+
+constexpr size_t kFnNumberWidth = 16;
+
+bool SumPayments(const TReceipt_Tag& receipt, std::array<int64_t, kPaymentTypes>& sums,
+                 TUFRresult& result) {
+  std::array<int64_t, kPaymentTypes> other{};
+  for (const auto& payment : receipt.Payments()) {
+    const std::string name = payment->Name(true).AsUTF8();
+    const int64_t index = payment->TypeIndex().AsInteger();
+    if (!TPrinter::CheckLimits(Format("Payment \"%s\" TypeIndex", name.c_str()), index, 1,
+                               static_cast<int64_t>(kPaymentTypes), result)) {
+      return false;
+    }
+    const int64_t value = payment->Value().AsInteger();
+    int64_t& slot =
+        value > 0 ? sums[static_cast<size_t>(index - 1)] : other[static_cast<size_t>(index - 1)];
+    if (__builtin_add_overflow(slot, value, &slot)) {
+      result.Set(kAssertInvalidXMLParams,
+                 Format("Summ of Payments with Typeindex(%lld) is too large",
+                        static_cast<long long>(index)));
+      return false;
+    }
+  }
+  for (size_t i = 0; i < kPaymentTypes; ++i) {
+    if (sums[i] + other[i] < 0) {
+      result.Set(kLogicError, Format("Summ of Payments with Typeindex(%d) is negative",
+                                     static_cast<int>(i + 1)));
+      return false;
+    }
+    // A sum the money field cannot hold would reach the printer cut short.
+    if (sums[i] > kMaxMoney) {
+      result.Set(kAssertInvalidXMLParams, Format("Summ of Payments with Typeindex(%d) is too large",
+                                                 static_cast<int>(i + 1)));
+      return false;
+    }
+  }
+  return true;
+}
+
+// The receipt's own discounts round its total down by up to 99 kopecks.
+bool Rounding(const TReceipt_Tag& receipt, int64_t& rounding, TUFRresult& result) {
+  rounding = 0;
+  for (const auto& discount : receipt.Discounts()) {
+    const int64_t value = discount->Value().AsInteger();
+    if (value > 0) {
+      result.Set(kLogicError, "Markups not allowed in rounding correction");
+      return false;
+    }
+    if (__builtin_sub_overflow(rounding, value, &rounding) || rounding > kMaxRounding) {
+      rounding = kMaxRounding + 1;
+      break;
+    }
+  }
+  if (rounding < 0 || rounding > kMaxRounding) {
+    result.Set(kLogicError, Format("Discount Rounding %lld should be between 0 and 99 cents.",
+                                   static_cast<long long>(rounding)));
+    return false;
+  }
+  return true;
+}
+
+uint8_t TaxationSystem(TPrinter& printer, const TReceipt_Tag& receipt) {
+  const uint8_t fallback = printer.Settings().defaultTaxation;
+  const T_Attr& taxType = receipt.TaxType(true);
+  if (taxType.IsDefault()) {
+    printer.Log().Write(kLogWarning,
+                        "TaxType attribute is not present in Receipt tag, send default value");
+    return fallback;
+  }
+  const int64_t type = taxType.AsInteger();
+  if (type < 0 || type >= kTaxationSystems) {
+    printer.Log().Writef(
+        kLogWarning, "TaxType attribute in Receipt tag has wrong value %lld, send default value",
+        static_cast<long long>(type));
+    return fallback;
+  }
+  return static_cast<uint8_t>(1u << type);
+}
+
+}  // namespace
+
+bool CloseReceipt(TPrinter& printer, const TReceipt_Tag& receipt, ClosedReceipt& closed, bool& sent,
+                  TUFRresult& result) {
+  sent = false;
+  std::array<int64_t, kPaymentTypes> sums{};
+  if (!SumPayments(receipt, sums, result)) return false;
+  int64_t rounding = 0;
+  if (!Rounding(receipt, rounding, result)) return false;
+  const uint8_t taxation = TaxationSystem(printer, receipt);
+
+  CommandParams params;
+  for (int64_t sum : sums)
+    params.Money(sum);
+  params.Byte(static_cast<uint8_t>(rounding));
+  for (size_t i = 0; i < kTaxSums; ++i)
+    params.Money(0);
+  params.Byte(taxation);
+  sent = true;
+  if (!printer.Execute(cmd::kFF45_CLOSE_RECEIPT_EXTEND2, params, result)) return false;
+  // The receipt is in the storage from here on, whatever the answer holds.
+  const AnswerFields answer = printer.Answer();
+  if (answer.Has(kClosedSignByte, 4)) {
+    closed.document = answer.DWord(kClosedDocumentByte);
+    closed.sign = answer.DWord(kClosedSignByte);
+  }
+  return true;
+}
+
+bool ReturnFiscalDocument(TPrinter& printer, ClosedReceipt closed, uint8_t operation,
+                          TfpStatus& reply, TUFRresult& result) {
+  if (closed.document == 0) {
+    // The close's answer did not say: the storage's last document is it.
+    if (!printer.QueryLastFnDocument(result)) return false;
+    closed.document = printer.State().lastFnDocument;
+  }
+  if (!printer.Execute(cmd::kFF0A_FIND_FD_BY_NUMBER, CommandParams().DWord(closed.document),
+                       result)) {
+    return false;
+  }
+  const AnswerFields found = printer.Answer();
+  const auto time = found.FnDateTime(kFoundDateByte);
+  if (!time) {
+    result.Set(kLowBadAnswer, "Wrong answer FN date or time format or value");
+    return false;
+  }
+  if (closed.sign == 0) closed.sign = found.DWord(kFoundSignByte);
+  const int64_t total = found.Money(kFoundTotalByte);
+  if (!printer.Execute(cmd::kFF02_GET_FN_NUMBER, {}, result)) return false;
+  const std::string storage = printer.Answer().Text(1, kFnNumberWidth);
+
+  const std::string qr =
+      Format("t=%sT%s&s=%s&fn=%s&i=%u&fp=%u&n=%u", FormatDateTime("yyyymmdd", *time).c_str(),
+             FormatDateTime("hhnnss", *time).c_str(), MoneyText(total).c_str(), storage.c_str(),
+             closed.document, closed.sign, operation);
+  TFiscalDocumentReturn documentReturn;
+  documentReturn.AddDocumentInfo(qr);
+  reply.XMLbuffer().Set(documentReturn.Text());
+  return true;
+}
+
+}  // namespace tessan

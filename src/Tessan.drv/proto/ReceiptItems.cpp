@@ -1,0 +1,387 @@
+#include "Tessan.drv/proto/ReceiptItems.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+
+#include "Tessan.drv/command/CommandCodes.h"
+#include "Tessan.drv/proto/BlockPrinter.h"
+#include "Tessan.drv/proto/Marking.h"
+#include "Tessan.drv/proto/Printer.h"
+#include "fpCommon/base/Encoding.h"
+#include "fpCommon/base/Text.h"
+#include "fpCommon/document/ReceiptTags.h"
+#include "fpCommon/fiscal/ItemSplit.h"
+#include "fpCommon/fiscal/TlvPack.h"
+#include "fpCommon/fiscal/TlvTag.h"
+#include "fpCommon/log/Log.h"
+#include "fpCommon/result/UFRresult.h"
+
+namespace tessan {
+namespace {
+
+constexpr std::array<const char*, 28> kItemKindNames = {
+    nullptr,
+    "ТОВАР",
+    "ПОДАКЦИЗНЫЙ ТОВАР",
+    "РАБОТА",
+    "УСЛУГА",
+    "СТАВКА АЗАРТНОЙ ИГРЫ",
+    "ВЫИГРЫШ АЗАРТНОЙ ИГРЫ",
+    "ЛОТЕРЕЙНЫЙ БИЛЕТ",
+    "ВЫИГРЫШ ЛОТЕРЕИ",
+    "ПРЕДОСТАВЛЕНИЕ РИД",
+    "ПЛАТЕЖ",
+    "АГЕНТСКОЕ ВОЗНАГРАЖДЕНИЕ",
+    "ВЫПЛАТА",
+    "ИНОЙ предмет РАСЧЕТА",
+    "ИМУЩЕСТВЕННОЕ ПРАВО",
+    "ВНЕРЕАЛИЗАЦИОННЫЙ ДОХОД",
+    "ИНЫЕ ПЛАТЕЖИ И ВЗНОСЫ",
+    "ТОРГОВЫЙ СБОР",
+    "КУРОРТНЫЙ СБОР",
+    "ЗАЛОГ",
+    "РАСХОД",
+    "ВЗНОСЫ НА ОБЯЗАТЕЛЬНОЕ ПЕНСИОННОЕ СТРАХОВАНИЕ ИП",
+    "ВЗНОСЫ НА ОБЯЗАТЕЛЬНОЕ ПЕНСИОННОЕ СТРАХОВАНИЕ",
+    "ВЗНОСЫ НА ОБЯЗАТЕЛЬНОЕ МЕДИЦИНСКОЕ СТРАХОВАНИЕ ИП",
+    "ВЗНОСЫ НА ОБЯЗАТЕЛЬНОЕ МЕДИЦИНСКОЕ СТРАХОВАНИЕ",
+    "ВЗНОСЫ НА ОБЯЗАТЕЛЬНОЕ СОЦИАЛЬНОЕ СТРАХОВАНИЕ",
+    "ПЛАТЕЖ КАЗИНО",
+    "ВЫДАЧА ДЕНЕЖНЫХ СРЕДСТВ",
+};
+
+// Item kinds of marked goods: with and without a code checked online.
+constexpr int64_t kKindMarkedExcise = 31;
+constexpr int64_t kKindMarked = 33;
+constexpr int64_t kKindGoods = 1;
+constexpr int64_t kKindExcise = 2;
+constexpr int64_t kKindPayment = 10;
+constexpr int64_t kKindAgentFee = 11;
+constexpr int64_t kFirstKindOfFfd12 = 27;
+
+// Payment methods (tag 1214): full payment, and prepayment.
+constexpr int64_t kFullPayment = 4;
+constexpr int64_t kAdvance = 3;
+
+// The tax byte of the item operation by the host's tax index: single rates
+// of the printer's table, and from index 7 the rates the firmware may lack.
+constexpr std::array<uint8_t, 13> kTaxBytes = {0x00, 0x01, 0x02, 0x04, 0x08, 0x10, 0x20,
+                                               0x81, 0x82, 0x84, 0x88, 0x90, 0xA0};
+constexpr int64_t kFirstVat57Index = 7;
+constexpr int64_t kFirstVat22Index = 11;
+
+constexpr size_t kMaxItemName = 128;
+
+// Fiscal data tags of an item.
+constexpr uint32_t kItemRoot = 1059;
+constexpr uint32_t kMarkingCodeTag = 1162;
+constexpr uint32_t kIndustryAttributeTag = 1260;
+constexpr uint32_t kAgentDataTag = 1223;
+constexpr uint32_t kAdditionalAttributeTag = 1191;
+constexpr uint16_t kMeasureTag = 2108;
+constexpr uint16_t kPackageUnitsTag = 1293;
+constexpr uint16_t kPackagePartsTag = 1294;
+
+// The check answer that leaves a marking code unaccepted.
+constexpr int32_t kMarkingCheckFailed = 2;
+// FF69: the cashier accepts the checked code.
+constexpr uint8_t kAcceptCode = 0x01;
+// FF67: the code was not checked online.
+constexpr uint8_t kOfflineCode = 0xFF;
+
+struct Position {
+  int64_t quantity;  // thousandths
+  int64_t price;     // kopecks
+  int64_t sum;       // kopecks
+};
+
+std::string QuantityText(int64_t thousandths) {
+  const uint64_t m = static_cast<uint64_t>(std::llabs(thousandths));
+  return Format("%s%llu.%03llu", thousandths < 0 ? "-" : "",
+                static_cast<unsigned long long>(m / 1000),
+                static_cast<unsigned long long>(m % 1000));
+}
+
+int64_t TaxIndexOf(const TItem_Tag& item) {
+  return item.Taxes().empty() ? -1 : item.Taxes().front()->TaxRateIndex().AsInteger();
+}
+
+bool IsMarked(TPrinter& printer, const TItem_Tag& item) {
+  return printer.Settings().ffdVersion >= kFfd12 && item.HasMarkingData();
+}
+
+void LogSplit(TPrinter& printer, const TItem_Tag& item, const Position& first,
+              const Position& second) {
+  std::string text = Format("Позиция \"%s\"", item.Name(true).AsUTF8().c_str());
+  text += "\r\n  " + MoneyText(item.Value().AsInteger()) + " руб";
+  for (const auto& discount : item.Discounts()) {
+    const int64_t value = discount->Value().AsInteger();
+    text += (value > 0 ? " + Наценка " : " - Скидка ") + MoneyText(std::llabs(value));
+  }
+  text += "\r\n  разделена на две позиции по причинам округления:";
+  for (const Position& p : {first, second}) {
+    text += Format("\r\n  %s x %s = %s", QuantityText(p.quantity).c_str(),
+                   MoneyText(p.price).c_str(), MoneyText(p.sum).c_str());
+  }
+  printer.Log().Write(kLogDevice, text);
+}
+
+// The item's own fiscal attributes, each sent bound to the position just
+// registered. A structure goes whole with its plain children; the agent
+// and industry structures go child by child.
+bool SendItemAttributes(TPrinter& printer, const TItem_Tag& item, bool marked, TUFRresult& result) {
+  const TTLVtagPtr root = BuildTLVTree(kItemRoot, item.RawTLVAttributes());
+  const uint8_t ffd = printer.Settings().ffdVersion;
+  for (const TTLVtagPtr& attribute : root->Children()) {
+    const uint32_t tag = attribute->Tag();
+    if ((tag == kMarkingCodeTag && marked) || (tag == kIndustryAttributeTag && ffd < kFfd12) ||
+        (tag == kAdditionalAttributeTag && ffd >= kFfd12)) {
+      continue;
+    }
+    if (attribute->Type() != kTlvSTLV) {
+      if (!printer.SendOperationAttribute(static_cast<uint16_t>(tag), attribute->Encode(true),
+                                          result)) {
+        return false;
+      }
+      continue;
+    }
+    if (tag == kAgentDataTag || tag == kIndustryAttributeTag) {
+      for (const TTLVtagPtr& child : attribute->Children()) {
+        if (!printer.SendOperationAttribute(static_cast<uint16_t>(child->Tag()),
+                                            child->Encode(true), result)) {
+          return false;
+        }
+      }
+      continue;
+    }
+    std::string value;
+    for (const TTLVtagPtr& child : attribute->Children()) {
+      if (child->Type() == kTlvSTLV) {
+        printer.Log().Writef(kLogWarning, "skip STLV subtag %u for tag %u", child->Tag(), tag);
+        continue;
+      }
+      value += child->EncodeTLV();
+    }
+    if (!printer.SendOperationAttribute(static_cast<uint16_t>(tag), value, result)) return false;
+  }
+  return true;
+}
+
+bool RegisterPosition(TPrinter& printer, const TItem_Tag& item, uint8_t operation,
+                      const Position& position, TUFRresult& result) {
+  const bool marked = IsMarked(printer, item);
+  const int64_t parts = item.ReadPartsPerPackage();
+  bool accepted = false;
+  if (marked) {
+    const TMarkingData_Tag& marking = item.MarkingData();
+    if (marking.ReadNoOnline() != 0) {
+      accepted = true;
+    } else if (CheckMarkingOnline(printer, item).code != kMarkingCheckFailed) {
+      if (!printer.Execute(cmd::kFF69_CONFIRM_ENTERED_MARKING, CommandParams().Byte(kAcceptCode),
+                           result)) {
+        return false;
+      }
+      accepted = true;
+    }
+  }
+
+  const int64_t department = item.Department(true, "0").AsInteger();
+  const int64_t kind = ItemKindOf(printer, item);
+  const bool hasKind = !item.ItemKind(true).IsDefault();
+  const int64_t advance = item.ForAdvance(true, "0").AsInteger();
+  const int64_t defaultMethod = advance != 0 ? kAdvance : kFullPayment;
+  const int64_t method =
+      hasKind ? item.PaymentKind(true, std::to_string(defaultMethod)).AsInteger() : defaultMethod;
+  if (!TPrinter::CheckLimits("Department", department, 0, 16, result) ||
+      !TPrinter::CheckLimits("ItemKind", kind, 0, 255, result) ||
+      !TPrinter::CheckLimits("PaymentKind", method, 0, 255, result)) {
+    return false;
+  }
+  const int64_t taxIndex = TaxIndexOf(item);
+  const uint8_t taxByte = taxIndex >= 0 ? kTaxBytes[static_cast<size_t>(taxIndex)] : 0;
+  const std::string name = PrintableText(item.Name(true).AsUTF8()).substr(0, kMaxItemName);
+
+  CommandParams params;
+  params.Byte(operation);
+  if (parts > 0) {
+    // A part of a package: one position of one unit at the part's price.
+    params.Quantity(1000).Money((item.PricePerOne().AsInteger() * position.quantity + 500) / 1000);
+  } else {
+    params.Quantity(position.quantity).Money(position.price);
+  }
+  params.Money(position.sum)
+      .MoneyComputedByPrinter()
+      .Byte(taxByte)
+      .Byte(static_cast<uint8_t>(department))
+      .Byte(static_cast<uint8_t>(method))
+      .Byte(static_cast<uint8_t>(kind))
+      .Raw(Bytes(name.begin(), name.end()));
+  if (!printer.Execute(cmd::kFF46_OPERATION_V2, params, result)) return false;
+
+  if (!SendItemAttributes(printer, item, marked, result)) return false;
+  if (printer.Settings().ffdVersion >= kFfd12 &&
+      !printer.SendOperationAttribute(kMeasureTag, PackByte(item.ReadQuantityUnitType()), result)) {
+    return false;
+  }
+  if (marked && accepted) {
+    if (parts > 0) {
+      if (!printer.SendOperationAttribute(kPackageUnitsTag, PackUInt64(position.quantity / 1000),
+                                          result) ||
+          !printer.SendOperationAttribute(kPackagePartsTag, PackUInt64(parts), result)) {
+        return false;
+      }
+    }
+    const TMarkingData_Tag& marking = item.MarkingData();
+    const std::string code = marking.Value().AsBase64();
+    CommandParams assign;
+    assign.Byte(static_cast<uint8_t>(code.size())).Raw(Bytes(code.begin(), code.end()));
+    if (marking.ReadNoOnline() != 0) assign.Byte(kOfflineCode);
+    printer.Execute(cmd::kFF67_ASSIGN_MARKING_TO_ITEM, assign, printer.OwnResult());
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string ItemKindName(int64_t kind) {
+  if (kind >= 1 && kind < static_cast<int64_t>(kItemKindNames.size())) {
+    return kItemKindNames[static_cast<size_t>(kind)];
+  }
+  switch (kind) {
+    case 30:
+      return "АТНМ";
+    case 31:
+      return "АТМ";
+    case 32:
+      return "ТНМ";
+    case 33:
+      return "ТМ";
+    default:
+      return Format("Признак предмета расчёта: %lld", static_cast<long long>(kind));
+  }
+}
+
+int64_t ItemKindOf(TPrinter& printer, const TItem_Tag& item) {
+  const T_Attr& given = item.ItemKind(true);
+  int64_t kind = kKindGoods;
+  if (!given.IsDefault()) {
+    kind = given.AsInteger();
+  } else if (item.ForAdvance(true, "0").AsInteger() != 0) {
+    kind = kKindPayment;
+  }
+  const uint8_t ffd = printer.Settings().ffdVersion;
+  if (ffd < kFfd12 && kind >= kFirstKindOfFfd12) {
+    const int64_t mapped = kind == 30 || kind == kKindMarkedExcise ? kKindExcise : kKindGoods;
+    printer.Log().Writef(kLogWarning,
+                         "FFD version %s (<= %s) supported ItemKind [1..26], so ItemKind %lld -> "
+                         "%lld",
+                         FfdVersionName(ffd), "1.1", static_cast<long long>(kind),
+                         static_cast<long long>(mapped));
+    kind = mapped;
+  }
+  return kind;
+}
+
+bool HasTwentyPercentRate(const TItem_Tag& item) {
+  const int64_t index = TaxIndexOf(item);
+  return index == 1 || index == 5;
+}
+
+bool CheckItem(TPrinter& printer, const TItem_Tag& item, TUFRresult& result) {
+  const std::string name = item.Name(true).AsUTF8();
+  if (item.HasMarkingData()) {
+    const T_Attr& given = item.ItemKind(true);
+    const int64_t kind = given.IsDefault() ? 0 : given.AsInteger();
+    if (kind != kKindMarkedExcise && kind != kKindMarked) {
+      std::string text =
+          Format("Нужен тип товара \"%s\" или \"%s\" у маркированного блюда",
+                 ItemKindName(kKindMarkedExcise).c_str(), ItemKindName(kKindMarked).c_str());
+      text += given.IsDefault() ? " (не указан)"
+                                : Format(" (указан \"%s\")", ItemKindName(kind).c_str());
+      result.Set(kLogicError, text + " \"" + name + "\"");
+      return false;
+    }
+  }
+  if (!CheckFractionalQuantity(printer, item, result)) return false;
+  // Amounts so large that price times quantity, or the sum in the split's
+  // scale, leave 64 bits would wrap into plausible values.
+  const __int128 limit = INT64_MAX / 1000;
+  const __int128 priced =
+      static_cast<__int128>(item.PricePerOne().AsInteger()) * item.Quantity().AsInteger();
+  const int64_t sum = item.SumToPay();
+  if (sum > limit || sum < -limit || priced > INT64_MAX || priced < INT64_MIN) {
+    result.Set(kAssertInvalidXMLParams, "Слишком большая сумма в позиции чека " + name);
+    return false;
+  }
+  if (!TPrinter::CheckLimits("QuantityUnitType", item.ReadQuantityUnitType(), 0, 255, result)) {
+    return false;
+  }
+  if (item.Taxes().empty()) {
+    result.Set(kAssertInvalidXMLParams, "Нет налогов в позиции чека " + name);
+    return false;
+  }
+  const int64_t tax = TaxIndexOf(item);
+  if (tax < 0 || tax >= static_cast<int64_t>(kTaxBytes.size())) {
+    result.Set(kLogicError, Format("Неподдерживаемый фискальный налоговый индекс %lld в позиции "
+                                   "чека %s",
+                                   static_cast<long long>(tax), name.c_str()));
+    return false;
+  }
+  const PrinterSettings& settings = printer.Settings();
+  if (tax >= kFirstVat57Index && tax < kFirstVat22Index && !settings.vat57Supported) {
+    result.Set(kLogicError,
+               "Прошивка ККТ не поддерживает работу с НДС 5% и 7%, обратитесь в техподдержку "
+               "вашего ККТ");
+    return false;
+  }
+  if (tax >= kFirstVat22Index && !settings.vat22Supported) {
+    result.Set(kLogicError,
+               "Прошивка ККТ не поддерживает работу с НДС 22% и 22/122, обратитесь в "
+               "техподдержку вашего ККТ");
+    return false;
+  }
+  return true;
+}
+
+bool RegisterItem(TPrinter& printer, const TItem_Tag& item, uint8_t operation, TUFRresult& result) {
+  const int64_t quantity = item.Quantity().AsInteger();
+  const int64_t price = item.PricePerOne().AsInteger();
+  const int64_t sum = item.SumToPay();
+  // The printer computes each position's sum from price and quantity: a
+  // difference of more than one kopeck needs two positions.
+  __int128 difference = static_cast<__int128>(price) * quantity - static_cast<__int128>(sum) * 1000;
+  if (difference < 0) difference = -difference;
+  if (difference <= 1000)
+    return RegisterPosition(printer, item, operation, {quantity, price, sum}, result);
+
+  const TItemSplit split = SplitItem(sum * 1000, quantity);
+  const Position first{split.quantity1, split.price1,
+                       (split.quantity1 * split.price1 + 500) / 1000};
+  const Position second{split.quantity2, split.price2,
+                        (split.quantity2 * split.price2 + 500) / 1000};
+  if (split.quantity2 > 0) LogSplit(printer, item, first, second);
+  if (!RegisterPosition(printer, item, operation, first, result)) return false;
+  return split.quantity2 <= 0 || RegisterPosition(printer, item, operation, second, result);
+}
+
+bool PrintDiscountLine(TPrinter& printer, TBlockPrinter& blocks, const T_DiscBase_Tag& discount,
+                       TUFRresult& result) {
+  const TUnfiscal_Tag& unfiscal = discount.Unfiscal(true);
+  if (!PrintPlaced(blocks, unfiscal, false, result)) return false;
+  const std::string value = MoneyText(discount.Value().AsInteger());
+  std::string name = PrintableText(discount.Name(true).AsUTF8());
+  const int32_t width = printer.Settings().lineLength;
+  std::string line;
+  if (width > 0 && static_cast<size_t>(width) > value.size()) {
+    const size_t room = static_cast<size_t>(width) - value.size() - 1;
+    if (name.size() > room) name.resize(room);
+    line = name + std::string(room - name.size() + 1, ' ') + value;
+  } else {
+    line = name + " " + value;
+  }
+  if (!blocks.PrintLine(Cp1251ToUtf8(line), result)) return false;
+  return PrintPlaced(blocks, unfiscal, true, result);
+}
+
+}  // namespace tessan

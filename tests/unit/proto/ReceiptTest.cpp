@@ -1,0 +1,308 @@
+// Receipts against a scripted printer: what reaches the printer for the
+// item split, rounding, payments, item kinds and taxation, what a failure
+// leaves behind, and how a receipt whose close lost its answer is settled.
+#include <gtest/gtest.h>
+
+#include "Tessan.drv/command/CommandCodes.h"
+#include "Tessan.drv/proto/Printer.h"
+#include "Tessan.drv/proto/Receipt.h"
+#include "Tessan.drv/proto/Unfiscal.h"
+#include "fpCommon/document/FiscalDocument.h"
+#include "fpCommon/host/Parameters.h"
+#include "fpCommon/host/Status.h"
+#include "support/LogLines.h"
+#include "unit/proto/ProtoTestSupport.h"
+
+namespace tessan {
+namespace {
+
+using test::FnStatusAnswer;
+using test::ParamsOf;
+using test::StateAnswer;
+
+// FF46 parameters: operation, quantity (6), price (5), sum (5), tax (5),
+// tax byte, department, payment method, item kind, name.
+struct Operation {
+  uint8_t type;
+  int64_t quantity;  // millionths
+  int64_t price;
+  int64_t sum;
+  uint8_t taxByte;
+  uint8_t method;
+  uint8_t kind;
+};
+
+int64_t LE(const Bytes& b, size_t at, size_t n) {
+  int64_t v = 0;
+  for (size_t i = 0; i < n; ++i)
+    v |= static_cast<int64_t>(b[at + i]) << (8 * i);
+  return v;
+}
+
+Operation ParseOperation(const Bytes& p) {
+  return {p[0], LE(p, 1, 6), LE(p, 7, 5), LE(p, 12, 5), p[22], p[24], p[25]};
+}
+
+std::string Receipt(const std::string& docType, const std::string& items,
+                    const std::string& payments, const std::string& extra = "",
+                    const std::string& receiptAttributes = R"( TaxType="0")") {
+  return R"(<FiscalDocument DocType=")" + docType +
+         R"("><Header><Operator Name="Иванова"/></Header>)" + "<Receipt" + receiptAttributes +
+         "><Items>" + items + "</Items>" + extra + "<Payments>" + payments +
+         "</Payments></Receipt></FiscalDocument>";
+}
+
+std::string Item(const std::string& attributes, const std::string& inner = "") {
+  return R"(<Item Name="Товар" Department="1" )" + attributes +
+         R"(><Taxes><Tax TaxRateIndex="1"/></Taxes>)" + inner + "</Item>";
+}
+
+std::string Cash(int64_t value) {
+  return R"(<Payment Name="Наличные" TypeIndex="1" Value=")" + std::to_string(value) + R"("/>)";
+}
+
+class ReceiptTest : public ::testing::Test {
+ protected:
+  ReceiptTest() {
+    host_.Attach(callbacks_);
+    printer_.Settings().lineLength = 48;
+    printer_.Settings().defaultTaxation = 0x01;
+    printer_.Settings().suppressItemKindLine = true;
+    link_.Answer(cmd::kFF39_GET_OFD_STATUS, {Bytes(14, 0)});
+    link_.Answer(cmd::k11_GET_STATE, {StateAnswer(2)});
+    link_.Answer(cmd::kFF01_GET_FN_STATUS, {FnStatusAnswer(0, 7)});
+    link_.Answer(cmd::k2E_GET_FIELD_STRUCT, {test::FieldStructAnswer(1)});
+    link_.Answer(cmd::k1F_GET_TABLE, {{0, 0}});
+    for (uint32_t code : {cmd::k1E_SET_TABLE, cmd::kFF46_OPERATION_V2, cmd::kFF4D_SET_OFD_TLV_CMD,
+                          cmd::kFF0C_SET_OFD_TLV}) {
+      link_.Answer(code, {{0}});
+    }
+    for (uint32_t code : {cmd::k8D_OPEN_RECEIPT, cmd::k89_SUBTOTAL, cmd::k88_VOID_RECEIPT,
+                          cmd::k17_PRINT_NORMAL_TEXT, cmd::k2F_PRINT_TEXT_CUR_FONT}) {
+      link_.Answer(code, {{0, 30}});
+    }
+    Bytes closed(14, 0);
+    closed[6] = 8;      // fiscal document 8
+    closed[10] = 0x39;  // fiscal sign 12345
+    closed[11] = 0x30;
+    link_.Answer(cmd::kFF45_CLOSE_RECEIPT_EXTEND2, {closed});
+    link_.Answer(cmd::kFF0A_FIND_FD_BY_NUMBER, {FoundDocument(8, 12345, 10000)});
+    Bytes number = {0};
+    const std::string fn = "9999078900001234";
+    number.insert(number.end(), fn.begin(), fn.end());
+    link_.Answer(cmd::kFF02_GET_FN_NUMBER, {number});
+  }
+
+  // FF0A: type, acknowledgement, date-time 05.12.26 13:40, number, sign,
+  // operation, total.
+  static Bytes FoundDocument(uint32_t number, uint32_t sign, int64_t total) {
+    Bytes a = {0, 3, 0, 26, 12, 5, 13, 40};
+    AppendLE(a, number, 4);
+    AppendLE(a, sign, 4);
+    a.push_back(1);
+    AppendLE(a, static_cast<uint64_t>(total), 5);
+    return a;
+  }
+
+  bool Print(const std::string& xml) {
+    std::string error;
+    TFiscalDocument doc(xml, error);
+    EXPECT_EQ(error, "");
+    return PrintReceipt(printer_, blocks_, doc.Root(), status_, result_);
+  }
+
+  std::vector<Operation> Operations() const {
+    std::vector<Operation> out;
+    for (const Bytes& p : ParamsOf(link_, cmd::kFF46_OPERATION_V2))
+      out.push_back(ParseOperation(p));
+    return out;
+  }
+
+  test::VirtualClock clock_;
+  std::unique_ptr<TLog> log_ = TLog::InMemory(5, clock_);
+  TCallBacks callbacks_{*log_};
+  std::string error_;
+  TParameters params_{"<x><P></P></x>", DriverParameterTable(), error_};
+  TUFRresult own_;
+  TUFRresult result_;
+  test::FakePrinterLink link_{*log_, clock_};
+  TPrinter printer_{link_, *log_, callbacks_, clock_, params_, own_};
+  TUnfiscalPrinter blocks_{printer_};
+  TfpStatus status_{*log_, clock_};
+  test::DialogHost host_;
+};
+
+TEST_F(ReceiptTest, ItemsReachThePrinterAsPositions) {
+  struct Case {
+    const char* name;
+    std::string item;
+    std::vector<Operation> expected;
+  };
+  const Case cases[] = {
+      {"a discount that no whole-kopeck price reaches splits the item",
+       Item(R"(Quantity="3000" PricePerOne="3400" Value="10200" ItemKind="1" PaymentKind="4")",
+            R"(<Discounts><Discount Name="Скидка" Value="-200"/></Discounts>)"),
+       {{1, 2000000, 3333, 6666, 0x01, 4, 1}, {1, 1000000, 3334, 3334, 0x01, 4, 1}}},
+      {"half a kopeck apart stays one position at the given price",
+       Item(R"(Quantity="500" PricePerOne="1001" Value="500")"),
+       {{1, 500000, 1001, 500, 0x01, 4, 1}}},
+      {"up to one unit becomes one position at the sum's price",
+       Item(R"(Quantity="500" PricePerOne="1200" Value="500")"),
+       {{1, 500000, 1000, 500, 0x01, 4, 1}}},
+      {"an advance without an item kind is a payment paid in advance",
+       Item(R"(Quantity="1000" PricePerOne="500" Value="500" ForAdvance="1")"),
+       {{1, 1000000, 500, 500, 0x01, 3, 10}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    link_.sent.clear();
+    ASSERT_TRUE(Print(Receipt("Receipt", c.item, Cash(100000)))) << result_.FullText();
+    const std::vector<Operation> got = Operations();
+    ASSERT_EQ(got.size(), c.expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].type, c.expected[i].type);
+      EXPECT_EQ(got[i].quantity, c.expected[i].quantity);
+      EXPECT_EQ(got[i].price, c.expected[i].price);
+      EXPECT_EQ(got[i].sum, c.expected[i].sum);
+      EXPECT_EQ(got[i].taxByte, c.expected[i].taxByte);
+      EXPECT_EQ(got[i].method, c.expected[i].method);
+      EXPECT_EQ(got[i].kind, c.expected[i].kind);
+    }
+  }
+  EXPECT_NE(log_->RecordsText().find("разделена на две позиции по причинам округления:\r\n  "
+                                     "2.000 x 33.33 = 66.66\r\n  1.000 x 33.34 = 33.34"),
+            std::string::npos)
+      << log_->RecordsText();
+}
+
+TEST_F(ReceiptTest, CloseCarriesPaymentsRoundingAndTaxation) {
+  const std::string item = Item(R"(Quantity="1000" PricePerOne="25045" Value="25045")");
+  ASSERT_TRUE(Print(Receipt("Receipt", item, Cash(30000) + Cash(-5000),
+                            R"(<Discounts><Discount Name="Округление" Value="-45"/></Discounts>)",
+                            R"( TaxType="7")")))
+      << result_.FullText();
+  const Bytes close = ParamsOf(link_, cmd::kFF45_CLOSE_RECEIPT_EXTEND2).at(0);
+  ASSERT_EQ(close.size(), 112u);
+  EXPECT_EQ(LE(close, 0, 5), 30000);  // cash: the change is not sent
+  EXPECT_EQ(close[80], 45);           // rounding in kopecks
+  EXPECT_EQ(close[111], 0x01);        // TaxType 7: the start-up taxation system
+  EXPECT_TRUE(
+      test::HasLine(*log_, kLogWarning,
+                    "TaxType attribute in Receipt tag has wrong value 7, send default value"));
+  EXPECT_EQ(
+      status_.XMLbuffer().Value().find("t=20261205T134000&amp;s=100.00&amp;fn=9999078900001234&amp;"
+                                       "i=8&amp;fp=12345&amp;n=1") != std::string::npos,
+      true)
+      << status_.XMLbuffer().Value();
+}
+
+TEST_F(ReceiptTest, RefusedReceiptsAreVoidedAndSayWhy) {
+  struct Case {
+    const char* name;
+    std::string xml;
+    int32_t code;
+    const char* message;
+    bool opened;
+  };
+  const std::string item = Item(R"(Quantity="1000" PricePerOne="10000" Value="10000")");
+  const Case cases[] = {
+      {"rounding of a rouble",
+       Receipt("Receipt", item, Cash(10000),
+               R"(<Discounts><Discount Name="Округление" Value="-100"/></Discounts>)"),
+       kLogicError, "Discount Rounding 100 should be between 0 and 99 cents.", true},
+      {"change larger than the payment", Receipt("Receipt", item, Cash(100) + Cash(-200)),
+       kLogicError, "Summ of Payments with Typeindex(1) is negative", true},
+      {"an item without tax",
+       Receipt("Receipt", R"(<Item Name="Вода" Quantity="1000" PricePerOne="1" Value="1"/>)",
+               Cash(1)),
+       kAssertInvalidXMLParams, "Нет налогов в позиции чека Вода", false},
+      {"a document type that is no receipt", Receipt("Bill", item, Cash(10000)), kLogicError,
+       "Unsupported fiscal document type: Bill", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    link_.sent.clear();
+    link_.Answer(cmd::k11_GET_STATE, {StateAnswer(2)});
+    EXPECT_FALSE(Print(c.xml));
+    EXPECT_EQ(result_.Code(), c.code);
+    EXPECT_EQ(result_.Message(), c.message);
+    EXPECT_EQ(link_.Count(cmd::k8D_OPEN_RECEIPT), c.opened ? 1 : 0);
+    EXPECT_EQ(link_.Count(cmd::kFF45_CLOSE_RECEIPT_EXTEND2), 0);
+  }
+  // A device error on an item voids the open receipt.
+  link_.sent.clear();
+  link_.Answer(cmd::kFF46_OPERATION_V2, {{0x4E}});
+  // The state before the clean-up and at the shift check, then the open
+  // receipt the clean-up after the failure finds.
+  link_.Answer(cmd::k11_GET_STATE,
+               {StateAnswer(2), StateAnswer(2), StateAnswer(8), StateAnswer(2)});
+  EXPECT_FALSE(Print(Receipt("Receipt", item, Cash(10000))));
+  EXPECT_EQ(result_.Message(), "Ошибка ФР 78 (4Eh) Смена превысила 24 часа");
+  EXPECT_EQ(link_.Count(cmd::k88_VOID_RECEIPT), 1);
+}
+
+TEST_F(ReceiptTest, ReturnsKindsAndFfdVersions) {
+  printer_.Settings().ffdVersion = kFfd11;
+  link_.Answer(cmd::kFF0A_FIND_FD_BY_NUMBER, {FoundDocument(8, 12345, 500)});
+  ASSERT_TRUE(Print(Receipt("ReturnReceipt",
+                            Item(R"(Quantity="1000" PricePerOne="500" Value="500" ItemKind="32")"),
+                            Cash(500))))
+      << result_.FullText();
+  EXPECT_EQ(ParamsOf(link_, cmd::k8D_OPEN_RECEIPT).at(0), Bytes{0x02});
+  const Operation op = Operations().at(0);
+  EXPECT_EQ(op.type, 2);
+  EXPECT_EQ(op.kind, 1);
+  EXPECT_TRUE(
+      test::HasLine(*log_, kLogWarning,
+                    "FFD version 1.1 (<= 1.1) supported ItemKind [1..26], so ItemKind 32 -> 1"));
+  EXPECT_NE(status_.XMLbuffer().Value().find("&amp;n=2"), std::string::npos);
+  EXPECT_EQ(link_.Count(cmd::kFF4D_SET_OFD_TLV_CMD), 0);  // no tag 2108 below FFD 1.2
+}
+
+// The close's answer is lost and the link gives up: the storage's last
+// document number says whether the receipt is in it.
+TEST_F(ReceiptTest, ALostCloseIsSettledByTheStorage) {
+  const std::string xml =
+      Receipt("Receipt", Item(R"(Quantity="1000" PricePerOne="10000" Value="10000")"), Cash(10000));
+  struct Case {
+    const char* name;
+    std::vector<Bytes> fnStatus;  // before the receipt, then after the lost close
+    bool ok;
+  };
+  const Case cases[] = {
+      {"the storage holds it", {FnStatusAnswer(0, 7), FnStatusAnswer(0, 8)}, true},
+      {"the storage does not", {FnStatusAnswer(0, 7), FnStatusAnswer(0, 7)}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    link_.sent.clear();
+    link_.Answer(cmd::kFF01_GET_FN_STATUS, c.fnStatus);
+    link_.lostAnswers[cmd::kFF45_CLOSE_RECEIPT_EXTEND2] = 1;
+    EXPECT_EQ(Print(xml), c.ok) << result_.FullText();
+    EXPECT_EQ(link_.Count(cmd::kFF0A_FIND_FD_BY_NUMBER), c.ok ? 1 : 0);
+  }
+
+  // The storage cannot be asked either: the host hears of a failure, and
+  // its repeat of the same receipt finds the receipt fiscalised instead of
+  // printing it twice.
+  link_.sent.clear();
+  link_.Answer(cmd::kFF01_GET_FN_STATUS, {FnStatusAnswer(0, 7), FnStatusAnswer(0, 8)});
+  link_.lostAnswers[cmd::kFF45_CLOSE_RECEIPT_EXTEND2] = 1;
+  // The link breaks for good with the close: the storage's answer after it
+  // is lost as well.
+  link_.onCommand = [this](uint32_t code, const Bytes&) -> std::optional<Bytes> {
+    if (code == cmd::kFF45_CLOSE_RECEIPT_EXTEND2) link_.lostAnswers[cmd::kFF01_GET_FN_STATUS] = 1;
+    return std::nullopt;
+  };
+  EXPECT_FALSE(Print(xml));
+  EXPECT_EQ(result_.Code(), kLowAnswerTimeout);
+  link_.onCommand = nullptr;
+  link_.sent.clear();
+  link_.Answer(cmd::kFF01_GET_FN_STATUS, {FnStatusAnswer(0, 8)});
+  EXPECT_TRUE(Print(xml)) << result_.FullText();
+  EXPECT_EQ(link_.Count(cmd::k8D_OPEN_RECEIPT), 0);
+  EXPECT_NE(status_.XMLbuffer().Value().find("i=8"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tessan
