@@ -26,16 +26,7 @@ std::string Text1251(ByteSpan bytes, bool verbose) {
     while (size > 0 && bytes[size - 1] == 0)
       --size;
   }
-  // A zero byte would end the line for every reader of the log that takes
-  // it as a C string; it is named like the other control bytes instead.
-  const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), size);
-  std::string text;
-  size_t start = 0;
-  for (size_t zero = raw.find('\0'); zero != std::string_view::npos; zero = raw.find('\0', start)) {
-    text += Cp1251ToUtf8(raw.substr(start, zero - start)) + "<NUL>";
-    start = zero + 1;
-  }
-  return text + Cp1251ToUtf8(raw.substr(start));
+  return LogText(bytes.first(size), kCodePage1251);
 }
 
 // Two digits, or "??" when the part is missing.
@@ -146,6 +137,17 @@ std::string FixedPoint(uint64_t value, int places) {
   if (digits.size() <= width) digits.insert(0, width + 1 - digits.size(), '0');
   digits.insert(digits.size() - width, 1, '.');
   return digits;
+}
+
+std::string LogText(ByteSpan bytes, int codePage) {
+  const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::string text;
+  size_t start = 0;
+  for (size_t zero = raw.find('\0'); zero != std::string_view::npos; zero = raw.find('\0', start)) {
+    text += CodePageToUtf8(raw.substr(start, zero - start), codePage) + "<NUL>";
+    start = zero + 1;
+  }
+  return text + CodePageToUtf8(raw.substr(start), codePage);
 }
 
 std::string BinaryBytes(ByteSpan bytes) {

@@ -36,6 +36,10 @@ std::string Decimal(uint64_t value);
 // Whole units, a point and `places` decimals of a value counted in
 // 10^-places units: 12345 with 2 places gives "123.45".
 std::string FixedPoint(uint64_t value, int places);
+// Text in code page 1251 or 866 as UTF-8. A zero byte would end the line
+// for every reader of the log that takes it as a C string: it is written as
+// "<NUL>", like the other control bytes the log names.
+std::string LogText(ByteSpan bytes, int codePage);
 // Eight binary digits per byte, each followed by "b", blank-separated.
 std::string BinaryBytes(ByteSpan bytes);
 

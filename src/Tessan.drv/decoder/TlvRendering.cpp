@@ -104,8 +104,7 @@ std::string Value(const TTagInfo& info, ByteSpan value, bool verbose, int depth)
       text = UnixTime(number & 0xFFFFFFFF);
       break;
     case kTagString:
-      text =
-          Cp866ToUtf8(std::string_view(reinterpret_cast<const char*>(value.data()), value.size()));
+      text = LogText(value, kCodePage866);
       break;
     case kTagBytes:
       text = HexDump(std::string_view(reinterpret_cast<const char*>(value.data()), value.size()));
