@@ -1,21 +1,22 @@
-// For now the frames are rendered plainly: the frame checks, the command with
-// its identifier, the error code with its name, and the remaining bytes in
-// hexadecimal. Per-command field layouts are not decoded yet.
 #include "Tessan.drv/decoder/PacketDecoder.h"
 
+#include <algorithm>
 #include <optional>
+#include <span>
 
-#include "Tessan.drv/command/CommandTable.h"
 #include "Tessan.drv/decoder/DeviceErrors.h"
+#include "Tessan.drv/decoder/FieldFormat.h"
 #include "Tessan.drv/link/Framing.h"
 #include "fpCommon/base/Text.h"
 
 namespace tessan {
 namespace {
 
+constexpr size_t kPasswordSize = 4;
+
 // The frame body (command bytes and data) when the frame is well-formed,
 // else nullopt with the remark in `text`.
-std::optional<Bytes> CheckFrame(const Bytes& frame, const char* prefix, std::string& text) {
+std::optional<ByteSpan> CheckFrame(const Bytes& frame, const char* prefix, std::string& text) {
   text = prefix;
   if (frame.size() < 3) {
     text += " ? packet is too short ?";
@@ -27,55 +28,68 @@ std::optional<Bytes> CheckFrame(const Bytes& frame, const char* prefix, std::str
     text += " ? packet LRC error ?";
   } else {
     text.clear();
-    return Bytes(frame.begin() + 2, frame.end() - 1);
+    return ByteSpan(frame).subspan(2, frame.size() - 3);
   }
   return std::nullopt;
 }
 
-// "CMD[11h{11_GET_STATE}]"; removes the command bytes from the body.
-std::string CommandPart(Bytes& body, uint32_t& code) {
-  const size_t size = !body.empty() && body[0] == kLongCommandPrefix && body.size() >= 2 ? 2 : 1;
-  code = body[0];
-  if (size == 2) code = (code << 8) | body[1];
-  const char* name = CommandIdentifierName(code);
-  std::string text = "CMD[" +
-                     HexDump(Bytes(body.begin(), body.begin() + static_cast<long>(size)), false) +
-                     "h{" + (name != nullptr ? name : "??") + "}]";
-  body.erase(body.begin(), body.begin() + static_cast<long>(size));
-  return text;
+// The described row of the command that opens `body`, and the command part
+// "CMD[11h{name}]"; the command bytes are taken off the body. Two bytes when
+// the first is the long-command prefix and a second one follows.
+const CommandInfo* CommandPart(ByteSpan& body, bool verbose, std::string& text) {
+  const size_t size = body[0] == kLongCommandPrefix && body.size() >= 2 ? 2 : 1;
+  const uint32_t code = size == 2 ? (uint32_t{body[0]} << 8 | body[1]) : body[0];
+  const CommandInfo* row = FindCommandInfo(code);
+  if (row != nullptr && !row->Described()) row = nullptr;
+  text = "CMD[" +
+         HexDump(std::string_view(reinterpret_cast<const char*>(body.data()), size), false) + "h{" +
+         CommandLogName(row, verbose) + "}]";
+  body = body.subspan(size);
+  return row;
 }
 
-void AppendData(std::string& text, const Bytes& data) {
-  if (!data.empty()) text += " " + HexDump(data, true);
+std::string Layout(const char* format) {
+  return format != nullptr ? format : "";
 }
 
 }  // namespace
 
-std::string DecodeRequestFrame(const std::vector<uint8_t>& frame, bool /*verbose*/) {
+std::string CommandLogName(const CommandInfo* row, bool verbose) {
+  if (row == nullptr || row->name == nullptr) return "??";
+  const std::string_view name = row->name;
+  return verbose ? std::string(LongDescription(name)) : ShortDescription(name);
+}
+
+std::string DecodeRequestFrame(const std::vector<uint8_t>& frame, bool verbose) {
   std::string text;
   auto body = CheckFrame(frame, "CMD", text);
   if (!body) return text;
   if (body->empty()) return "CMD[]";
-  uint32_t code = 0;
-  text = CommandPart(*body, code);
-  AppendData(text, *body);
-  return text;
+  const CommandInfo* row = CommandPart(*body, verbose, text);
+  if (row == nullptr) return text + " ? unknown CMD ?";
+  if (row->logPasswordKind != 0) {
+    const ByteSpan password = body->first(std::min(kPasswordSize, body->size()));
+    text += " Пароль[" + std::to_string(LittleEndian(password)) + "]";
+    *body = body->subspan(password.size());
+  }
+  return text + ApplyFormat(Layout(row->request), *body, verbose, row->code);
 }
 
-std::string DecodeAnswerFrame(const std::vector<uint8_t>& frame, bool /*verbose*/) {
+std::string DecodeAnswerFrame(const std::vector<uint8_t>& frame, bool verbose) {
   std::string text;
   auto body = CheckFrame(frame, "ANS", text);
   if (!body) return text;
   if (body->empty()) return "CMD[]";
-  uint32_t code = 0;
-  text = CommandPart(*body, code);
-  if (body->empty()) return text;
+  const CommandInfo* row = CommandPart(*body, verbose, text);
+  if (body->empty()) return row != nullptr ? text : text + " ? unknown CMD ?";
   const uint8_t error = (*body)[0];
-  const char* name = DeviceErrorName(error);
-  text += "ANS[" + HexU(error, 2) + "h(" + (name != nullptr ? name : "??") + ")]";
-  body->erase(body->begin());
-  AppendData(text, *body);
-  return text;
+  const char* errorName = DeviceErrorName(error);
+  text += "ANS[" + HexU(error, 2) + "h(" + (errorName != nullptr ? errorName : "??") + ")]";
+  *body = body->subspan(1);
+  // A refused command carries no answer fields.
+  if (error != 0) return text;
+  if (row == nullptr) return text + " ? unknown CMD ?";
+  return text + ApplyFormat(Layout(row->answer), *body, verbose, row->code);
 }
 
 }  // namespace tessan

@@ -1,11 +1,18 @@
 // Readable renderings of old-protocol frames for the traffic log. Decoding
 // never changes what is sent or received: a frame that does not fit yields a
 // remark in the text, never a failure.
+//
+// A request renders as "CMD[11h{name}]", the password remark " Пароль[n]"
+// when the command carries one, and its fields; an answer as the command
+// part, "ANS[00h(error name)]" and, for error code 0, its fields. The
+// command's row in the command table gives the name and both layouts.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "Tessan.drv/command/CommandTable.h"
 
 namespace tessan {
 
@@ -16,5 +23,10 @@ std::string DecodeRequestFrame(const std::vector<uint8_t>& frame, bool verbose);
 // An answer frame (STX, LEN, command bytes, error code, data, LRC), for
 // "Recv " lines.
 std::string DecodeAnswerFrame(const std::vector<uint8_t>& frame, bool verbose);
+
+// The name of a command in the log: the long name when verbose, else the
+// short name after "|" or, when the row has none, one made from the long
+// name. "??" for a code the table does not describe.
+std::string CommandLogName(const CommandInfo* row, bool verbose);
 
 }  // namespace tessan

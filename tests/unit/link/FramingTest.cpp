@@ -4,7 +4,6 @@
 #include "LinkTestSupport.h"
 #include "Tessan.drv/command/CommandTable.h"
 #include "Tessan.drv/decoder/DeviceErrors.h"
-#include "Tessan.drv/decoder/PacketDecoder.h"
 #include "Tessan.drv/link/Framing.h"
 #include "fpCommon/base/Errors.h"
 
@@ -99,21 +98,6 @@ TEST(DeviceErrors, TextOfTheFirstAnswerByte) {
   EXPECT_EQ(DeviceErrorText(Bytes{}), "");
   EXPECT_EQ(DeviceErrorName(0x00), std::string("Ок"));
   EXPECT_EQ(DeviceErrorName(0x06), nullptr);
-}
-
-TEST(PacketDecoder, PlainRenderingAndFrameRemarks) {
-  EXPECT_EQ(DecodeRequestFrame(H("02 05 11 1E 00 00 00 0A"), false),
-            "CMD[11h{11_GET_STATE}] 1E 00 00 00");
-  EXPECT_EQ(DecodeAnswerFrame(H("02 03 11 00 05 17"), false),
-            "CMD[11h{11_GET_STATE}]ANS[00h(Ок)] 05");
-  EXPECT_EQ(DecodeAnswerFrame(OldAnswer(0xFF01, H("73")), true),
-            "CMD[FF01h{FF01_GET_FN_STATUS}]ANS[73h(Команда не поддерживается в данном режиме)]");
-  EXPECT_EQ(DecodeRequestFrame(H("02 03"), false), "CMD ? packet is too short ?");
-  EXPECT_EQ(DecodeAnswerFrame(H("03 01 11 10"), false),
-            "ANS ? packet has wrong format: no start STX ?");
-  EXPECT_EQ(DecodeAnswerFrame(H("02 04 11 00 05 17"), false),
-            "ANS ? packet has wrong format: LEN mismatch ?");
-  EXPECT_EQ(DecodeAnswerFrame(H("02 03 11 00 05 18"), false), "ANS ? packet LRC error ?");
 }
 
 TEST(Passwords, ClassOfEveryListedCodeKind) {

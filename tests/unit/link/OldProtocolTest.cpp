@@ -487,13 +487,14 @@ TEST(OldProtocol, TrafficLogByLevel) {
   } rows[] = {
       {kLogSerial,
        {"-1|протокол ККТ: doc/kkt-protocol.pdf", "-1|руков-во по настройке ККТ: doc/kkt-setup.pdf",
-        "3|Send CMD[11h{11_GET_STATE}] 1E 00 00 00 => 0205111E0000000A",
-        "3|Recv CMD[11h{11_GET_STATE}]ANS[00h(Ок)] 05 <= 020311000517"}},
+        "3|Send CMD[11h{ЗапросСостоянияККТ}] Пароль[30] => 0205111E0000000A",
+        "3|Recv CMD[11h{ЗапросСостоянияККТ}]ANS[00h(Ок)] НомОп[5] <= 020311000517"}},
       {kLogPhysic,
        {"-1|протокол ККТ: doc/kkt-protocol.pdf", "-1|руков-во по настройке ККТ: doc/kkt-setup.pdf",
         "4|Send <ENQ> => 05", "4|Recv <NAK> <= 15",
-        "3|Send CMD[11h{11_GET_STATE}] 1E 00 00 00 => 02 05 11 1E 00 00 00 0A",
-        "4|Recv <ACK> <= 06", "3|Recv CMD[11h{11_GET_STATE}]ANS[00h(Ок)] 05 <= 02 03 11 00 05 17",
+        "3|Send CMD[11h{ЗапросСостоянияККТ}] Пароль[30] => 02 05 11 1E 00 00 00 0A",
+        "4|Recv <ACK> <= 06",
+        "3|Recv CMD[11h{ЗапросСостоянияККТ}]ANS[00h(Ок)] НомОп[5] <= 02 03 11 00 05 17",
         "4|Send <ACK> => 06"}},
   };
   for (const Row& row : rows) {
