@@ -4,6 +4,7 @@
 #include <array>
 
 #include "Tessan.drv/command/CommandCodes.h"
+#include "Tessan.drv/decoder/NameTables.h"
 #include "Tessan.drv/link/LowLvl.h"
 #include "Tessan.drv/link/LowLvlCOM.h"
 #include "Tessan.drv/link/LowLvlTCP.h"
@@ -22,10 +23,6 @@
 
 namespace tessan {
 namespace {
-
-constexpr std::array<const char*, 11> kLanguageNames = {
-    "русский",    "английский", "эстонский",  "казахский",   "белорусский", "армянский",
-    "грузинский", "украинский", "киргизский", "туркменский", "молдавский"};
 
 constexpr std::array<int64_t, 10> kBaudRates = {2400,  4800,   9600,   19200,  38400,
                                                 57600, 115200, 230400, 460800, 921600};
@@ -151,8 +148,8 @@ bool TProto::ReadDeviceType(TUFRresult& result) {
   const uint8_t model = answer.Byte(5);
   const uint8_t language = answer.Byte(6);
   const std::string name = answer.Text(7, std::min<size_t>(answer.size() - 7, 100));
-  const std::string languageName =
-      language < kLanguageNames.size() ? kLanguageNames[language] : std::to_string(language);
+  const char* known = LanguageName(language);
+  const std::string languageName = known != nullptr ? known : std::to_string(language);
   log_.Writef(kLogAlways,
               "Device(Name: %s, Type: %d, SubType: %d, Protocol{Version: %d, SubVersion: %d}, "
               "Model: %d, Lang: %s)",

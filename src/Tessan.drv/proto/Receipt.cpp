@@ -200,7 +200,8 @@ bool PrintItems(TPrinter& printer, TBlockPrinter& blocks, const TReceipt_Tag& re
     if (!PrintPlaced(blocks, unfiscal, false, result)) return false;
     if (!RegisterItem(printer, *item, operation, result)) return false;
     const int64_t kind = ItemKindOf(printer, *item);
-    if ((kind == 11 || printKind) && !blocks.PrintLine(ItemKindName(kind), result)) return false;
+    if ((kind == 11 || printKind) && !blocks.PrintLine(PrintedItemKindName(kind), result))
+      return false;
     for (const auto& discount : item->Discounts()) {
       if (!PrintDiscountLine(printer, blocks, *discount, result)) return false;
     }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "Tessan.drv/command/CommandCodes.h"
+#include "Tessan.drv/decoder/NameTables.h"
 #include "Tessan.drv/proto/BlockPrinter.h"
 #include "Tessan.drv/proto/Marking.h"
 #include "Tessan.drv/proto/Printer.h"
@@ -19,37 +20,6 @@
 
 namespace tessan {
 namespace {
-
-constexpr std::array<const char*, 28> kItemKindNames = {
-    nullptr,
-    "ТОВАР",
-    "ПОДАКЦИЗНЫЙ ТОВАР",
-    "РАБОТА",
-    "УСЛУГА",
-    "СТАВКА АЗАРТНОЙ ИГРЫ",
-    "ВЫИГРЫШ АЗАРТНОЙ ИГРЫ",
-    "ЛОТЕРЕЙНЫЙ БИЛЕТ",
-    "ВЫИГРЫШ ЛОТЕРЕИ",
-    "ПРЕДОСТАВЛЕНИЕ РИД",
-    "ПЛАТЕЖ",
-    "АГЕНТСКОЕ ВОЗНАГРАЖДЕНИЕ",
-    "ВЫПЛАТА",
-    "ИНОЙ предмет РАСЧЕТА",
-    "ИМУЩЕСТВЕННОЕ ПРАВО",
-    "ВНЕРЕАЛИЗАЦИОННЫЙ ДОХОД",
-    "ИНЫЕ ПЛАТЕЖИ И ВЗНОСЫ",
-    "ТОРГОВЫЙ СБОР",
-    "КУРОРТНЫЙ СБОР",
-    "ЗАЛОГ",
-    "РАСХОД",
-    "ВЗНОСЫ НА ОБЯЗАТЕЛЬНОЕ ПЕНСИОННОЕ СТРАХОВАНИЕ ИП",
-    "ВЗНОСЫ НА ОБЯЗАТЕЛЬНОЕ ПЕНСИОННОЕ СТРАХОВАНИЕ",
-    "ВЗНОСЫ НА ОБЯЗАТЕЛЬНОЕ МЕДИЦИНСКОЕ СТРАХОВАНИЕ ИП",
-    "ВЗНОСЫ НА ОБЯЗАТЕЛЬНОЕ МЕДИЦИНСКОЕ СТРАХОВАНИЕ",
-    "ВЗНОСЫ НА ОБЯЗАТЕЛЬНОЕ СОЦИАЛЬНОЕ СТРАХОВАНИЕ",
-    "ПЛАТЕЖ КАЗИНО",
-    "ВЫДАЧА ДЕНЕЖНЫХ СРЕДСТВ",
-};
 
 // Item kinds of marked goods: with and without a code checked online.
 constexpr int64_t kKindMarkedExcise = 31;
@@ -244,22 +214,10 @@ bool RegisterPosition(TPrinter& printer, const TItem_Tag& item, uint8_t operatio
 
 }  // namespace
 
-std::string ItemKindName(int64_t kind) {
-  if (kind >= 1 && kind < static_cast<int64_t>(kItemKindNames.size())) {
-    return kItemKindNames[static_cast<size_t>(kind)];
-  }
-  switch (kind) {
-    case 30:
-      return "АТНМ";
-    case 31:
-      return "АТМ";
-    case 32:
-      return "ТНМ";
-    case 33:
-      return "ТМ";
-    default:
-      return Format("Признак предмета расчёта: %lld", static_cast<long long>(kind));
-  }
+std::string PrintedItemKindName(int64_t kind) {
+  const char* name = kind > 0 ? ItemKindName(static_cast<uint64_t>(kind)) : nullptr;
+  return name != nullptr ? name
+                         : Format("Признак предмета расчёта: %lld", static_cast<long long>(kind));
 }
 
 int64_t ItemKindOf(TPrinter& printer, const TItem_Tag& item) {
@@ -294,11 +252,11 @@ bool CheckItem(TPrinter& printer, const TItem_Tag& item, TUFRresult& result) {
     const T_Attr& given = item.ItemKind(true);
     const int64_t kind = given.IsDefault() ? 0 : given.AsInteger();
     if (kind != kKindMarkedExcise && kind != kKindMarked) {
-      std::string text =
-          Format("Нужен тип товара \"%s\" или \"%s\" у маркированного блюда",
-                 ItemKindName(kKindMarkedExcise).c_str(), ItemKindName(kKindMarked).c_str());
+      std::string text = Format("Нужен тип товара \"%s\" или \"%s\" у маркированного блюда",
+                                PrintedItemKindName(kKindMarkedExcise).c_str(),
+                                PrintedItemKindName(kKindMarked).c_str());
       text += given.IsDefault() ? " (не указан)"
-                                : Format(" (указан \"%s\")", ItemKindName(kind).c_str());
+                                : Format(" (указан \"%s\")", PrintedItemKindName(kind).c_str());
       result.Set(kLogicError, text + " \"" + name + "\"");
       return false;
     }

@@ -15,8 +15,9 @@ class TItem_Tag;
 class T_DiscBase_Tag;
 class TUFRresult;
 
-// The item kind's printed name (tag 1212 texts).
-std::string ItemKindName(int64_t kind);
+// The item kind's printed name (tag 1212 texts), or "Признак предмета
+// расчёта: <n>" for a kind without one.
+std::string PrintedItemKindName(int64_t kind);
 
 // The item kind the printer is given: ItemKind, else by ForAdvance; below
 // FFD 1.2 the kinds it does not know are mapped down (and the change logged).

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Tessan.drv/command/CommandCodes.h"
+#include "Tessan.drv/decoder/NameTables.h"
 #include "Tessan.drv/proto/Printer.h"
 #include "fpCommon/base/Text.h"
 #include "fpCommon/host/Parameters.h"
@@ -41,19 +42,10 @@ constexpr size_t kRegSignByte = 48;
 constexpr uint8_t kTaxRateTable = 6;
 constexpr size_t kRowCountByte = 41;
 
-constexpr std::array<const char*, 6> kTaxationNames = {
-    "ОСН", "УСН доход", "УСН доход минус расход", "ЕНВД", "ЕСН", "ПСН"};
-
 }  // namespace
 
 std::string TaxationNames(uint8_t mask) {
-  std::string names;
-  for (size_t bit = 0; bit < kTaxationNames.size(); ++bit) {
-    if ((mask >> bit & 1) == 0) continue;
-    if (!names.empty()) names += "/";
-    names += kTaxationNames[bit];
-  }
-  return names;
+  return SetBitNames(mask, 6, TaxSystemName, "/");
 }
 
 void ReadLineLengths(TPrinter& printer) {
