@@ -52,6 +52,34 @@ std::string Layout(const char* format) {
   return format != nullptr ? format : "";
 }
 
+std::string DecodeRequest(ByteSpan body, bool verbose) {
+  if (body.empty()) return "CMD[]";
+  std::string text;
+  const CommandInfo* row = CommandPart(body, verbose, text);
+  if (row == nullptr) return text + " ? unknown CMD ?";
+  if (row->logPasswordKind != 0) {
+    const ByteSpan password = body.first(std::min(kPasswordSize, body.size()));
+    text += " Пароль[" + std::to_string(LittleEndian(password)) + "]";
+    body = body.subspan(password.size());
+  }
+  return text + ApplyFormat(Layout(row->request), body, verbose, row->code);
+}
+
+std::string DecodeAnswer(ByteSpan body, bool verbose) {
+  if (body.empty()) return "CMD[]";
+  std::string text;
+  const CommandInfo* row = CommandPart(body, verbose, text);
+  if (body.empty()) return row != nullptr ? text : text + " ? unknown CMD ?";
+  const uint8_t error = body[0];
+  const char* errorName = DeviceErrorName(error);
+  text += "ANS[" + HexU(error, 2) + "h(" + (errorName != nullptr ? errorName : "??") + ")]";
+  body = body.subspan(1);
+  // A refused command carries no answer fields.
+  if (error != 0) return text;
+  if (row == nullptr) return text + " ? unknown CMD ?";
+  return text + ApplyFormat(Layout(row->answer), body, verbose, row->code);
+}
+
 }  // namespace
 
 std::string CommandLogName(const CommandInfo* row, bool verbose) {
@@ -62,34 +90,22 @@ std::string CommandLogName(const CommandInfo* row, bool verbose) {
 
 std::string DecodeRequestFrame(const std::vector<uint8_t>& frame, bool verbose) {
   std::string text;
-  auto body = CheckFrame(frame, "CMD", text);
-  if (!body) return text;
-  if (body->empty()) return "CMD[]";
-  const CommandInfo* row = CommandPart(*body, verbose, text);
-  if (row == nullptr) return text + " ? unknown CMD ?";
-  if (row->logPasswordKind != 0) {
-    const ByteSpan password = body->first(std::min(kPasswordSize, body->size()));
-    text += " Пароль[" + std::to_string(LittleEndian(password)) + "]";
-    *body = body->subspan(password.size());
-  }
-  return text + ApplyFormat(Layout(row->request), *body, verbose, row->code);
+  const auto body = CheckFrame(frame, "CMD", text);
+  return body ? DecodeRequest(*body, verbose) : text;
 }
 
 std::string DecodeAnswerFrame(const std::vector<uint8_t>& frame, bool verbose) {
   std::string text;
-  auto body = CheckFrame(frame, "ANS", text);
-  if (!body) return text;
-  if (body->empty()) return "CMD[]";
-  const CommandInfo* row = CommandPart(*body, verbose, text);
-  if (body->empty()) return row != nullptr ? text : text + " ? unknown CMD ?";
-  const uint8_t error = (*body)[0];
-  const char* errorName = DeviceErrorName(error);
-  text += "ANS[" + HexU(error, 2) + "h(" + (errorName != nullptr ? errorName : "??") + ")]";
-  *body = body->subspan(1);
-  // A refused command carries no answer fields.
-  if (error != 0) return text;
-  if (row == nullptr) return text + " ? unknown CMD ?";
-  return text + ApplyFormat(Layout(row->answer), *body, verbose, row->code);
+  const auto body = CheckFrame(frame, "ANS", text);
+  return body ? DecodeAnswer(*body, verbose) : text;
+}
+
+std::string DecodeRequestBody(const std::vector<uint8_t>& body, bool verbose) {
+  return DecodeRequest(ByteSpan(body), verbose);
+}
+
+std::string DecodeAnswerBody(const std::vector<uint8_t>& body, bool verbose) {
+  return DecodeAnswer(ByteSpan(body), verbose);
 }
 
 }  // namespace tessan

@@ -24,6 +24,11 @@ std::string DecodeRequestFrame(const std::vector<uint8_t>& frame, bool verbose);
 // "Recv " lines.
 std::string DecodeAnswerFrame(const std::vector<uint8_t>& frame, bool verbose);
 
+// The same renderings of an unframed body (command bytes, then the data),
+// for the alternative protocol, whose frames the link checks itself.
+std::string DecodeRequestBody(const std::vector<uint8_t>& body, bool verbose);
+std::string DecodeAnswerBody(const std::vector<uint8_t>& body, bool verbose);
+
 // The name of a command in the log: the long name when verbose, else the
 // short name after "|" or, when the row has none, one made from the long
 // name. "??" for a code the table does not describe.

@@ -1,5 +1,7 @@
 #include "Tessan.drv/link/AltProtocol.h"
 
+#include "Tessan.drv/decoder/PacketDecoder.h"
+
 #include <exception>
 #include <utility>
 
@@ -133,7 +135,15 @@ bool TAltProtocol::SendFrame(const Bytes& payload, TUFRresult& result) {
     result.Set(kLowSendError, "sending " + HexDump(frame));
     return false;
   }
-  link_.log_.Write(kLogSerial, Format("Send(%d) <= %s", link_.sequence_, HexDump(frame).c_str()));
+  TLog& log = link_.log_;
+  log.Write(kLogSerial, Format("Send(%d) <= %s", link_.sequence_, HexDump(frame).c_str()));
+  // The frame's meaning on a line of its own, as the old protocol shows it.
+  if (log.Level() >= kLogSerial) {
+    Bytes body = CommandBytes(link_.commandCode_);
+    body.insert(body.end(), payload.begin(), payload.end());
+    log.Write(kLogSerial, Format("Send(%d) %s", link_.sequence_,
+                                 DecodeRequestBody(body, log.Level() >= kLogTalk).c_str()));
+  }
   result.Clear();
   return true;
 }
@@ -167,8 +177,15 @@ bool TAltProtocol::RecvAnswer(TUFRresult& result) {
     }
     break;
   }
-  link_.log_.Write(ok ? kLogSerial : kLogWarning,
-                   Format("Recv(%d) => %s", link_.sequence_, HexDump(receiver.Raw()).c_str()));
+  TLog& log = link_.log_;
+  log.Write(ok ? kLogSerial : kLogWarning,
+            Format("Recv(%d) => %s", link_.sequence_, HexDump(receiver.Raw()).c_str()));
+  if (ok && log.Level() >= kLogSerial) {
+    Bytes body = CommandBytes(link_.commandCode_);
+    body.insert(body.end(), link_.answer_.begin(), link_.answer_.end());
+    log.Write(kLogSerial, Format("Recv(%d) %s", link_.sequence_,
+                                 DecodeAnswerBody(body, log.Level() >= kLogTalk).c_str()));
+  }
   return ok;
 }
 

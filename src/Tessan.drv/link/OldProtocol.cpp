@@ -192,8 +192,10 @@ TOldProtocol::Outcome TOldProtocol::SendRecvOnce(const Bytes& bytes, bool checkC
   for (uint8_t b : body)
     frame.push_back(b);
   const int level = log.Level();
-  log.Write(kLogSerial, "Recv " + DecodeAnswerFrame(frame, level >= kLogTalk) +
-                            " <= " + HexDump(frame, level >= kLogPhysic));
+  if (level >= kLogSerial) {
+    log.Write(kLogSerial, "Recv " + DecodeAnswerFrame(frame, level >= kLogTalk) +
+                              " <= " + HexDump(frame, level >= kLogPhysic));
+  }
 
   if (Lrc(body) != len) {
     Drain(result);
@@ -251,8 +253,10 @@ bool TOldProtocol::Send(const Bytes& bytes, TUFRresult& result) {
     LogByte(true, bytes[0]);
   } else {
     const int level = log.Level();
-    log.Write(kLogSerial, "Send " + DecodeRequestFrame(bytes, level >= kLogTalk) + " => " +
-                              HexDump(bytes, level >= kLogPhysic));
+    if (level >= kLogSerial) {
+      log.Write(kLogSerial, "Send " + DecodeRequestFrame(bytes, level >= kLogTalk) + " => " +
+                                HexDump(bytes, level >= kLogPhysic));
+    }
   }
   return true;
 }

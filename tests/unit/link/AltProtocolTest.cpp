@@ -239,10 +239,13 @@ TEST(AltProtocol, TrafficLog) {
       "-1|протокол ККТ: doc/kkt-protocol.pdf",
       "-1|руков-во по настройке ККТ: doc/kkt-setup.pdf",
       "3|Send(1) <= " + Hex(StateFrame(1)),
+      "3|Send(1) CMD[11h{ЗапросСостоянияККТ}] Пароль[30]",
       "-2|Recv(1) => 8F 01 00",
       "-2|LowBadAnswer - Invalid LEN value = 1 in Команда 11_GET_STATE()",
       "3|Send(1) <= " + Hex(StateFrame(1)),
+      "3|Send(1) CMD[11h{ЗапросСостоянияККТ}] Пароль[30]",
       "3|Recv(1) => " + Hex(AltAnswer(0x11, 1, H("00 05"))),
+      "3|Recv(1) CMD[11h{ЗапросСостоянияККТ}]ANS[00h(Ок)] НомОп[5]",
   };
   EXPECT_EQ(LogLines(*log), expected);
 }
