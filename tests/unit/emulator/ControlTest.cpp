@@ -7,6 +7,7 @@
 
 #include "EmuTestSupport.h"
 #include "core/ControlCommands.h"
+#include "core/Options.h"
 #include "core/StateKeys.h"
 #include "core/Trace.h"
 #include "core/commands/Command.h"
@@ -74,6 +75,29 @@ TEST(ControlChannel, ResetStateKeepsOnlyThePrintLengths) {
             "1 type 1 length " + std::to_string(rig.State().fn.archive.documents.at(1).tlv.size()) +
                 "\n100 type 3 length " +
                 std::to_string(rig.State().fn.archive.documents.at(100).tlv.size()) + "\nok\n");
+}
+
+TEST(Options, PrintLengthsArePresetsOfTheirKeys) {
+  const struct {
+    std::vector<std::string> args;
+    bool ok;
+  } cases[] = {
+      {{"--tcp", "0", "--print-ms", "700", "--report-ms", "0"}, true},
+      {{"--tcp", "0", "--print-ms", "600001"}, false},
+      {{"--tcp", "0", "--report-ms", "-1"}, false},
+      {{"--tcp", "0", "--print-ms"}, false},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    const auto options = ParseOptions(c.args, error);
+    EXPECT_EQ(options.has_value(), c.ok) << c.args.back() << " " << error;
+    if (!options || !c.ok) continue;
+    Rig rig;
+    for (const auto& [key, value] : options->presets)
+      ASSERT_EQ(FindStateKey(key)->set(rig.emu.Model(), value), "") << key;
+    EXPECT_EQ(rig.emu.Control("get print-ms"), "700\nok\n");
+    EXPECT_EQ(rig.emu.Control("get report-ms"), "0\nok\n");
+  }
 }
 
 // The operator's documentation names every command the printer executes,
