@@ -6,7 +6,12 @@
 #include <thread>
 
 #include "EmuTestSupport.h"
+#include "core/ControlCommands.h"
+#include "core/Options.h"
+#include "core/StateKeys.h"
 #include "core/Trace.h"
+#include "core/commands/Command.h"
+#include "fpCommon/base/Text.h"
 #include "posix/Net.h"
 #include "posix/Server.h"
 
@@ -42,12 +47,75 @@ TEST(ControlChannel, Errors) {
   Rig rig;
   for (const char* line :
        {"", "frobnicate", "set nosuchkey 1", "set mode 300", "set paper 2", "get",
-        "fault add explode", "fault clear 99", "table 99 1 1", "table 17 1 17 x"}) {
+        "fault add explode", "fault clear 99", "table 99 1 1", "table 17 1 17 x",
+        "set print-ms 600001", "set printing soon", "set printing report", "set vat-rates 18",
+        "set ofd-unsent x", "set fd-cut -1", "set cashier-with-admin-password 30", "set marking -x",
+        "reset everything"}) {
     const std::string reply = rig.emu.Control(line);
     EXPECT_EQ(reply.rfind("error: ", 0), 0u) << line << " -> " << reply;
     EXPECT_EQ(reply.back(), '\n');
   }
   EXPECT_FALSE(rig.emu.QuitRequested());
+}
+
+TEST(ControlChannel, ResetStateKeepsOnlyThePrintLengths) {
+  Rig rig;
+  Emulator& emu = rig.emu;
+  for (const char* line : {"set print-ms 700", "set shift-open 1", "set ofd-unsent 2",
+                           "set vat-rates old", "set cash-register 241 5", "set marking d3"}) {
+    ASSERT_EQ(emu.Control(line), "ok\n") << line;
+  }
+  ASSERT_EQ(emu.Control("reset state"), "ok\n");
+  const std::string state = emu.Control("state");
+  for (const char* line : {"print-ms 700\n", "shift-open 0\n", "ofd-unsent 0\n", "vat-rates all\n",
+                           "cash-register -\n", "marking -\n"}) {
+    EXPECT_NE(state.find(line), std::string::npos) << line << state;
+  }
+  EXPECT_EQ(emu.Control("archive"),
+            "1 type 1 length " + std::to_string(rig.State().fn.archive.documents.at(1).tlv.size()) +
+                "\n100 type 3 length " +
+                std::to_string(rig.State().fn.archive.documents.at(100).tlv.size()) + "\nok\n");
+}
+
+TEST(Options, PrintLengthsArePresetsOfTheirKeys) {
+  const struct {
+    std::vector<std::string> args;
+    bool ok;
+  } cases[] = {
+      {{"--tcp", "0", "--print-ms", "700", "--report-ms", "0"}, true},
+      {{"--tcp", "0", "--print-ms", "600001"}, false},
+      {{"--tcp", "0", "--report-ms", "-1"}, false},
+      {{"--tcp", "0", "--print-ms"}, false},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    const auto options = ParseOptions(c.args, error);
+    EXPECT_EQ(options.has_value(), c.ok) << c.args.back() << " " << error;
+    if (!options || !c.ok) continue;
+    Rig rig;
+    for (const auto& [key, value] : options->presets)
+      ASSERT_EQ(FindStateKey(key)->set(rig.emu.Model(), value), "") << key;
+    EXPECT_EQ(rig.emu.Control("get print-ms"), "700\nok\n");
+    EXPECT_EQ(rig.emu.Control("get report-ms"), "0\nok\n");
+  }
+}
+
+// The operator's documentation names every command the printer executes,
+// every state key and every control command, so that none goes unknown.
+TEST(ControlChannel, DocumentationNamesEveryCommandKeyAndControlCommand) {
+  const std::string docs = tessan::test::ReadFile(tessan::test::DataFile("../../docs/emulator.md"));
+  ASSERT_FALSE(docs.empty());
+  for (const CommandDef& c : CommandTable()) {
+    const std::string id = HexU(c.code, c.code > 0xFF ? 4 : 2) + "_" + c.name;
+    EXPECT_NE(docs.find("`" + id + "`"), std::string::npos) << id;
+  }
+  for (const StateKey& k : StateKeys())
+    EXPECT_NE(docs.find("`" + std::string(k.name) + "`"), std::string::npos) << k.name;
+  for (const ControlCommandHelp& c : ControlCommands()) {
+    const std::string syntax(c.syntax);
+    const std::string words = syntax.substr(0, syntax.find(" ["));  // tables escape the '|'
+    EXPECT_NE(docs.find("`" + words), std::string::npos) << c.syntax;
+  }
 }
 
 TEST(ControlChannel, FaultsAndCounters) {

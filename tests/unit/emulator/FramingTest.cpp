@@ -108,11 +108,11 @@ TEST(AltProtocol, RepeatedSequenceNumberGetsStoredAnswerWithoutExecuting) {
   Rig rig;
   const Bytes request = AltFrame(7, Request(0x28, kAdmin, {0x00}));
   const Bytes first = rig.Send(request);
-  rig.State().flags = 0;  // would show if the drawer command ran again
+  rig.State().mechanism.flags = 0;  // would show if the drawer command ran again
   EXPECT_EQ(rig.Send(request), first);
   EXPECT_EQ(rig.Stats().Executed(0x28), 1u);
   EXPECT_EQ(rig.Stats().answersResent, 1u);
-  EXPECT_EQ(rig.State().flags, 0);
+  EXPECT_EQ(rig.State().mechanism.flags, 0);
 
   // The next number is a new command.
   rig.Send(AltFrame(8, Request(0x28, kAdmin, {0x00})));

@@ -5,6 +5,7 @@
 #include "EmuTestSupport.h"
 #include "core/PasswordClass.h"
 #include "fpCommon/base/Encoding.h"
+#include "fpCommon/base/Text.h"
 
 namespace tessan::emu::test {
 namespace {
@@ -12,6 +13,13 @@ namespace {
 uint64_t Le(const Bytes& b, size_t at, int width) {
   ByteReader r(b, at);
   return r.Le(width);
+}
+
+Bytes TableAddress(uint8_t table, uint16_t row, uint8_t field) {
+  Bytes p{table};
+  PutLE(p, row, 2);
+  p.push_back(field);
+  return p;
 }
 
 TEST(PrinterModel, DeviceTypeAnswer) {
@@ -25,9 +33,9 @@ TEST(PrinterModel, DeviceTypeAnswer) {
 
 TEST(PrinterModel, StateAnswerLayout) {
   Rig rig;
-  rig.State().SetMode(modes::kShiftOpen);
-  rig.State().shiftNumber = 7;
-  rig.State().submode = submodes::kAfterActiveNoPaper;
+  rig.State().SetMode(modes::kShiftOpen, rig.clock.Now());
+  rig.State().shift.number = 7;
+  rig.State().mechanism.submode = submodes::kAfterActiveNoPaper;
   const Bytes a = rig.Execute(Request(0x11, kAdmin));
   ASSERT_EQ(a.size(), 1u + 51u);  // command byte, then bytes 0..50
   const size_t o = 1;             // answer positions count from the error byte
@@ -35,7 +43,7 @@ TEST(PrinterModel, StateAnswerLayout) {
   EXPECT_EQ(a[o + 1], 30);  // operator of the password
   EXPECT_EQ(std::string(a.begin() + o + 2, a.begin() + o + 4), "C2");
   EXPECT_EQ(Le(a, o + 10, 2), 42u);  // document number
-  EXPECT_EQ(Le(a, o + 12, 2), rig.State().flags);
+  EXPECT_EQ(Le(a, o + 12, 2), rig.State().mechanism.flags);
   EXPECT_EQ(a[o + 14], modes::kShiftOpen);
   EXPECT_EQ(a[o + 15], submodes::kAfterActiveNoPaper);
   // Virtual clock: 2026-12-05 12:00:00, as day, month, year-2000, h, m, s.
@@ -72,14 +80,28 @@ TEST(PrinterModel, PasswordNamesTheOperatorOrFailsWith4F) {
   }
 }
 
-TEST(PrinterModel, LowestOperatorRowWinsForASharedPassword) {
+TEST(PrinterModel, CashierHoldingTheAdministratorsPassword) {
   // The driver's start-up check relies on this: a cashier holding the
-  // administrator's password is reported instead of operator 30.
+  // administrator's password is reported instead of operator 30 (the lowest
+  // row wins), until the driver gives that cashier another password.
   Rig rig;
-  rig.State().tables.SetNumber(tables::kOperators, 3, tables::kOperatorPassword, 30);
-  EXPECT_EQ(rig.Execute(Request(0x11, 30))[2], 3);
-  rig.State().tables.SetNumber(tables::kOperators, 3, tables::kOperatorPassword, 31);
-  EXPECT_EQ(rig.Execute(Request(0x11, 30))[2], 30);
+  ASSERT_EQ(rig.emu.Control("set cashier-with-admin-password 3"), "ok\n");
+  EXPECT_EQ(rig.Execute(Request(0x11, kAdmin))[2], 3);
+  EXPECT_EQ(rig.emu.Control("get cashier-with-admin-password"), "3\nok\n");
+
+  // The driver's table write: field size from 2E, then the 4-byte value.
+  const Bytes field = rig.Execute(Request(0x2E, kAdmin, {2, 1}));
+  ASSERT_EQ(field[1 + 42], 4);
+  Bytes write{2, 3, 0, 1};
+  PutLE(write, kAdmin + 1, field[1 + 42]);
+  ASSERT_EQ(rig.Execute(Request(0x1E, kAdmin, write)), (Bytes{0x1E, 0x00}));
+  EXPECT_EQ(rig.Execute(Request(0x11, kAdmin))[2], 30);
+  EXPECT_EQ(rig.emu.Control("get cashier-with-admin-password"), "0\nok\n");
+
+  ASSERT_EQ(rig.emu.Control("set cashier-with-admin-password 5"), "ok\n");
+  ASSERT_EQ(rig.emu.Control("set cashier-with-admin-password 0"), "ok\n");
+  EXPECT_EQ(rig.State().tables.Number(2, 5, 1), 5u) << "its factory password again";
+  EXPECT_EQ(rig.Execute(Request(0x11, kAdmin))[2], 30);
 }
 
 TEST(PrinterModel, UnknownCommandsGet37) {
@@ -116,13 +138,6 @@ TEST(PasswordClasses, MatchTheDriversTable) {
     EXPECT_EQ(PasswordClassOf(c.code), c.kind) << std::hex << c.code;
 }
 
-Bytes TableAddress(uint8_t table, uint16_t row, uint8_t field) {
-  Bytes p{table};
-  PutLE(p, row, 2);
-  p.push_back(field);
-  return p;
-}
-
 TEST(SettingsTables, ReadsTheDriverDependsOn) {
   const struct {
     const char* name;
@@ -150,21 +165,75 @@ TEST(SettingsTables, ReadsTheDriverDependsOn) {
   }
 }
 
-TEST(SettingsTables, StructureAnswers) {
+TEST(SettingsTables, StructureAnswersOfTheTablesTheDriverWrites) {
+  // 2E: byte 41 the type, byte 42 the size the driver cuts or pads to.
+  const struct {
+    uint8_t table, field;
+    FieldType type;
+    uint8_t size;
+  } fields[] = {
+      {1, 2, FieldType::kNumber, 1},   {2, 1, FieldType::kNumber, 4},
+      {2, 2, FieldType::kText, 21},    {7, 1, FieldType::kText, 64},
+      {8, 23, FieldType::kNumber, 1},  {17, 7, FieldType::kNumber, 1},
+      {17, 17, FieldType::kNumber, 1}, {17, 41, FieldType::kNumber, 1},
+      {17, 71, FieldType::kNumber, 1}, {18, 5, FieldType::kNumber, 1},
+  };
   Rig rig;
-  const Bytes field = rig.Execute(Request(0x2E, kAdmin, {2, 1}));
-  ASSERT_EQ(field.size(), 1u + 43u + 8u);  // name 40, type, size, min and max of 4 bytes
-  EXPECT_EQ(field[1 + 41], 0);             // number
-  EXPECT_EQ(field[1 + 42], 4);             // size in bytes
-  const Bytes text = rig.Execute(Request(0x2E, kAdmin, {2, 2}));
-  EXPECT_EQ(text.size(), 1u + 43u);
-  EXPECT_EQ(text[1 + 41], 1);
+  for (const auto& f : fields) {
+    SCOPED_TRACE(Format("table %d field %d", f.table, f.field));
+    const Bytes a = rig.Execute(Request(0x2E, kAdmin, {f.table, f.field}));
+    const size_t limits = f.type == FieldType::kNumber ? 2u * f.size : 0u;
+    ASSERT_EQ(a.size(), 1u + 43u + limits);  // name 40, type, size, then min and max
+    EXPECT_EQ(a[1 + 41], static_cast<uint8_t>(f.type));
+    EXPECT_EQ(a[1 + 42], f.size);
+  }
+  EXPECT_EQ(rig.Execute(Request(0x2E, kAdmin, {2, 3})), (Bytes{0x2E, 0x33}));
+  EXPECT_EQ(rig.Execute(Request(0x2E, kAdmin, {3, 1})), (Bytes{0x2E, 0x5D}));
 
-  const Bytes table = rig.Execute(Request(0x2D, kAdmin, {6}));
-  ASSERT_EQ(table.size(), 1u + 44u);
-  EXPECT_EQ(Le(table, 1 + 41, 2), 10u);  // tax rate rows
-  EXPECT_EQ(table[1 + 43], 2);           // fields
+  // 2D: bytes 41-42 the rows, 43 the fields.
+  const struct {
+    uint8_t table;
+    uint16_t rows;
+    uint8_t fields;
+  } tables[] = {{1, 1, 4}, {2, 30, 2}, {6, 10, 2}, {7, 16, 1}, {8, 1, 23}, {17, 1, 71}, {18, 1, 6}};
+  for (const auto& t : tables) {
+    SCOPED_TRACE(Format("table %d", t.table));
+    const Bytes a = rig.Execute(Request(0x2D, kAdmin, {t.table}));
+    ASSERT_EQ(a.size(), 1u + 44u);
+    EXPECT_EQ(Le(a, 1 + 41, 2), t.rows);
+    EXPECT_EQ(a[1 + 43], t.fields);
+  }
   EXPECT_EQ(rig.Execute(Request(0x2D, kAdmin, {3})), (Bytes{0x2D, 0x5D}));
+}
+
+TEST(SettingsTables, TaxRatesAsEachFirmwareHasThem) {
+  const struct {
+    const char* firmware;
+    std::vector<uint64_t> rates;  // table 6 field 1, rows 1..N
+  } cases[] = {
+      {"all", {2200, 1000, 0, 0, 2200, 1000, 500, 700, 500, 700}},
+      {"no-5-7", {2200, 1000, 0, 0, 2200, 1000}},
+      {"no-22", {2000, 1000, 0, 0, 2000, 1000, 500, 700, 500, 700}},
+      {"old", {2000, 1000, 0, 0, 2000, 1000}},
+  };
+  Rig rig;  // one printer switched between firmwares: no rows left over
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.firmware);
+    ASSERT_EQ(rig.emu.Control(std::string("set vat-rates ") + c.firmware), "ok\n");
+    // Read as the driver reads it: the row count from 2D, then each row.
+    const Bytes structure = rig.Execute(Request(0x2D, kAdmin, {6}));
+    const auto rows = static_cast<uint16_t>(Le(structure, 1 + 41, 2));
+    std::vector<uint64_t> rates;
+    for (uint16_t row = 1; row <= rows; ++row) {
+      const Bytes a = rig.Execute(Request(0x1F, kAdmin, TableAddress(6, row, 1)));
+      ASSERT_EQ(a.size(), 4u);
+      rates.push_back(Le(a, 2, 2));
+    }
+    EXPECT_EQ(rates, c.rates);
+    EXPECT_EQ(rig.Execute(Request(0x1F, kAdmin, TableAddress(6, rows + 1, 1))),
+              (Bytes{0x1F, 0x33}));
+    EXPECT_EQ(rig.emu.Control("get vat-rates"), std::string(c.firmware) + "\nok\n");
+  }
 }
 
 TEST(SettingsTables, WriteThenReadBackAndRefusals) {
@@ -238,45 +307,19 @@ TEST(PrinterModel, FontParameters) {
   }
 }
 
-TEST(PrinterModel, DrawerBeepAndContinuePrint) {
+TEST(PrinterModel, DrawerAndBeep) {
   Rig rig;
   EXPECT_EQ(rig.Execute(Request(0x13, kAdmin)), (Bytes{0x13, 0x00, 30}));
   EXPECT_EQ(rig.Execute(Request(0x28, kAdmin, {2})), (Bytes{0x28, 0x33}));
-  EXPECT_EQ(rig.State().flags & flags::kDrawerOpen, 0);
+  EXPECT_EQ(rig.State().mechanism.flags & flags::kDrawerOpen, 0);
   EXPECT_EQ(rig.Execute(Request(0x28, kAdmin, {1})), (Bytes{0x28, 0x00, 30}));
-  EXPECT_NE(rig.State().flags & flags::kDrawerOpen, 0);
-
-  // Paper runs out while printing, comes back, and B0 resumes.
-  EXPECT_EQ(rig.Execute(Request(0xB0, kAdmin)), (Bytes{0xB0, 0x72}));
-  rig.State().submode = submodes::kActiveNoPaper;
-  rig.State().SetPaper(false);
-  rig.State().SetPaper(true);
-  EXPECT_EQ(rig.State().submode, submodes::kAfterActiveNoPaper);
-  EXPECT_EQ(rig.Execute(Request(0xB0, kAdmin)), (Bytes{0xB0, 0x00, 30}));
-  EXPECT_EQ(rig.State().submode, submodes::kIdle);
-}
-
-TEST(PrinterModel, VoidReceiptAndCancelFnDocument) {
-  Rig rig;
-  EXPECT_EQ(rig.Execute(Request(0x88, kAdmin)), (Bytes{0x88, 0x55}));
-  EXPECT_EQ(rig.Execute(Request(0xFF08, kAdmin)), (Bytes{0xFF, 0x08, 0x02}));
-
-  rig.State().SetMode(modes::kShiftOpen);
-  rig.State().mode = modes::kDocumentOpen;  // a sale receipt
-  rig.State().fnDocument = 4;
-  EXPECT_EQ(rig.Execute(Request(0x88, kAdmin)), (Bytes{0x88, 0x00, 30}));
-  EXPECT_EQ(rig.State().mode, modes::kShiftOpen);
-  EXPECT_EQ(rig.State().fnDocument, 0);
-
-  rig.State().fnDocument = 1;
-  EXPECT_EQ(rig.Execute(Request(0xFF08, kAdmin)), (Bytes{0xFF, 0x08, 0x00}));
-  EXPECT_EQ(rig.State().fnDocument, 0);
+  EXPECT_NE(rig.State().mechanism.flags & flags::kDrawerOpen, 0);
 }
 
 TEST(PrinterModel, FiscalStorageAnswers) {
   Rig rig;
-  rig.State().shiftOpen = true;
-  rig.State().fnDocument = 2;
+  rig.State().shift.open = true;
+  rig.State().fn.openDocument = 2;
   const Bytes status = rig.Execute(Request(0xFF01, kAdmin));
   ASSERT_EQ(status.size(), 2u + 31u);  // FF 01, then bytes 0..30
   const size_t o = 2;

@@ -4,6 +4,7 @@
 #include <span>
 #include <sstream>
 
+#include "core/ControlCommands.h"
 #include "core/Emulator.h"
 #include "core/StateKeys.h"
 #include "core/commands/Command.h"
@@ -47,15 +48,11 @@ std::string RestAfter(std::string_view line, size_t n) {
   return std::string(TrimControl(line.substr(std::min(pos, line.size()))));
 }
 
-struct CommandHelp {
-  const char* syntax;
-  const char* help;
-};
-
-constexpr CommandHelp kHelp[] = {
+constexpr ControlCommandHelp kHelp[] = {
     {"help", "this list"},
     {"counters", "traffic and command counters, one 'name value' line each"},
     {"reset counters", "sets every counter to 0"},
+    {"reset state", "the printer's factory state (print lengths kept)"},
     {"fault add RULE", "adds a fault (see --help for RULE); replies 'fault ID'"},
     {"fault list", "active faults: 'ID RULE seen N fired N'"},
     {"fault clear [ID|all]", "removes one fault or all of them"},
@@ -65,9 +62,17 @@ constexpr CommandHelp kHelp[] = {
     {"state", "every state key with its value"},
     {"keys", "the state keys with their meaning"},
     {"table T R F [VALUE]", "reads or writes a settings table field (number, or text in quotes)"},
+    {"archive", "the storage's stored documents: 'NUMBER type T length L'"},
     {"commands", "the commands the emulated printer executes"},
     {"quit", "stops the emulator"},
 };
+
+std::string ArchiveCommand(Emulator& emu, Reply& r) {
+  for (const auto& [number, doc] : emu.Model().State().fn.archive.documents) {
+    r.Line(Format("%u type %u length %u", number, doc.type, static_cast<unsigned>(doc.tlv.size())));
+  }
+  return r.Ok();
+}
 
 std::string TableCommand(Emulator& emu, std::string_view line, const std::vector<std::string>& w,
                          Reply& r) {
@@ -144,14 +149,20 @@ std::string FaultCommand(Emulator& emu, const std::vector<std::string>& w, Reply
 
 }  // namespace
 
+std::span<const ControlCommandHelp> ControlCommands() {
+  return kHelp;
+}
+
 std::string Emulator::Control(std::string_view line) {
   Reply r;
   const std::vector<std::string> w = Words(line);
   if (w.empty()) return r.Error("empty command");
   const std::string& cmd = w[0];
+  // What the channel reads and sets is the printer of this moment.
+  model_.Advance();
 
   if (cmd == "help") {
-    for (const CommandHelp& h : kHelp)
+    for (const ControlCommandHelp& h : kHelp)
       r.Line(Format("%-22s %s", h.syntax, h.help));
     return r.Ok();
   }
@@ -165,6 +176,11 @@ std::string Emulator::Control(std::string_view line) {
     counters_.Reset();
     return r.Ok();
   }
+  if (cmd == "reset" && w.size() == 2 && w[1] == "state") {
+    model_.ResetState();
+    return r.Ok();
+  }
+  if (cmd == "archive" && w.size() == 1) return ArchiveCommand(*this, r);
   if (cmd == "fault") return FaultCommand(*this, w, r);
   if (cmd == "seed" && w.size() == 2) {
     auto seed = ParseInt64(w[1]);

@@ -6,16 +6,24 @@
 namespace tessan::emu::errors {
 
 inline constexpr uint8_t kOk = 0x00;
-inline constexpr uint8_t kBadFormat = 0x01;  // unknown format or parameters
-inline constexpr uint8_t kFnState = 0x02;    // the fiscal storage is in another state
+inline constexpr uint8_t kBadFormat = 0x01;      // unknown format or parameters
+inline constexpr uint8_t kFnState = 0x02;        // the fiscal storage is in another state
+inline constexpr uint8_t kNoArchiveData = 0x08;  // no requested data in the storage's archive
 inline constexpr uint8_t kBadParameters = 0x33;
 inline constexpr uint8_t kNotSupported = 0x37;  // command not supported by this device
 inline constexpr uint8_t kInternal = 0x39;
+inline constexpr uint8_t kShiftIsOpen = 0x3C;
+inline constexpr uint8_t kShiftNotOpen = 0x3D;
+inline constexpr uint8_t kReceiptOpen = 0x4A;
 inline constexpr uint8_t kWrongPassword = 0x4F;
+inline constexpr uint8_t kPrinting = 0x50;  // still printing the previous command
 inline constexpr uint8_t kReceiptClosed = 0x55;
+inline constexpr uint8_t kWaitingForContinue = 0x58;  // paper is back, waiting for B0
 inline constexpr uint8_t kTableNotDefined = 0x5D;
+inline constexpr uint8_t kNoPaper = 0x6B;
 inline constexpr uint8_t kWrongSubmode = 0x72;
 inline constexpr uint8_t kWrongMode = 0x73;
 inline constexpr uint8_t kFieldReadOnly = 0x7A;
+inline constexpr uint8_t kMarkingNotRecognised = 0xD3;
 
 }  // namespace tessan::emu::errors

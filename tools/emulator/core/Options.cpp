@@ -1,6 +1,8 @@
 #include "core/Options.h"
 
+#include "core/ControlCommands.h"
 #include "core/StateKeys.h"
+#include "core/commands/Command.h"
 #include "fpCommon/base/Text.h"
 
 namespace tessan::emu {
@@ -10,6 +12,43 @@ std::optional<int64_t> Number(const std::string& s, int64_t min, int64_t max) {
   auto v = ParseInt64(s);
   if (!v || *v < min || *v > max) return std::nullopt;
   return v;
+}
+
+// Characters, not bytes, of a UTF-8 text: the help has Cyrillic in it.
+size_t Utf8Length(const std::string& s) {
+  size_t n = 0;
+  for (unsigned char ch : s)
+    n += (ch & 0xC0) != 0x80 ? 1 : 0;
+  return n;
+}
+
+// "    NAME  help..." with the help wrapped at 79 columns under its own column.
+std::string HelpEntry(const char* name, const char* help) {
+  constexpr size_t kIndent = 32, kWidth = 79;
+  std::string out = Format("    %-27s ", name);
+  if (out.size() > kIndent) out += "\n" + std::string(kIndent, ' ');
+  size_t column = kIndent;
+  std::string word;
+  const std::string text = std::string(help) + " ";
+  for (char ch : text) {
+    if (ch != ' ') {
+      word += ch;
+      continue;
+    }
+    if (word.empty()) continue;
+    if (column > kIndent && column + 1 + Utf8Length(word) > kWidth) {
+      out += "\n" + std::string(kIndent, ' ');
+      column = kIndent;
+    }
+    if (column > kIndent) {
+      out += ' ';
+      ++column;
+    }
+    out += word;
+    column += Utf8Length(word);
+    word.clear();
+  }
+  return out + "\n";
 }
 
 }  // namespace
@@ -73,6 +112,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         return std::nullopt;
       }
       o.faults.push_back(*rule);
+    } else if (a == "--print-ms" || a == "--report-ms") {
+      // Shorthands of the state keys of the same names.
+      ok = Number(v, 0, kMaxPrintMs).has_value();
+      o.presets.emplace_back(a.substr(2), v);
     } else if (a == "--set") {
       const size_t eq = v.find('=');
       ok = eq != std::string::npos && FindStateKey(v.substr(0, eq)) != nullptr;
@@ -148,13 +191,27 @@ std::string HelpText() {
       "                               count=N   rate faults: at most N times\n"
       "                       e.g. --fault corrupt:rate=0.02 --fault lose-answer:frame=5\n"
       "\n"
+      "Printing:\n"
+      "  --print-ms MS        how long printing an operation takes: the state answers\n"
+      "                       show submode 5 meanwhile (default 50)\n"
+      "  --report-ms MS       the same for a long report such as Z, submode 4 (300)\n"
+      "\n"
       "Printer state:\n"
       "  --set KEY=VALUE      preset the state; repeatable. Keys:\n";
   for (const StateKey& k : StateKeys())
-    h += Format("    %-20s %s\n", k.name, k.help);
+    h += HelpEntry(k.name, k.help);
   h += "\n"
        "  --help               this text\n"
        "\n"
+       "Printer commands executed (every other code gets device error 0x37):\n";
+  for (const CommandDef& c : CommandTable())
+    h += Format("    %s_%s\n", HexU(c.code, c.code > 0xFF ? 4 : 2).c_str(), c.name);
+  h += "\n"
+       "Control channel commands (one per line; the reply ends with \"ok\" or\n"
+       "\"error: ...\"):\n";
+  for (const ControlCommandHelp& c : ControlCommands())
+    h += HelpEntry(c.syntax, c.help);
+  h += "\n"
        "SIGINT, SIGTERM or the control command \"quit\" stop the emulator cleanly.\n";
   return h;
 }

@@ -17,6 +17,17 @@ TDateTime PrinterModel::DeviceTime() const {
   return clock_.Now() + state_.clockOffsetDays;
 }
 
+void PrinterModel::Advance() {
+  state_.Advance(NowMs(), DeviceTime());
+}
+
+void PrinterModel::ResetState() {
+  const Mechanism kept = state_.mechanism;
+  state_ = PrinterState{};
+  state_.mechanism.operationPrintMs = kept.operationPrintMs;
+  state_.mechanism.reportPrintMs = kept.reportPrintMs;
+}
+
 int PrinterModel::OperatorOf(uint32_t password) const {
   for (int op = 1; op <= tables::kOperatorCount; ++op) {
     if (state_.tables.Number(tables::kOperators, static_cast<uint16_t>(op),
@@ -34,8 +45,9 @@ Bytes PrinterModel::Execute(const Bytes& request) {
                                                       std::min(commandSize, request.size())));
   ++counters_.executed[code];
 
+  Advance();
   ByteReader params(request, commandSize);
-  CommandCall call{code, params, state_, DeviceTime(), errors::kOk, {}};
+  CommandCall call{code, params, state_, DeviceTime(), NowMs(), errors::kOk, {}};
   const CommandDef* def = FindCommand(code);
   if (request.empty() || (request[0] == 0xFF && request.size() < 2)) {
     call.Fail(errors::kBadFormat);

@@ -25,6 +25,16 @@ class PrinterModel {
 
   // The printer's clock: the host's local time shifted by the state's offset.
   TDateTime DeviceTime() const;
+  // The clock prints run on.
+  int64_t NowMs() const { return clock_.MonotonicMs(); }
+
+  // Moves the printer on to now: prints that are through end. Every
+  // request and every control command does this first, so that what they
+  // see is the printer of this moment.
+  void Advance();
+
+  // Back to the factory state; the configured print lengths stay.
+  void ResetState();
 
   // Command code of a request body: one byte, or 0xFF and a sub-command
   // byte. 0 for an empty body.

@@ -80,20 +80,7 @@ SettingsTables::SettingsTables() : tables_(FactoryTables()) {
                                   : Format("КАССИР %d", op);
     SetText(kOperators, static_cast<uint16_t>(op), kOperatorName, name);
   }
-  struct Rate {
-    uint64_t hundredths;
-    const char* name;
-  };
-  const Rate rates[] = {{2200, "НДС 22%"}, {1000, "НДС 10%"},    {0, "НДС 0%"},
-                        {0, "БЕЗ НДС"},    {2200, "НДС 22/122"}, {1000, "НДС 10/110"},
-                        {500, "НДС 5%"},   {700, "НДС 7%"},      {500, "НДС 5/105"},
-                        {700, "НДС 7/107"}};
-  uint16_t row = 1;
-  for (const Rate& r : rates) {
-    SetNumber(kTaxRates, row, 1, r.hundredths);
-    SetText(kTaxRates, row, 2, r.name);
-    ++row;
-  }
+  SetTaxRates(TaxRates::kAll);
   for (uint16_t d = 1; d <= 16; ++d)
     SetText(kDepartments, d, 1, Format("ОТДЕЛ %u", d));
   for (uint8_t f = 1; f < kDefaultFontField; ++f)
@@ -105,6 +92,34 @@ SettingsTables::SettingsTables() : tables_(FactoryTables()) {
   SetText(kFiscalStorage, 1, 3, "0000000001012345");
   SetText(kFiscalStorage, 1, 4, "ООО \"ТЕССАН-ТЕСТ\"");
   SetNumber(kFiscalStorage, 1, kTaxationSystemField, 1);  // ОСН
+}
+
+void SettingsTables::SetTaxRates(TaxRates rates) {
+  struct Rate {
+    uint64_t hundredths;
+    const char* name;
+  };
+  const bool has22 = rates == TaxRates::kAll || rates == TaxRates::kNo5And7;
+  const bool has5And7 = rates == TaxRates::kAll || rates == TaxRates::kNo22;
+  const uint64_t basic = has22 ? 2200 : 2000;
+  std::vector<Rate> rows = {{basic, has22 ? "НДС 22%" : "НДС 20%"},
+                            {1000, "НДС 10%"},
+                            {0, "НДС 0%"},
+                            {0, "БЕЗ НДС"},
+                            {basic, has22 ? "НДС 22/122" : "НДС 20/120"},
+                            {1000, "НДС 10/110"}};
+  if (has5And7) {
+    rows.insert(rows.end(),
+                {{500, "НДС 5%"}, {700, "НДС 7%"}, {500, "НДС 5/105"}, {700, "НДС 7/107"}});
+  }
+  for (TableDef& t : tables_) {
+    if (t.number == tables::kTaxRates) t.rows = static_cast<uint16_t>(rows.size());
+  }
+  for (uint16_t row = 1; row <= rows.size(); ++row) {
+    SetNumber(tables::kTaxRates, row, 1, rows[row - 1].hundredths);
+    SetText(tables::kTaxRates, row, 2, rows[row - 1].name);
+  }
+  taxRates_ = rates;
 }
 
 const TableDef* SettingsTables::Table(uint8_t table) const {

@@ -18,6 +18,16 @@ namespace tessan::emu {
 
 enum class FieldType : uint8_t { kNumber = 0, kText = 1 };
 
+// Which VAT rates the firmware keeps in table 6. Newer firmware knows the
+// 5 % and 7 % rates and the 22 % rate that replaced 20 %; the driver reads
+// the table at start to learn which of them it may use.
+enum class TaxRates : uint8_t {
+  kAll,      // 22, 10, 0, none, 22/122, 10/110, 5, 7, 5/105, 7/107
+  kNo5And7,  // the first six of those
+  kNo22,     // as kAll with 20 and 20/120 in place of 22 and 22/122
+  kOld,      // 20, 10, 0, none, 20/120, 10/110
+};
+
 struct FieldDef {
   uint8_t number = 0;
   std::string name;  // UTF-8
@@ -57,11 +67,16 @@ class SettingsTables {
   void SetNumber(uint8_t table, uint16_t row, uint8_t field, uint64_t value);
   void SetText(uint8_t table, uint16_t row, uint8_t field, const std::string& utf8);
 
+  // Rewrites table 6 (rows, rates and names) as the given firmware has it.
+  void SetTaxRates(TaxRates rates);
+  TaxRates CurrentTaxRates() const { return taxRates_; }
+
  private:
   bool Valid(uint8_t table, uint16_t row, uint8_t field) const;
 
   std::vector<TableDef> tables_;
   std::map<std::tuple<uint8_t, uint16_t, uint8_t>, Bytes> values_;
+  TaxRates taxRates_ = TaxRates::kAll;
 };
 
 // Addresses the model uses.
@@ -75,10 +90,14 @@ inline constexpr uint8_t kDepartments = 7;
 inline constexpr uint8_t kFonts = 8;
 inline constexpr uint8_t kDefaultFontField = 23;
 inline constexpr uint8_t kRegional = 17;
+inline constexpr uint8_t kDoNotPrintField = 7;  // 1: documents are not printed
 inline constexpr uint8_t kFfdVersionField = 17;
 inline constexpr uint8_t kFiscalStorage = 18;
+inline constexpr uint8_t kTaxpayerNumberField = 2;
+inline constexpr uint8_t kRegistrationNumberField = 3;
 inline constexpr uint8_t kTaxationSystemField = 5;
 inline constexpr int kOperatorCount = 30;
+inline constexpr int kSysAdmin = 30;  // the system administrator, whose password the driver uses
 }  // namespace tables
 
 }  // namespace tessan::emu

@@ -1,6 +1,8 @@
 // What a command handler sees and produces, and the table of commands the
 // emulated printer knows. One handler per command code; the handlers are
 // grouped by area in the files of this folder and listed in CommandTable.cpp.
+// Before a handler runs, the printer has been moved on to the call's moment
+// (PrinterState::Advance), so a print that is over is over.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +22,7 @@ struct CommandCall {
   ByteReader& params;
   PrinterState& state;
   TDateTime now;  // the printer's clock
+  int64_t nowMs;  // the monotonic clock that prints run on
 
   uint8_t error = errors::kOk;
   Bytes data;  // answer data after the error byte
@@ -62,6 +65,9 @@ void SetTable(CommandCall& c);        // 1E
 void GetTable(CommandCall& c);        // 1F
 void GetTableStruct(CommandCall& c);  // 2D
 void GetFieldStruct(CommandCall& c);  // 2E
+// RegisterCommands.cpp
+void GetCashRegister(CommandCall& c);       // 1A
+void GetOperationRegister(CommandCall& c);  // 1B
 // DeviceCommands.cpp
 void Beep(CommandCall& c);           // 13
 void GetFontParams(CommandCall& c);  // 26
@@ -69,12 +75,26 @@ void OpenDrawer(CommandCall& c);     // 28
 void ContinuePrint(CommandCall& c);  // B0
 // DocumentCommands.cpp
 void VoidReceipt(CommandCall& c);  // 88
+// ShiftCommands.cpp
+void XReport(CommandCall& c);          // 40
+void ZReport(CommandCall& c);          // 41
+void OpenShift(CommandCall& c);        // E0
+void GetShiftStatus(CommandCall& c);   // FF40
+void BeginShiftOpen(CommandCall& c);   // FF41
+void BeginShiftClose(CommandCall& c);  // FF42
 // FiscalStorageCommands.cpp
 void GetFnStatus(CommandCall& c);          // FF01
 void GetFnNumber(CommandCall& c);          // FF02
 void GetFnExpiry(CommandCall& c);          // FF03
 void CancelFnDocument(CommandCall& c);     // FF08
 void GetRegistrationInfo(CommandCall& c);  // FF09
-void GetShiftStatus(CommandCall& c);       // FF40
+void GetOfdStatus(CommandCall& c);         // FF39
+void GetOsuSupport(CommandCall& c);        // FF74
+// ArchiveCommands.cpp
+void AbortDataReceiving(CommandCall& c);  // 03
+void QueryFdAsTlv(CommandCall& c);        // FF3A
+void ReadFdAsTlv(CommandCall& c);         // FF3B
+// MarkingCommands.cpp
+void CheckMarking(CommandCall& c);  // FF61
 
 }  // namespace tessan::emu

@@ -13,7 +13,7 @@ void Beep(CommandCall& c) {
 void GetFontParams(CommandCall& c) {
   const uint8_t font = c.params.U8();
   if (c.BadFormat()) return;
-  const auto& fonts = c.state.fonts;
+  const Fonts& fonts = c.state.mechanism.fonts;
   if (font < 1 || font > fonts.size()) return c.Fail(errors::kBadParameters);
   const FontMetrics& m = fonts[font - 1];
   PutLE(c.data, m.paperWidthDots, 2);
@@ -28,14 +28,14 @@ void OpenDrawer(CommandCall& c) {
   const uint8_t drawer = c.params.U8();
   if (c.BadFormat()) return;
   if (drawer > 1) return c.Fail(errors::kBadParameters);
-  c.state.flags |= flags::kDrawerOpen;
+  c.state.mechanism.flags |= flags::kDrawerOpen;
   c.AnswerOperator();
 }
 
-// B0: resumes printing after the paper ran out during a print.
+// B0: resumes printing after the paper ran out during a print: the rest of
+// the print takes the time it still needed.
 void ContinuePrint(CommandCall& c) {
-  if (c.state.submode != submodes::kAfterActiveNoPaper) return c.Fail(errors::kWrongSubmode);
-  c.state.submode = submodes::kIdle;
+  if (!c.state.mechanism.ContinuePrint(c.nowMs)) return c.Fail(errors::kWrongSubmode);
   c.AnswerOperator();
 }
 

@@ -3,13 +3,17 @@
 
 namespace tessan::emu {
 
-// 88: voids the open document, together with its fiscal-storage part.
+// 88: voids the open document, together with its fiscal-storage part, and
+// prints the voided receipt's end.
 void VoidReceipt(CommandCall& c) {
   PrinterState& s = c.state;
   if (s.ModeNumber() != modes::kDocumentOpen) return c.Fail(errors::kReceiptClosed);
-  s.mode = s.shiftOpen ? modes::kShiftOpen : modes::kShiftClosed;
-  s.fnDocument = 0;
-  s.fnDocumentData = 0;
+  if (const uint8_t err = s.PrintRefusal()) return c.Fail(err);
+  s.mode = s.shift.open ? modes::kShiftOpen : modes::kShiftClosed;
+  s.document.operations = 0;
+  s.fn.openDocument = fnDocuments::kNone;
+  s.fn.documentData = 0;
+  s.Print(PrintKind::kOperation, AfterPrint::kNothing, c.nowMs, c.now);
   c.AnswerOperator();
 }
 

@@ -1,0 +1,39 @@
+// What the fiscal storage says about the next marking codes it is asked to
+// check (FF61). The real answer depends on the storage's keys and on a
+// server; here the control channel scripts it, one outcome per check, so
+// that every branch of the driver's reading of the answer can be reached.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tessan::emu {
+
+enum class MarkingOutcome {
+  kValid,          // checked by the storage with its key: positive (tag 2004 = 3)
+  kValidOnline,    // not checked locally; the server confirms code and goods (2106 bits 0, 1)
+  kInvalid,        // checked by the storage: negative (tag 2004 = 1)
+  kInvalidOnline,  // the server knows the code but not the goods (2106 bit 0 only)
+  kNotChecked,     // neither the storage nor a server could check it
+  kNotRecognised,  // the printer refuses the code: device error 0xD3
+};
+
+struct MarkingScript {
+  std::deque<MarkingOutcome> next;  // used up one per check; then kValid
+
+  MarkingOutcome Take() {
+    if (next.empty()) return MarkingOutcome::kValid;
+    const MarkingOutcome o = next.front();
+    next.pop_front();
+    return o;
+  }
+};
+
+// Names as the control channel writes them: valid, valid-online, invalid,
+// invalid-online, not-checked, d3.
+const char* MarkingOutcomeName(MarkingOutcome outcome);
+std::optional<MarkingOutcome> ParseMarkingOutcome(std::string_view name);
+
+}  // namespace tessan::emu
