@@ -264,11 +264,11 @@ bool CheckItem(TPrinter& printer, const TItem_Tag& item, TUFRresult& result) {
   if (!CheckFractionalQuantity(printer, item, result)) return false;
   // Amounts so large that price times quantity, or the sum in the split's
   // scale, leave 64 bits would wrap into plausible values.
-  const __int128 limit = INT64_MAX / 1000;
-  const __int128 priced =
-      static_cast<__int128>(item.PricePerOne().AsInteger()) * item.Quantity().AsInteger();
-  const int64_t sum = item.SumToPay();
-  if (sum > limit || sum < -limit || priced > INT64_MAX || priced < INT64_MIN) {
+  int64_t priced = 0;
+  int64_t scaled = 0;
+  if (__builtin_mul_overflow(item.PricePerOne().AsInteger(), item.Quantity().AsInteger(),
+                             &priced) ||
+      __builtin_mul_overflow(item.SumToPay(), int64_t{1000}, &scaled)) {
     result.Set(kAssertInvalidXMLParams, "Слишком большая сумма в позиции чека " + name);
     return false;
   }
@@ -307,11 +307,13 @@ bool RegisterItem(TPrinter& printer, const TItem_Tag& item, uint8_t operation, T
   const int64_t price = item.PricePerOne().AsInteger();
   const int64_t sum = item.SumToPay();
   // The printer computes each position's sum from price and quantity: a
-  // difference of more than one kopeck needs two positions.
-  __int128 difference = static_cast<__int128>(price) * quantity - static_cast<__int128>(sum) * 1000;
-  if (difference < 0) difference = -difference;
-  if (difference <= 1000)
+  // difference of more than one kopeck needs two positions. The item checks
+  // made sure the products fit 64 bits.
+  int64_t difference = 0;
+  if (__builtin_sub_overflow(price * quantity, sum * 1000, &difference)) difference = INT64_MAX;
+  if (difference >= -1000 && difference <= 1000) {
     return RegisterPosition(printer, item, operation, {quantity, price, sum}, result);
+  }
 
   const TItemSplit split = SplitItem(sum * 1000, quantity);
   const Position first{split.quantity1, split.price1,

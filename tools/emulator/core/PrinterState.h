@@ -19,6 +19,7 @@
 #include "core/state/Marking.h"
 #include "core/state/Mechanism.h"
 #include "core/state/Shift.h"
+#include "core/state/Tape.h"
 #include "fpCommon/base/DateTime.h"
 
 namespace tessan::emu {
@@ -38,6 +39,7 @@ struct PrinterState {
   Document document;
   FiscalStorage fn;
   MarkingScript marking;
+  Tape tape;
   SettingsTables tables;
 
   // Who used the last password-carrying command (state answer byte 1).
