@@ -106,7 +106,16 @@ class TUFRdevice::Call {
   std::string replyText;
 
  private:
+  // Called inside a handler. A refusal of the host's input is an ordinary
+  // result; anything else is the driver's fault and gets a crash report.
   void Caught() {
+    try {
+      throw;
+    } catch (const TRefusal& refusal) {
+      device_.result_->Set(refusal.Code(), refusal.what());
+      return;
+    } catch (...) {
+    }
     exceptionReport_ = StackDump("UFR." + std::string(exitName_));
     device_.result_->Set(kInternalException, exceptionReport_);
   }

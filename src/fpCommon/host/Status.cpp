@@ -208,8 +208,7 @@ void TfpStatus::ToHost(UFRStatus* record, uint32_t* fieldsFilled, TUFRresult& re
     if (xmlBuffer != nullptr) {
       pugi::xml_document doc;
       const std::string& current = XMLbuffer().Value();
-      if (!XMLbuffer().Filled() || current.empty() || !doc.load_string(current.c_str()) ||
-          !doc.document_element()) {
+      if (!XMLbuffer().Filled() || current.empty() || !ParseOwnXml(doc, current)) {
         NewXmlDocument(doc, fiscalDocument ? "FiscalDocumentReturn" : "GetStatusReturn");
       }
       pugi::xml_node root = doc.document_element();

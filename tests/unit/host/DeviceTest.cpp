@@ -44,6 +44,12 @@ class FakeProto : public TBaseProto {
     if (Status().Field(kSerialNum).Requested()) Status().SerialNum().Set("0123456789");
     return Act(0, result);
   }
+  // Reads every item's sum to pay, as a receipt does before it sends any.
+  bool PrintReceipt(const TFiscalDocument_Tag& doc, TfpStatus&, TUFRresult& result) override {
+    for (const auto& item : doc.Receipt().Items())
+      item->SumToPay();
+    return Act(0, result);
+  }
   bool Started(TUFRresult& result) override {
     // Slow enough for calls of other threads to overlap.
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -129,6 +135,8 @@ TEST_F(DeviceTest, InitialisationFailures) {
        "Parameter LogLevel value x is not integer value"},
       {"", kAssertInvalidXMLInitializationParams, "XML parse error"},
       {Config("<LogLevel>99999999999</LogLevel>"), kInternalException, "Log create"},
+      {Config() + "<xmlConfig/>", kAssertInvalidXMLInitializationParams,
+       "XML parse error: a second root element <xmlConfig> at offset "},
   };
   for (const auto& c : cases) {
     auto device = Open(c.config);
@@ -170,6 +178,29 @@ TEST_F(DeviceTest, FailureWithoutCodeAndExceptionsBecomeResults) {
       std::string::npos);
   EXPECT_NE(log.find("exit UFR.GetStatus[0]([SerialNum: 0123456789; ] internal size "),
             std::string::npos);
+}
+
+// An item whose sum to pay leaves 64 bits is the host's error: code 303 with
+// the item named, no crash report, and nothing sent for it.
+TEST_F(DeviceTest, ASumToPayBeyondRangeIsRefused) {
+  auto device = Open(Config());
+  const auto receipt = [](const char* value, const char* discount) {
+    return std::string("<FiscalDocument DocType=\"Receipt\"><Receipt><Items><Item Value=\"") +
+           value + "\"><Discounts><Discount Value=\"" + discount +
+           "\"/></Discounts></Item></Items></Receipt></FiscalDocument>";
+  };
+  UFRStatus status{};
+  status.Size = sizeof status;
+  const int before = behaviour.calls;
+  EXPECT_EQ(device->FiscalDocument(receipt("9223372036854775807", "1"), &status, nullptr),
+            kAssertInvalidXMLParams);
+  EXPECT_EQ(device->LastResult().message,
+            "Item ~ Receipt ~ FiscalDocument - Value: the sum to pay with the discounts "
+            "is out of range");
+  EXPECT_EQ(device->FiscalDocument(receipt("-9223372036854775807", "-2"), &status, nullptr),
+            kAssertInvalidXMLParams);
+  EXPECT_EQ(behaviour.calls, before);
+  EXPECT_EQ(device->FiscalDocument(receipt("9223372036854775806", "1"), &status, nullptr), kOk);
 }
 
 TEST_F(DeviceTest, GetStatusCallLineAndNilRecord) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -137,6 +138,19 @@ TEST_F(StatusRecord, ErrorHistoryTravelsInTheXmlBuffer) {
             0u)
       << xml;
   EXPECT_NE(xml.find("errorCode=\"200\""), std::string::npos);
+  // A reply the protocol already wrote keeps its declaration under the
+  // history.
+  status.ResetRequests(0);
+  status.XMLbuffer().Set(
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?><FiscalDocumentReturn DocNum=\"7\"/>");
+  std::fill(buffer.begin(), buffer.end(), '\0');
+  status.ToHost(&h.record, nullptr, result, &history, true);
+  EXPECT_EQ(std::string(buffer.data())
+                .rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?><FiscalDocumentReturn "
+                       "DocNum=\"7\"><PrinterInfo><LastErrors><Error",
+                       0),
+            0u)
+      << buffer.data();
   // Without a buffer the history goes to the log.
   h.record.XMLBuffer = nullptr;
   status.ToHost(&h.record, nullptr, result, &history, false);
@@ -214,8 +228,13 @@ TEST(InitReply, MenuOperationRequest) {
   EXPECT_TRUE(op.hasDialogInfo);
   EXPECT_EQ(op.from, "3");
   EXPECT_EQ(op.to, "");
-  const TMenuOperation bad("<Any", error);
-  EXPECT_EQ(error.rfind("MenuOperation xml loading syntax error: ", 0), 0u);
+  for (const char* bad : {"<Any", "<Any operationId=\"{x}\"/><Any operationId=\"{y}\"/>",
+                          "<Any operationId=\"\xFF\"/>", ""}) {
+    error.clear();
+    const TMenuOperation refused(bad, error);
+    EXPECT_EQ(error.rfind("MenuOperation xml loading syntax error: ", 0), 0u) << bad;
+    EXPECT_EQ(refused.operationId, "") << bad;
+  }
   EXPECT_EQ(TMenuOperationResult("{x}").XMLText(),
             "<?xml version=\"1.0\" encoding=\"utf-8\"?><MENUOPERATIONRESULT operationId=\"{x}\"/>");
 }
