@@ -43,7 +43,9 @@ std::string CallbackLine(const char* label, const void* p) {
   if (p != nullptr) platform::DescribeAddress(p, offset, module);
   const size_t slash = module.find_last_of("\\/");
   if (slash != std::string::npos) module.erase(0, slash + 1);
-  return Format("%s: at 0x%s in %s", label, HexU(offset, 1).c_str(), module.c_str());
+  // All the digits of an address, as in the pointer line above it.
+  return Format("%s: at 0x%s in %s", label,
+                HexU(offset, static_cast<int>(sizeof(void*) * 2)).c_str(), module.c_str());
 }
 
 }  // namespace

@@ -80,6 +80,28 @@ TEST_F(Catalogue, TranslatedTemplatesThatDoNotFitAreNotFormatted) {
   EXPECT_EQ(dict.FormatTranslated("Untranslated %s", "x"), "Untranslated x");
 }
 
+// The driver's own files are named after its module: the file name without
+// its last extension, and for a shared object without "lib" and ".so…".
+TEST(ModuleNames, BaseNameKeepsAllButTheLastExtension) {
+  const struct {
+    const char* path;
+    const char* base;
+  } cases[] = {
+      {"C:\\POS\\Tessan.dll", "Tessan"},
+      {"C:\\POS.v1\\Tessan.v2.dll", "Tessan.v2"},
+      {"/opt/pos/my.fiscal.driver.dll", "my.fiscal.driver"},
+      {"/opt/pos/libTessan.so", "Tessan"},
+      {"/opt/pos/libTessan.so.7.79", "Tessan"},
+      {"/opt/pos/libTessan.solo.so", "Tessan.solo"},
+      {"/opt/pos/Tessan", "Tessan"},
+  };
+  for (const auto& c : cases) {
+    platform::SetModulePathForTesting(c.path);
+    EXPECT_EQ(platform::ModuleBaseName(), c.base) << c.path;
+  }
+  platform::SetModulePathForTesting("");
+}
+
 class CrashReports : public ::testing::Test {
  protected:
   void SetUp() override { platform::SetModulePathForTesting(dir.File("Tessan.dll")); }

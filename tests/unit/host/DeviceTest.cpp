@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -29,12 +32,14 @@ struct Behaviour {
   std::atomic<int> beforeDestroy{0};
   std::atomic<int> calls{0};
   std::string menuReplyId;
+  std::function<void()> onCreate;  // runs while the device is being built
 };
 
 class FakeProto : public TBaseProto {
  public:
   FakeProto(TParameters& p, TUFRresult& r, TLog& l, TCallBacks& c, Behaviour& b)
       : TBaseProto(p, r, l, c), b_(b) {
+    if (b_.onCreate) b_.onCreate();
     if (b_.failInit) r.Set(kPortOpenError, "COM1 on baud rate 115200");
   }
   void GetOptions(TOptionSet& options) override { options = b_.options; }
@@ -303,6 +308,31 @@ TEST_F(TableTest, AFailedInitialisationStillOccupiesTheNumber) {
   EXPECT_EQ(table.Open(4, Config(), nullptr, nullptr, nullptr), kInvalidHandle);
   table.Close(4);
   EXPECT_EQ(table.Open(4, Config(), nullptr, nullptr, nullptr), 0);
+}
+
+TEST_F(TableTest, TheFirstOfTwoSimultaneousOpensOwnsTheNumber) {
+  std::promise<void> building;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> builds{0};
+  behaviour.onCreate = [&] {
+    if (builds++ > 0) return;
+    building.set_value();
+    released.wait_for(std::chrono::seconds(10));
+  };
+  auto first = std::async(std::launch::async, [&] { return OpenNumber(5); });
+  building.get_future().wait();
+  // While the first device is still being built, the second open is
+  // refused without building anything.
+  EXPECT_EQ(OpenNumber(5), kInvalidHandle);
+  EXPECT_EQ(OpenNumber(6), 0);  // other numbers are not held up
+  release.set_value();
+  EXPECT_EQ(first.get(), 0);
+  EXPECT_EQ(builds.load(), 2);
+  EXPECT_NE(table.Find(5), nullptr);
+  EXPECT_EQ(OpenNumber(5), kInvalidHandle);
+  table.Close(5);
+  EXPECT_EQ(OpenNumber(5), 0);
 }
 
 TEST_F(TableTest, CallsOnOneDeviceAreSerialisedAndDevicesRunInParallel) {

@@ -186,6 +186,19 @@ TEST(CallBacks, DialogRecordAndAnswers) {
   EXPECT_NE(log->RecordsText().find("InterfaceCallbackProc is not assigned"), std::string::npos);
 
   callbacks.SetCallBacks(&RecordingCallback, nullptr);
+  {
+    // Each callback's offset in its module is given with all the digits of
+    // an address.
+    const std::string lines = log->RecordsText();
+    const size_t digits = sizeof(void*) * 2;
+    const size_t at = lines.find("InterfaceCallback: at 0x");
+    ASSERT_NE(at, std::string::npos);
+    const std::string offset = lines.substr(at + 24, lines.find(' ', at + 24) - at - 24);
+    EXPECT_EQ(offset.size(), digits) << offset;
+    EXPECT_EQ(offset.find_first_not_of("0123456789ABCDEF"), std::string::npos) << offset;
+    EXPECT_NE(lines.find("PropCallback     : at 0x" + std::string(digits, '0') + " in "),
+              std::string::npos);
+  }
   const std::string longText(300, 'm');
   EXPECT_EQ(callbacks.ShowCashDialog("Title", longText, 7, 1, 0x0004, DialogKind::Warning),
             UFR_MR_TIMEOUT);
