@@ -1,5 +1,6 @@
 #include "platform/Module.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace tessan::platform {
@@ -14,6 +15,8 @@ std::string& OverridePath() {
   static std::string path;
   return path;
 }
+
+std::atomic<bool> g_unloading{false};
 
 size_t LastSeparator(const std::string& path) {
   return path.find_last_of("\\/");
@@ -32,6 +35,14 @@ std::string ModulePath() {
 void SetModulePathForTesting(const std::string& path) {
   std::lock_guard<std::mutex> guard(OverrideLock());
   OverridePath() = path;
+}
+
+bool ModuleUnloading() {
+  return g_unloading.load();
+}
+
+void SetModuleUnloading(bool unloading) {
+  g_unloading = unloading;
 }
 
 std::string ModuleDir() {

@@ -11,6 +11,7 @@
 #include "fpCommon/base/Text.h"
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
+#include "platform/Files.h"
 #include "platform/Module.h"
 
 namespace fs = std::filesystem;
@@ -91,14 +92,14 @@ std::string StackDump(const std::string& text) {
   try {
     const std::string file = StackDumpFileName();
     std::error_code ec;
-    const auto size = fs::file_size(file, ec);
+    const auto size = fs::file_size(platform::FsPath(file), ec);
     if (!ec && size >= static_cast<uintmax_t>(kStackDumpRollSize)) {
       const std::string old = StackDumpOldFileName();
-      fs::remove(old, ec);
-      fs::rename(file, old, ec);
+      fs::remove(platform::FsPath(old), ec);
+      fs::rename(platform::FsPath(file), platform::FsPath(old), ec);
       if (ec) throw std::runtime_error("cannot rename " + file + ": " + ec.message());
     }
-    std::FILE* f = std::fopen(file.c_str(), "ab");
+    std::FILE* f = platform::OpenFile(file, "ab");
     if (f == nullptr) throw std::runtime_error("cannot open " + file);
     const bool written =
         std::fwrite(description.data(), 1, description.size(), f) == description.size();

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/Files.h"
+
 namespace tessan {
 
 std::shared_ptr<TUFRdevice> TDeviceTable::Find(int32_t number) const {
@@ -105,8 +107,9 @@ std::string DocumentArgument(const char* text) {
     return value;
   }
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(value, ec)) return value;
-  std::ifstream in(value, std::ios::binary);
+  const std::filesystem::path path = platform::FsPath(value);
+  if (!std::filesystem::is_regular_file(path, ec)) return value;
+  std::ifstream in(path, std::ios::binary);
   if (!in) return value;
   std::string content;
   std::string line;

@@ -2,20 +2,28 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 #include "fpCommon/base/DateTime.h"
 #include "fpCommon/base/Errors.h"
 #include "fpCommon/log/ZipArchive.h"
 #include "platform/Diagnostics.h"
+#include "platform/Files.h"
+#include "platform/Module.h"
 
 namespace fs = std::filesystem;
 
 namespace tessan {
 namespace {
+
+using platform::FsPath;
 
 constexpr const char* kSource = "uQueuedWriteFile";
 constexpr int kDeflateLevel = 6;
@@ -60,52 +68,170 @@ bool IsDatedSibling(const std::string& name, const std::string& prefix, const st
   return true;
 }
 
+// The time a file was last written, for its entry in the archive; the
+// clock's time when the system cannot tell.
+TDateTime ModifiedTime(const std::string& file, platform::Clock& clock) {
+  return platform::FileModifiedTime(file).value_or(clock.Now());
+}
+
 }  // namespace
+
+// Everything the writer's thread touches; shared by the writer and its
+// thread, so a thread left running past its writer still has it.
+class TQueuedWriteFile::Core {
+ public:
+  Core(std::string fileName, uint8_t options, int64_t rotateSize, size_t bufferSize,
+       int32_t archiveCount, const std::string& archiveStem, platform::Clock& clock)
+      : baseName_(std::move(fileName)),
+        folder_(FolderOf(baseName_)),
+        stem_(StemOf(baseName_)),
+        extension_(ExtensionOf(baseName_)),
+        archiveFolder_(folder_ + archiveStem + ".logs.archive" +
+                       (baseName_.find('\\') != std::string::npos ? "\\" : "/")),
+        options_(options),
+        rotateSize_(rotateSize),
+        archiveCount_(std::clamp<int32_t>(archiveCount, 1, 999)),
+        clock_(clock),
+        ring_(std::max<size_t>(bufferSize, 2)),
+        header_("\xEF\xBB\xBF") {}
+
+  size_t Write(const char* data, size_t count);
+  void SetHeader(std::string header);
+  void SetHeaderFrame(std::string head, std::string tail);
+  void AppendHeaderBlock(std::string_view text);
+  void WaitFlushed();
+  std::string CurrentFileName() const;
+  bool InError() const;
+  std::string ErrorText() const;
+
+  void ThreadLoop();
+  // Asks the thread to write out what is queued and end.
+  void Terminate();
+  // Waits until the thread has ended, at most limitMs on the clock.
+  bool WaitStopped(int64_t limitMs);
+  // Writes out everything queued from the calling thread, then closes.
+  void FlushAllAndClose();
+
+  const std::string baseName_;
+  const std::string folder_;
+  const std::string stem_;       // base name without extension: …/Tessan_1
+  const std::string extension_;  // .log
+  const std::string archiveFolder_;
+  const uint8_t options_;
+  const int64_t rotateSize_;
+  const int32_t archiveCount_;
+  platform::Clock& clock_;
+
+ private:
+  void Flush();
+  // Flushes until the ring is empty: one flush stops early at a rotation.
+  void FlushAll();
+  void FlushUnguarded();
+  void Archive();
+  void CloseFile();
+  size_t UsedLocked() const;
+  size_t FreeLocked() const;
+
+  // The ring and its positions, guarded by bufferLock_.
+  std::vector<char> ring_;
+  size_t readPos_ = 0;
+  size_t writePos_ = 0;
+  mutable std::mutex bufferLock_;
+  std::condition_variable dataEvent_;     // bytes were queued, or termination
+  std::condition_variable spaceEvent_;    // bytes were written out
+  std::condition_variable stoppedEvent_;  // the thread has ended
+  bool dataPending_ = false;
+  bool terminate_ = false;
+  bool stopped_ = false;
+  bool inError_ = false;
+  std::string errorText_;
+
+  std::mutex writersLock_;        // one writer at a time, so lines keep their order
+  mutable std::mutex flushLock_;  // the file and its name belong to the flushing side
+  std::mutex headerLock_;
+  std::string header_;
+  std::string headerBlock_;
+  std::string headerTail_;
+
+  std::FILE* file_ = nullptr;
+  std::string currentName_;
+};
 
 TQueuedWriteFile::TQueuedWriteFile(std::string fileName, uint8_t options, int64_t rotateSize,
                                    size_t bufferSize, int32_t archiveCount, std::string archiveStem,
                                    platform::Clock& clock)
-    : baseName_(std::move(fileName)),
-      folder_(FolderOf(baseName_)),
-      stem_(StemOf(baseName_)),
-      extension_(ExtensionOf(baseName_)),
-      archiveFolder_(folder_ + archiveStem + ".logs.archive" +
-                     (baseName_.find('\\') != std::string::npos ? "\\" : "/")),
-      options_(options),
-      rotateSize_(rotateSize),
-      archiveCount_(std::clamp<int32_t>(archiveCount, 1, 999)),
-      clock_(clock),
-      ring_(std::max<size_t>(bufferSize, 2)),
-      header_("\xEF\xBB\xBF") {
-  if ((options_ & kSynchronous) == 0) thread_ = std::thread([this] { ThreadLoop(); });
+    : core_(std::make_shared<Core>(std::move(fileName), options, rotateSize, bufferSize,
+                                   archiveCount, archiveStem, clock)),
+      clock_(clock) {
+  if ((options & kSynchronous) == 0) {
+    thread_ = std::thread([core = core_] { core->ThreadLoop(); });
+  }
 }
 
 TQueuedWriteFile::~TQueuedWriteFile() {
-  if (thread_.joinable()) {
-    {
-      std::lock_guard<std::mutex> guard(bufferLock_);
-      terminate_ = true;
-      dataPending_ = true;
-    }
-    dataEvent_.notify_all();
-    thread_.join();
-  } else {
-    Flush();
+  if (!thread_.joinable()) {
+    core_->FlushAllAndClose();
+    return;
   }
-  std::lock_guard<std::mutex> guard(flushLock_);
-  if (file_ != nullptr) std::fclose(file_);
-  file_ = nullptr;
-}
-
-size_t TQueuedWriteFile::UsedLocked() const {
-  return writePos_ >= readPos_ ? writePos_ - readPos_ : writePos_ + ring_.size() - readPos_;
-}
-
-size_t TQueuedWriteFile::FreeLocked() const {
-  return ring_.size() - 1 - UsedLocked();
+  if (platform::ModuleUnloading()) {
+    // The system holds the loader lock: the thread could not end, and
+    // joining it would wait forever. What is queued is written from here;
+    // the thread stays where it waits, keeping its core.
+    core_->FlushAllAndClose();
+    thread_.detach();
+    return;
+  }
+  core_->Terminate();
+  if (core_->WaitStopped(kStopWaitMs)) {
+    thread_.join();
+    return;
+  }
+  // The thread hangs in the file system; closing the device must not.
+  platform::DebugOutput("Log writer of " + core_->baseName_ + " did not stop within " +
+                        std::to_string(kStopWaitMs) + " ms and is left to finish alone");
+  thread_.detach();
 }
 
 size_t TQueuedWriteFile::Write(const char* data, size_t count) {
+  return core_->Write(data, count);
+}
+void TQueuedWriteFile::SetHeader(std::string header) {
+  core_->SetHeader(std::move(header));
+}
+void TQueuedWriteFile::SetHeaderFrame(std::string head, std::string tail) {
+  core_->SetHeaderFrame(std::move(head), std::move(tail));
+}
+void TQueuedWriteFile::AppendHeaderBlock(std::string_view text) {
+  core_->AppendHeaderBlock(text);
+}
+void TQueuedWriteFile::WaitFlushed() {
+  core_->WaitFlushed();
+}
+const std::string& TQueuedWriteFile::BaseFileName() const {
+  return core_->baseName_;
+}
+std::string TQueuedWriteFile::CurrentFileName() const {
+  return core_->CurrentFileName();
+}
+std::string TQueuedWriteFile::ArchiveFolder() const {
+  return core_->archiveFolder_;
+}
+bool TQueuedWriteFile::InError() const {
+  return core_->InError();
+}
+std::string TQueuedWriteFile::ErrorText() const {
+  return core_->ErrorText();
+}
+
+size_t TQueuedWriteFile::Core::UsedLocked() const {
+  return writePos_ >= readPos_ ? writePos_ - readPos_ : writePos_ + ring_.size() - readPos_;
+}
+
+size_t TQueuedWriteFile::Core::FreeLocked() const {
+  return ring_.size() - 1 - UsedLocked();
+}
+
+size_t TQueuedWriteFile::Core::Write(const char* data, size_t count) {
   std::lock_guard<std::mutex> writers(writersLock_);
   size_t done = 0;
   while (done < count) {
@@ -156,33 +282,34 @@ size_t TQueuedWriteFile::Write(const char* data, size_t count) {
   return count;
 }
 
-void TQueuedWriteFile::SetHeader(std::string header) {
+void TQueuedWriteFile::Core::SetHeader(std::string header) {
   std::lock_guard<std::mutex> guard(headerLock_);
   header_ = std::move(header);
   headerBlock_.clear();
   headerTail_.clear();
 }
 
-void TQueuedWriteFile::SetHeaderFrame(std::string head, std::string tail) {
+void TQueuedWriteFile::Core::SetHeaderFrame(std::string head, std::string tail) {
   std::lock_guard<std::mutex> guard(headerLock_);
   header_ = std::move(head);
   headerBlock_.clear();
   headerTail_ = std::move(tail);
 }
 
-void TQueuedWriteFile::AppendHeaderBlock(std::string_view text) {
+void TQueuedWriteFile::Core::AppendHeaderBlock(std::string_view text) {
   std::lock_guard<std::mutex> guard(headerLock_);
   headerBlock_ += text;
 }
 
-void TQueuedWriteFile::WaitFlushed() {
-  if ((options_ & kSynchronous) != 0 || !thread_.joinable()) {
-    Flush();
+void TQueuedWriteFile::Core::WaitFlushed() {
+  if ((options_ & kSynchronous) != 0) {
+    FlushAll();
     return;
   }
   while (true) {
     {
       std::unique_lock<std::mutex> guard(bufferLock_);
+      if (stopped_) break;
       dataPending_ = true;
       dataEvent_.notify_one();
       spaceEvent_.wait(guard, [this] { return UsedLocked() == 0 || inError_; });
@@ -193,24 +320,25 @@ void TQueuedWriteFile::WaitFlushed() {
     std::lock_guard<std::mutex> guard(bufferLock_);
     if (UsedLocked() == 0 || inError_) return;
   }
+  FlushAll();
 }
 
-std::string TQueuedWriteFile::CurrentFileName() const {
+std::string TQueuedWriteFile::Core::CurrentFileName() const {
   std::lock_guard<std::mutex> guard(flushLock_);
   return currentName_;
 }
 
-bool TQueuedWriteFile::InError() const {
+bool TQueuedWriteFile::Core::InError() const {
   std::lock_guard<std::mutex> guard(bufferLock_);
   return inError_;
 }
 
-std::string TQueuedWriteFile::ErrorText() const {
+std::string TQueuedWriteFile::Core::ErrorText() const {
   std::lock_guard<std::mutex> guard(bufferLock_);
   return errorText_;
 }
 
-void TQueuedWriteFile::ThreadLoop() {
+void TQueuedWriteFile::Core::ThreadLoop() {
   while (true) {
     bool stop = false;
     {
@@ -225,15 +353,55 @@ void TQueuedWriteFile::ThreadLoop() {
       dataPending_ = false;
       stop = terminate_;
     }
-    Flush();
     if (stop) break;
+    Flush();
   }
+  FlushAllAndClose();
+  std::lock_guard<std::mutex> guard(bufferLock_);
+  stopped_ = true;
+  stoppedEvent_.notify_all();
+}
+
+void TQueuedWriteFile::Core::Terminate() {
+  {
+    std::lock_guard<std::mutex> guard(bufferLock_);
+    terminate_ = true;
+    dataPending_ = true;
+  }
+  dataEvent_.notify_all();
+}
+
+bool TQueuedWriteFile::Core::WaitStopped(int64_t limitMs) {
+  // Measured on the injected clock, looked at in short real-time slices.
+  const int64_t deadline = clock_.MonotonicMs() + limitMs;
+  std::unique_lock<std::mutex> guard(bufferLock_);
+  while (!stopped_) {
+    if (clock_.MonotonicMs() >= deadline) return false;
+    stoppedEvent_.wait_for(guard, std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+void TQueuedWriteFile::Core::FlushAllAndClose() {
+  FlushAll();
   std::lock_guard<std::mutex> guard(flushLock_);
+  CloseFile();
+}
+
+void TQueuedWriteFile::Core::CloseFile() {
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
 }
 
-void TQueuedWriteFile::Flush() {
+void TQueuedWriteFile::Core::FlushAll() {
+  while (true) {
+    Flush();
+    std::lock_guard<std::mutex> guard(bufferLock_);
+    if (UsedLocked() == 0 || inError_) return;
+  }
+}
+
+void TQueuedWriteFile::Core::Flush() {
   std::lock_guard<std::mutex> guard(flushLock_);
   try {
     FlushUnguarded();
@@ -241,8 +409,7 @@ void TQueuedWriteFile::Flush() {
     inError_ = false;
     errorText_.clear();
   } catch (const std::exception& e) {
-    if (file_ != nullptr) std::fclose(file_);
-    file_ = nullptr;
+    CloseFile();
     std::lock_guard<std::mutex> buffer(bufferLock_);
     inError_ = true;
     errorText_ = e.what();
@@ -250,7 +417,7 @@ void TQueuedWriteFile::Flush() {
   spaceEvent_.notify_all();
 }
 
-void TQueuedWriteFile::FlushUnguarded() {
+void TQueuedWriteFile::Core::FlushUnguarded() {
   {
     std::lock_guard<std::mutex> guard(bufferLock_);
     if (UsedLocked() == 0) {
@@ -260,18 +427,17 @@ void TQueuedWriteFile::FlushUnguarded() {
   }
   const std::string dated = stem_ + "_" + FormatDateTime("yyyy-mm-dd", clock_.Now()) + extension_;
   if (dated != currentName_) {
-    if (file_ != nullptr) std::fclose(file_);
-    file_ = nullptr;
+    CloseFile();
     currentName_ = dated;
   }
   bool newFile = false;
   if (file_ == nullptr) {
     std::error_code ec;
-    if (!fs::exists(currentName_, ec)) {
-      if (!folder_.empty()) fs::create_directories(folder_, ec);
+    if (!fs::exists(FsPath(currentName_), ec)) {
+      if (!folder_.empty()) fs::create_directories(FsPath(folder_), ec);
       newFile = true;
     }
-    file_ = std::fopen(currentName_.c_str(), "ab");
+    file_ = platform::OpenFile(currentName_, "ab");
     if (file_ == nullptr) throw std::runtime_error("Cannot open log file " + currentName_);
     if (newFile) {
       std::lock_guard<std::mutex> guard(headerLock_);
@@ -311,15 +477,19 @@ void TQueuedWriteFile::FlushUnguarded() {
     }
   }
 
-  if (rotate || (options_ & kKeepOpen) == 0) {
-    std::fclose(file_);
-    file_ = nullptr;
-  }
+  if (rotate || (options_ & kKeepOpen) == 0) CloseFile();
   if (rotate) {
-    const std::string rotated =
-        stem_ + "_" + FormatDateTime("yyyy-mm-dd_hhnnss", clock_.Now()) + extension_;
+    // Several rotations within one second must not share a name: the later
+    // archive would replace the earlier one.
+    const std::string stamp = stem_ + "_" + FormatDateTime("yyyy-mm-dd_hhnnss", clock_.Now());
+    std::string rotated = stamp + extension_;
     std::error_code ec;
-    fs::rename(currentName_, rotated, ec);
+    for (int n = 2; fs::exists(FsPath(rotated), ec) ||
+                    fs::exists(FsPath(archiveFolder_ + FileNameOf(rotated) + ".zip"), ec);
+         ++n) {
+      rotated = stamp + "_" + std::to_string(n) + extension_;
+    }
+    fs::rename(FsPath(currentName_), FsPath(rotated), ec);
     if (ec)
       throw std::runtime_error("Cannot rename log file " + currentName_ + ": " + ec.message());
     newFile = true;
@@ -333,42 +503,48 @@ void TQueuedWriteFile::FlushUnguarded() {
   if (rotate) dataEvent_.notify_one();
 }
 
-void TQueuedWriteFile::Archive() {
+void TQueuedWriteFile::Core::Archive() {
   std::error_code ec;
-  fs::create_directories(archiveFolder_, ec);
+  fs::create_directories(FsPath(archiveFolder_), ec);
   const std::string prefix = FileNameOf(stem_) + "_";
   const std::string currentShort = FileNameOf(currentName_);
 
   std::vector<std::string> toPack;
-  const fs::path folder = folder_.empty() ? fs::path(".") : fs::path(folder_);
+  const fs::path folder = folder_.empty() ? fs::path(".") : FsPath(folder_);
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     if (!it->is_regular_file(ec)) continue;
-    const std::string name = it->path().filename().string();
+    const std::string name = platform::Utf8Path(it->path().filename());
     if (name == currentShort || !IsDatedSibling(name, prefix, extension_)) continue;
     toPack.push_back(name);
   }
+  // A file that cannot be packed stays where it is and is tried again with
+  // the next new file; it holds up neither the other files nor the pruning.
+  std::string failure;
   for (const std::string& name : toPack) {
     const std::string source = folder_ + name;
     const std::string zip = archiveFolder_ + name + ".zip";
-    fs::remove(zip, ec);
+    fs::remove(FsPath(zip), ec);
     std::string error;
-    if (!ZipSingleFile(zip, source, name, clock_.Now(), kDeflateLevel, error)) {
-      throw std::runtime_error("Cannot archive log file " + source + ": " + error);
+    if (!ZipSingleFile(zip, source, name, ModifiedTime(source, clock_), kDeflateLevel, error)) {
+      if (failure.empty()) failure = "Cannot archive log file " + source + ": " + error;
+      continue;
     }
-    fs::remove(source, ec);
+    fs::remove(FsPath(source), ec);
   }
 
   std::vector<std::string> archives;
-  for (fs::directory_iterator it(archiveFolder_, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
+  for (fs::directory_iterator it(FsPath(archiveFolder_), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = platform::Utf8Path(it->path().filename());
     if (IsDatedSibling(name, prefix, extension_ + ".zip")) archives.push_back(name);
   }
   if (static_cast<int64_t>(archives.size()) > archiveCount_) {
     std::sort(archives.begin(), archives.end());
     const size_t excess = archives.size() - static_cast<size_t>(archiveCount_);
     for (size_t i = 0; i < excess; ++i)
-      fs::remove(archiveFolder_ + archives[i], ec);
+      fs::remove(FsPath(archiveFolder_ + archives[i]), ec);
   }
+  if (!failure.empty()) throw std::runtime_error(failure);
 }
 
 }  // namespace tessan
