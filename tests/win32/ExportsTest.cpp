@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "fpCommon/base/Text.h"
-#include "platform/DynamicLibrary.h"
+#include "loader/DriverLoader.h"
 #include "platform/ResourceReader.h"
 #include "support/TestSupport.h"
 #include "ufr.h"
@@ -30,23 +30,7 @@ static_assert(sizeof(UFRStatus) == 120, "UFRStatus");
 
 constexpr uint8_t kGuard = 0xA5;
 
-struct Exports {
-  UFRInit_t Init;
-  UFRInitXML_t InitXML;
-  UFRDone_t Done;
-  UFRGetStatus_t GetStatus;
-  UFRFiscalDocument_t FiscalDocument;
-  UFRUnfiscalPrint_t UnfiscalPrint;
-  UFRCustomerDisplay_t CustomerDisplay;
-  UFRProgram_t Program;
-  UFROpenDrawer_t OpenDrawer;
-  UFRGetZReportData_t GetZReportData;
-  UFRMenuOperation_t MenuOperation;
-  UFRGetOptions_t GetOptions;
-  UFRGetLastLogicError_t GetLastLogicError;
-  UFRMaxProtocolSupported_t MaxProtocolSupported;
-  UFRStarted_t Started;
-};
+using Exports = host::DriverExports;
 
 // Export name, ordinal and the bytes of arguments the callee removes.
 struct ExportEntry {
@@ -72,19 +56,12 @@ constexpr ExportEntry kExportTable[] = {
     {"UFRInit", 15, 16},
 };
 
-template <typename Fn>
-Fn As(void* address) {
-  Fn fn = nullptr;
-  std::memcpy(&fn, &address, sizeof fn);
-  return fn;
-}
-
 // The loaded copy of the driver, shared by every test of the process.
 struct LoadedDriver {
   test::TempDir dir;  // declared first: removed after the library is unloaded
   std::string path;
   std::string error;
-  platform::DynamicLibrary library;
+  host::Driver driver;
   Exports x{};
 
   LoadedDriver() {
@@ -97,30 +74,9 @@ struct LoadedDriver {
       error = "cannot copy " + source + ": " + ec.message() + " (set TESSAN_DLL)";
       return;
     }
-    if (!library.Open(path)) {
-      error = library.Error();
-      return;
-    }
-    x.Init = As<UFRInit_t>(library.Symbol("UFRInit"));
-    x.InitXML = As<UFRInitXML_t>(library.Symbol("UFRInitXML"));
-    x.Done = As<UFRDone_t>(library.Symbol("UFRDone"));
-    x.GetStatus = As<UFRGetStatus_t>(library.Symbol("UFRGetStatus"));
-    x.FiscalDocument = As<UFRFiscalDocument_t>(library.Symbol("UFRFiscalDocument"));
-    x.UnfiscalPrint = As<UFRUnfiscalPrint_t>(library.Symbol("UFRUnfiscalPrint"));
-    x.CustomerDisplay = As<UFRCustomerDisplay_t>(library.Symbol("UFRCustomerDisplay"));
-    x.Program = As<UFRProgram_t>(library.Symbol("UFRProgram"));
-    x.OpenDrawer = As<UFROpenDrawer_t>(library.Symbol("UFROpenDrawer"));
-    x.GetZReportData = As<UFRGetZReportData_t>(library.Symbol("UFRGetZReportData"));
-    x.MenuOperation = As<UFRMenuOperation_t>(library.Symbol("UFRMenuOperation"));
-    x.GetOptions = As<UFRGetOptions_t>(library.Symbol("UFRGetOptions"));
-    x.GetLastLogicError = As<UFRGetLastLogicError_t>(library.Symbol("UFRGetLastLogicError"));
-    x.MaxProtocolSupported =
-        As<UFRMaxProtocolSupported_t>(library.Symbol("UFRMaxProtocolSupported"));
-    x.Started = As<UFRStarted_t>(library.Symbol("UFRStarted"));
-    for (const ExportEntry& e : kExportTable) {
-      if (library.Symbol(e.name) == nullptr) error += std::string(" missing ") + e.name;
-    }
+    if (driver.Load(path, error)) x = driver.Exports();
   }
+  const platform::DynamicLibrary& library() const { return driver.Library(); }
 };
 
 LoadedDriver& Driver() {
@@ -224,9 +180,9 @@ class DriverTest : public ::testing::Test {
 
 TEST_F(DriverTest, EveryExportHasItsOrdinal) {
   for (const ExportEntry& e : kExportTable) {
-    void* byName = Driver().library.Symbol(e.name);
+    void* byName = Driver().library().Symbol(e.name);
     ASSERT_NE(byName, nullptr) << e.name;
-    EXPECT_EQ(Driver().library.SymbolByOrdinal(e.ordinal), byName) << e.name;
+    EXPECT_EQ(Driver().library().SymbolByOrdinal(e.ordinal), byName) << e.name;
   }
 }
 
@@ -280,7 +236,7 @@ TEST_F(DriverTest, EveryExportRemovesItsOwnArguments) {
     ASSERT_NE(entry, nullptr) << call.name;
     ASSERT_EQ(call.args.size() * 4, entry->argumentBytes) << call.name;
     uint32_t result = 0;
-    EXPECT_EQ(CallMeasuringStack(Driver().library.Symbol(call.name), call.args, result),
+    EXPECT_EQ(CallMeasuringStack(Driver().library().Symbol(call.name), call.args, result),
               entry->argumentBytes)
         << call.name;
     if (call.returnsCode) {
