@@ -8,16 +8,21 @@
 // network traffic, or try a closed port on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fpCommon/base/Text.h"
 #include "loader/DriverLoader.h"
+#include "platform/Process.h"
 #include "platform/ResourceReader.h"
 #include "support/TestSupport.h"
 #include "ufr.h"
@@ -427,6 +432,62 @@ TEST_F(InitFailureTest, BadConnectionParameters) {
     Check(c, ++number);
 }
 
+// A log folder outside the system's ANSI code page.
+TEST_F(DriverTest, ACyrillicLogsFolderHoldsTheLog) {
+  const int32_t n = 170;
+  const std::string folder = LogDir() + "Журнал кассы";
+  const std::string config = "<xmlConfig ProtocolVersion=\"31\"><Parameters><LogsFolderPath>" +
+                             folder + "</LogsFolderPath></Parameters></xmlConfig>";
+  EXPECT_EQ(x_.InitXML(n, config.c_str(), nullptr, nullptr, nullptr), 8);
+  x_.Done(n);
+  const std::filesystem::path path(
+      std::u8string(reinterpret_cast<const char8_t*>(folder.data()), folder.size()));
+  std::string names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(path, ec))
+    names += entry.path().filename().string() + " ";
+  EXPECT_FALSE(ec) << ec.message();
+  EXPECT_NE(names.find("Tessan_170_"), std::string::npos) << names;
+}
+
+// The host unloads the library with a device still open: the library's
+// exit code closes it under the system's loader lock, where no thread can
+// end, so nothing there may wait for the log writer's thread. A copy of
+// the library of its own is loaded, so the shared one stays.
+TEST_F(DriverTest, UnloadingWithADeviceStillOpenDoesNotHang) {
+  static int round = 0;  // a fresh copy each time the test is repeated
+  const std::string stem = "TessanUnload" + std::to_string(++round);
+  const std::string copy = Driver().dir.File(stem + ".dll");
+  std::error_code ec;
+  std::filesystem::copy_file(Driver().path, copy, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  auto driver = std::make_unique<host::Driver>();
+  std::string error;
+  ASSERT_TRUE(driver->Load(copy, error)) << error;
+  const std::string config = Config32(ClosedPort());
+  EXPECT_NE(driver->Exports().InitXML(180, config.c_str(), nullptr, nullptr, nullptr), 0);
+
+  std::promise<void> unloaded;
+  std::future<void> done = unloaded.get_future();
+  std::thread unloader([&] {
+    driver.reset();
+    unloaded.set_value();
+  });
+  if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    std::fprintf(stderr, "unloading the library hangs\n");
+    std::fflush(stderr);
+    platform::EndProcessNow(1);  // nothing else can end a process stuck on its loader lock
+  }
+  unloader.join();
+  // What the device logged on its way out reached the file.
+  std::string log;
+  for (const auto& entry : std::filesystem::directory_iterator(LogDir())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(stem + "_180_", 0) == 0) log += test::ReadFile(entry.path().string());
+  }
+  EXPECT_NE(log.find("UFRDone() Stop driver"), std::string::npos) << log;
+}
+
 TEST_F(DriverTest, ConfigurationFileNameStandsForItsText) {
   const std::string config = Config(" ProtocolVersion=\"31\"", ClosedPort());
   const std::string file = Driver().dir.File("config.xml");
@@ -569,6 +630,44 @@ TEST_F(UnreachablePrinterTest, StatusRecordIsWrittenOnlyWithinItsSize) {
     for (size_t i = xmlSize; i < r.xml.size(); ++i)
       ASSERT_EQ(r.xml[i], kGuard) << i;
   }
+}
+
+// Host memory that points nowhere is a failed call (8, with the fault in
+// the last error), never a crashed host or a device left locked.
+TEST_F(UnreachablePrinterTest, HostMemoryThatPointsNowhereFailsTheCallOnly) {
+  auto* nowhere = reinterpret_cast<char*>(0x10);
+  RecordLayout good(120, 16384);
+  const int32_t usual = x_.GetStatus(kNumber, good.Record(), 0x7FFFF);
+
+  EXPECT_EQ(x_.GetStatus(kNumber, reinterpret_cast<UFRStatus*>(nowhere), 0x7FFFF), 8);
+  EXPECT_NE(Last(kNumber).utf8.find("Access violation at address "), std::string::npos)
+      << Last(kNumber).utf8;
+  uint32_t* filled = reinterpret_cast<uint32_t*>(nowhere);
+  EXPECT_EQ(x_.FiscalDocument(kNumber, "<FiscalDocument DocType=\"Nothing\"/>", nullptr, filled),
+            8);
+  std::vector<char> buffer(100);
+  EXPECT_EQ(x_.GetZReportData(kNumber, buffer.data(), reinterpret_cast<int32_t*>(nowhere)), 8);
+
+  // An XML buffer that points nowhere: the record still arrives, and a
+  // status call that went well otherwise says the buffer failed.
+  ASSERT_EQ(usual, 0);
+  RecordLayout r(120, 16384);
+  std::memcpy(&r.bytes[79], &nowhere, 4);
+  EXPECT_EQ(x_.GetStatus(kNumber, r.Record(), 0x7FFFF), 304);
+  EXPECT_EQ(Last(kNumber).utf8, "UFRStatusIntern.XMLBuffer copy exception");
+  EXPECT_EQ(r.At<int32_t>(116), 365);  // the record itself is written
+
+  // The device is not left locked: the next call runs as before.
+  RecordLayout again(120, 16384);
+  EXPECT_EQ(x_.GetStatus(kNumber, again.Record(), 0x7FFFF), usual);
+}
+
+TEST_F(DriverTest, AnInitReplyBufferThatPointsNowhereFailsTheOpen) {
+  const int32_t n = 160;
+  const std::string config = Config32(ClosedPort());
+  EXPECT_EQ(x_.InitXML(n, config.c_str(), nullptr, nullptr, reinterpret_cast<char*>(0x10)), 8);
+  EXPECT_NE(Last(n).utf8.find("Access violation at address "), std::string::npos) << Last(n).utf8;
+  x_.Done(n);
 }
 
 TEST_F(UnreachablePrinterTest, SmallOrMissingXmlBufferIsLeftAlone) {

@@ -60,8 +60,8 @@ std::string ModuleLine(void* address) {
 std::string StackWalk() {
   std::string out = "-------------------Start STACK------------------";
   out += kCrLf;
-  // Skip this function and StackDump itself.
-  for (void* frame : platform::CaptureStack(2)) {
+  // Skip this function, Dump and its public caller.
+  for (void* frame : platform::CaptureStack(3)) {
     const std::string line = ModuleLine(frame);
     if (line.empty()) break;  // an address outside every module ends the walk
     out += line;
@@ -71,6 +71,9 @@ std::string StackWalk() {
   out += kCrLf;
   return out;
 }
+
+// Builds the report, hands it back and appends it to the dump file.
+std::string Dump(const std::string& head, const void* faultAddress);
 
 }  // namespace
 
@@ -86,7 +89,23 @@ std::string StackDump(const std::string& text) {
   const ActiveException active = CurrentException();
   std::string head = text.empty() ? std::string("Unprocessed exception") : text;
   if (active.present) head += ": " + active.message;
-  std::string description = head + kCrLf + StackWalk();
+  return Dump(head, nullptr);
+}
+
+std::string StackDumpAt(const std::string& text, const void* faultAddress) {
+  return Dump(text.empty() ? std::string("Unprocessed exception") : text, faultAddress);
+}
+
+namespace {
+
+std::string Dump(const std::string& head, const void* faultAddress) {
+  std::string description = head + kCrLf;
+  if (faultAddress != nullptr) {
+    // Where it happened first: the module line of the faulting address.
+    const std::string line = ModuleLine(const_cast<void*>(faultAddress));
+    if (!line.empty()) description += line + kCrLf;
+  }
+  description += StackWalk();
 
   std::lock_guard<std::mutex> guard(DumpLock());
   try {
@@ -110,6 +129,8 @@ std::string StackDump(const std::string& text) {
   }
   return description;
 }
+
+}  // namespace
 
 void ReportFailure(const std::string& text) {
   const ActiveException active = CurrentException();

@@ -6,6 +6,7 @@
 #include "fpCommon/base/Text.h"
 #include "fpCommon/i18n/MessageCatalogue.h"
 #include "fpCommon/log/Log.h"
+#include "platform/HostCode.h"
 #include "platform/Module.h"
 
 namespace tessan {
@@ -110,7 +111,9 @@ int32_t TCallBacks::ShowCashDialog(const std::string& title, const std::string& 
     record.Result = 0;
     record.PassThrough = passThrough;
     try {
-      interfaceCallback_(platform::ModuleHandle(), number_, 1, 1, &record);
+      // A host whose dialog faults gets "Cancel", not a crashed process.
+      platform::CallHost(
+          [&] { interfaceCallback_(platform::ModuleHandle(), number_, 1, 1, &record); });
       answer = record.Result;
       error.clear();
     } catch (const std::exception& e) {

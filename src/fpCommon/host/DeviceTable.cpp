@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/Files.h"
+#include "platform/HostCode.h"
 
 namespace tessan {
 
@@ -100,8 +101,7 @@ int TDeviceTable::SlotOf(int32_t number) const {
 }
 
 std::string DocumentArgument(const char* text) {
-  if (text == nullptr) return {};
-  std::string value(text);
+  std::string value = platform::HostText(text);
   // Only something shaped like a path is looked up on disk.
   if (value.empty() || value.size() > 1024 || value.find_first_of("<\r\n") != std::string::npos) {
     return value;

@@ -107,6 +107,9 @@ class TQueuedWriteFile::Core {
   void ThreadLoop();
   // Asks the thread to write out what is queued and end.
   void Terminate();
+  // Asks the thread to stop where it is and wait for ever (the module is
+  // being unloaded), and waits up to limitMs on the clock until it does.
+  void Park(int64_t limitMs);
   // Waits until the thread has ended, at most limitMs on the clock.
   bool WaitStopped(int64_t limitMs);
   // Writes out everything queued from the calling thread, then closes.
@@ -143,6 +146,9 @@ class TQueuedWriteFile::Core {
   bool dataPending_ = false;
   bool terminate_ = false;
   bool stopped_ = false;
+  bool started_ = false;       // the thread runs its loop
+  bool parked_ = false;        // the thread is to park
+  bool parkedThread_ = false;  // and has
   bool inError_ = false;
   std::string errorText_;
 
@@ -175,8 +181,10 @@ TQueuedWriteFile::~TQueuedWriteFile() {
   }
   if (platform::ModuleUnloading()) {
     // The system holds the loader lock: the thread could not end, and
-    // joining it would wait forever. What is queued is written from here;
-    // the thread stays where it waits, keeping its core.
+    // joining it would wait forever. The thread is parked in a wait that
+    // nothing ends, where it stays, keeping its core, once the module's code
+    // is gone; what is queued is written from here.
+    core_->Park(kStopWaitMs);
     core_->FlushAllAndClose();
     thread_.detach();
     return;
@@ -339,17 +347,27 @@ std::string TQueuedWriteFile::Core::ErrorText() const {
 }
 
 void TQueuedWriteFile::Core::ThreadLoop() {
+  {
+    std::lock_guard<std::mutex> guard(bufferLock_);
+    started_ = true;
+  }
   while (true) {
     bool stop = false;
     {
       std::unique_lock<std::mutex> guard(bufferLock_);
+      if (parked_) {
+        parkedThread_ = true;
+        stoppedEvent_.notify_all();
+        dataEvent_.wait(guard, [] { return false; });
+      }
       if (inError_) {
         // A failed flush is retried after a pause or as soon as new data arrives.
         dataEvent_.wait_for(guard, std::chrono::milliseconds(2000),
-                            [this] { return dataPending_; });
+                            [this] { return dataPending_ || parked_; });
       } else {
-        dataEvent_.wait(guard, [this] { return dataPending_; });
+        dataEvent_.wait(guard, [this] { return dataPending_ || parked_; });
       }
+      if (parked_) continue;
       dataPending_ = false;
       stop = terminate_;
     }
@@ -360,6 +378,17 @@ void TQueuedWriteFile::Core::ThreadLoop() {
   std::lock_guard<std::mutex> guard(bufferLock_);
   stopped_ = true;
   stoppedEvent_.notify_all();
+}
+
+void TQueuedWriteFile::Core::Park(int64_t limitMs) {
+  std::unique_lock<std::mutex> guard(bufferLock_);
+  parked_ = true;
+  dataEvent_.notify_all();
+  // A thread that has not started waits for the loader lock we hold.
+  if (!started_) return;
+  const int64_t deadline = clock_.MonotonicMs() + limitMs;
+  while (!parkedThread_ && !stopped_ && clock_.MonotonicMs() < deadline)
+    stoppedEvent_.wait_for(guard, std::chrono::milliseconds(20));
 }
 
 void TQueuedWriteFile::Core::Terminate() {

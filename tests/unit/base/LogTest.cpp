@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -26,8 +28,9 @@ namespace {
 
 // Reads the single member of a ZIP archive with zlib, independently of the
 // writer: checks signatures, sizes and CRC, and returns name and content.
-bool ReadSingleZip(const std::string& path, std::string& name, std::string& content) {
-  const std::string zip = test::ReadFile(path);
+bool ReadSingleZip(const fs::path& path, std::string& name, std::string& content) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string zip((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto u16 = [&](size_t at) {
     return static_cast<unsigned>(static_cast<unsigned char>(zip[at]) |
                                  static_cast<unsigned char>(zip[at + 1]) << 8);
@@ -314,6 +317,44 @@ TEST_F(LogFiles, AFileThatCannotBeArchivedHoldsUpNothingElse) {
   EXPECT_TRUE(fs::exists(ArchiveFolder() + base + "_2026-11-02.log.zip"));
   EXPECT_FALSE(fs::exists(ArchiveFolder() + base + "_2026-10-01.log.zip"));  // pruned all the same
   EXPECT_TRUE(fs::exists(ArchiveFolder() + base + "_2026-10-31.log.zip"));
+}
+
+// Folder names outside the system's ANSI code page: the log, its dated
+// files, rotation and archives all go through UTF-8 names.
+TEST_F(LogFiles, ACyrillicFolderTakesLogsRotationsAndArchives) {
+  const std::string folder = dir.Path() + "Журнал кассы/";
+  TLog::Settings s;
+  s.deviceNumber = 1;
+  s.folder = folder;
+  s.level = 3;
+  s.rotateSize = 2000;
+  s.clampToMinimums = false;
+  clock.Set(EncodeDateTime({2026, 12, 5, 23, 59, 0}));
+  auto log = std::make_unique<TLog>(s, clock);
+  log->EndInitBlock();
+  for (int i = 0; i < 40; ++i)
+    log->Writef(kLogExport, "строка %02d первого файла", i);
+  log->Flush();
+  clock.Advance(120000);  // past midnight
+  log->Write(kLogExport, "новый день");
+  log->Flush();
+  log.reset();
+
+  const std::string base = platform::ModuleBaseName() + "_1";
+  std::ifstream today(platform::FsPath(folder + base + "_2026-12-06.log"), std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(today)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("новый день"), std::string::npos);
+  std::string archived;
+  for (const auto& e : fs::directory_iterator(
+           platform::FsPath(folder + platform::ModuleBaseName() + ".logs.archive"))) {
+    std::string name;
+    std::string content;
+    EXPECT_TRUE(ReadSingleZip(e.path(), name, content)) << platform::Utf8Path(e.path());
+    archived += content;
+  }
+  // The previous day went into archives whole, across its rotation.
+  for (int i = 0; i < 40; ++i)
+    EXPECT_NE(archived.find(Format("строка %02d первого файла", i)), std::string::npos) << i;
 }
 
 TEST_F(LogFiles, BurstLargerThanTheRingLosesNothing) {

@@ -178,6 +178,32 @@ void UFR_STDCALL RecordingCallback(void*, int32_t, int32_t, int32_t, UFRDialogIn
   dialog->Result = UFR_MR_TIMEOUT;
 }
 
+#if defined(_WIN32)
+// A host whose dialog dereferences null: the driver gets "Cancel" and the
+// fault's description, and the process goes on.
+void UFR_STDCALL FaultingCallback(void*, int32_t, int32_t, int32_t, UFRDialogInfo* dialog) {
+  volatile int* nowhere = nullptr;
+  dialog->Result = *nowhere;
+}
+
+TEST(CallBacks, AFaultingCallbackAnswersCancel) {
+  auto log = TLog::InMemory(3);
+  TCallBacks callbacks(*log);
+  callbacks.SetCallBacks(&FaultingCallback, nullptr);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(callbacks.ShowCashDialog("Error", "text", 0, 0, 0x000C, DialogKind::Error),
+              UFR_MR_CANCEL);
+  }
+  EXPECT_NE(log->RecordsText().find("-> 2 (Cancel) External exception on InterfaceCallbackProc: "
+                                    "Access violation at address "),
+            std::string::npos)
+      << log->RecordsText();
+  callbacks.SetCallBacks(&RecordingCallback, nullptr);
+  EXPECT_EQ(callbacks.ShowCashDialog("Title", "text", 7, 1, 0x0004, DialogKind::Warning),
+            UFR_MR_TIMEOUT);
+}
+#endif
+
 TEST(CallBacks, DialogRecordAndAnswers) {
   auto log = TLog::InMemory(3);
   TCallBacks callbacks(*log);
