@@ -13,7 +13,7 @@
 
 #include "fpCommon/base/DateTime.h"
 #include "fpCommon/base/Errors.h"
-#include "fpCommon/log/ZipArchive.h"
+#include "fpCommon/log/LogArchive.h"
 #include "platform/Diagnostics.h"
 #include "platform/Files.h"
 #include "platform/Module.h"
@@ -26,53 +26,6 @@ namespace {
 using platform::FsPath;
 
 constexpr const char* kSource = "uQueuedWriteFile";
-constexpr int kDeflateLevel = 6;
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of("\\/");
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string StemOf(const std::string& path) {
-  const size_t slash = path.find_last_of("\\/");
-  const size_t dot = path.rfind('.');
-  return dot == std::string::npos || (slash != std::string::npos && dot < slash)
-             ? path
-             : path.substr(0, dot);
-}
-
-std::string ExtensionOf(const std::string& path) {
-  const size_t slash = path.find_last_of("\\/");
-  const size_t dot = path.rfind('.');
-  return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? std::string()
-                                                                                 : path.substr(dot);
-}
-
-std::string FileNameOf(const std::string& path) {
-  const size_t slash = path.find_last_of("\\/");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// A log file of this writer carries a date stamp right after the base name:
-// <base>_yyyy-mm-dd… . Matching on the stamp keeps a log without device
-// number (Tessan.log) from taking the files of numbered devices.
-bool IsDatedSibling(const std::string& name, const std::string& prefix, const std::string& suffix) {
-  if (name.size() < prefix.size() + 10 + suffix.size()) return false;
-  if (name.compare(0, prefix.size(), prefix) != 0) return false;
-  if (name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) return false;
-  static constexpr char kShape[] = "dddd-dd-dd";
-  for (size_t i = 0; i < 10; ++i) {
-    const char c = name[prefix.size() + i];
-    if (kShape[i] == 'd' ? (c < '0' || c > '9') : c != kShape[i]) return false;
-  }
-  return true;
-}
-
-// The time a file was last written, for its entry in the archive; the
-// clock's time when the system cannot tell.
-TDateTime ModifiedTime(const std::string& file, platform::Clock& clock) {
-  return platform::FileModifiedTime(file).value_or(clock.Now());
-}
 
 }  // namespace
 
@@ -82,12 +35,7 @@ class TQueuedWriteFile::Core {
  public:
   Core(std::string fileName, uint8_t options, int64_t rotateSize, size_t bufferSize,
        int32_t archiveCount, const std::string& archiveStem, platform::Clock& clock)
-      : baseName_(std::move(fileName)),
-        folder_(FolderOf(baseName_)),
-        stem_(StemOf(baseName_)),
-        extension_(ExtensionOf(baseName_)),
-        archiveFolder_(folder_ + archiveStem + ".logs.archive" +
-                       (baseName_.find('\\') != std::string::npos ? "\\" : "/")),
+      : files_(std::move(fileName), archiveStem),
         options_(options),
         rotateSize_(rotateSize),
         archiveCount_(std::clamp<int32_t>(archiveCount, 1, 999)),
@@ -115,11 +63,7 @@ class TQueuedWriteFile::Core {
   // Writes out everything queued from the calling thread, then closes.
   void FlushAllAndClose();
 
-  const std::string baseName_;
-  const std::string folder_;
-  const std::string stem_;       // base name without extension: …/Tessan_1
-  const std::string extension_;  // .log
-  const std::string archiveFolder_;
+  const TLogFiles files_;
   const uint8_t options_;
   const int64_t rotateSize_;
   const int32_t archiveCount_;
@@ -130,7 +74,6 @@ class TQueuedWriteFile::Core {
   // Flushes until the ring is empty: one flush stops early at a rotation.
   void FlushAll();
   void FlushUnguarded();
-  void Archive();
   void CloseFile();
   size_t UsedLocked() const;
   size_t FreeLocked() const;
@@ -195,7 +138,7 @@ TQueuedWriteFile::~TQueuedWriteFile() {
     return;
   }
   // The thread hangs in the file system; closing the device must not.
-  platform::DebugOutput("Log writer of " + core_->baseName_ + " did not stop within " +
+  platform::DebugOutput("Log writer of " + core_->files_.BaseName() + " did not stop within " +
                         std::to_string(kStopWaitMs) + " ms and is left to finish alone");
   thread_.detach();
 }
@@ -216,13 +159,13 @@ void TQueuedWriteFile::WaitFlushed() {
   core_->WaitFlushed();
 }
 const std::string& TQueuedWriteFile::BaseFileName() const {
-  return core_->baseName_;
+  return core_->files_.BaseName();
 }
 std::string TQueuedWriteFile::CurrentFileName() const {
   return core_->CurrentFileName();
 }
 std::string TQueuedWriteFile::ArchiveFolder() const {
-  return core_->archiveFolder_;
+  return core_->files_.ArchiveFolder();
 }
 bool TQueuedWriteFile::InError() const {
   return core_->InError();
@@ -454,7 +397,7 @@ void TQueuedWriteFile::Core::FlushUnguarded() {
       return;
     }
   }
-  const std::string dated = stem_ + "_" + FormatDateTime("yyyy-mm-dd", clock_.Now()) + extension_;
+  const std::string dated = files_.DatedName(clock_.Now());
   if (dated != currentName_) {
     CloseFile();
     currentName_ = dated;
@@ -463,7 +406,7 @@ void TQueuedWriteFile::Core::FlushUnguarded() {
   if (file_ == nullptr) {
     std::error_code ec;
     if (!fs::exists(FsPath(currentName_), ec)) {
-      if (!folder_.empty()) fs::create_directories(FsPath(folder_), ec);
+      if (!files_.Folder().empty()) fs::create_directories(FsPath(files_.Folder()), ec);
       newFile = true;
     }
     file_ = platform::OpenFile(currentName_, "ab");
@@ -508,72 +451,23 @@ void TQueuedWriteFile::Core::FlushUnguarded() {
 
   if (rotate || (options_ & kKeepOpen) == 0) CloseFile();
   if (rotate) {
-    // Several rotations within one second must not share a name: the later
-    // archive would replace the earlier one.
-    const std::string stamp = stem_ + "_" + FormatDateTime("yyyy-mm-dd_hhnnss", clock_.Now());
-    std::string rotated = stamp + extension_;
+    const std::string rotated = files_.RotatedName(clock_.Now());
     std::error_code ec;
-    for (int n = 2; fs::exists(FsPath(rotated), ec) ||
-                    fs::exists(FsPath(archiveFolder_ + FileNameOf(rotated) + ".zip"), ec);
-         ++n) {
-      rotated = stamp + "_" + std::to_string(n) + extension_;
-    }
     fs::rename(FsPath(currentName_), FsPath(rotated), ec);
     if (ec)
       throw std::runtime_error("Cannot rename log file " + currentName_ + ": " + ec.message());
     newFile = true;
   }
-  if (newFile) Archive();
+  if (newFile) {
+    const std::string failure = files_.Archive(currentName_, archiveCount_, clock_);
+    if (!failure.empty()) throw std::runtime_error(failure);
+  }
   // Bytes that arrived during a rotation go to the fresh file right away.
   if (rotate) {
     std::lock_guard<std::mutex> guard(bufferLock_);
     if (UsedLocked() > 0) dataPending_ = true;
   }
   if (rotate) dataEvent_.notify_one();
-}
-
-void TQueuedWriteFile::Core::Archive() {
-  std::error_code ec;
-  fs::create_directories(FsPath(archiveFolder_), ec);
-  const std::string prefix = FileNameOf(stem_) + "_";
-  const std::string currentShort = FileNameOf(currentName_);
-
-  std::vector<std::string> toPack;
-  const fs::path folder = folder_.empty() ? fs::path(".") : FsPath(folder_);
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    if (!it->is_regular_file(ec)) continue;
-    const std::string name = platform::Utf8Path(it->path().filename());
-    if (name == currentShort || !IsDatedSibling(name, prefix, extension_)) continue;
-    toPack.push_back(name);
-  }
-  // A file that cannot be packed stays where it is and is tried again with
-  // the next new file; it holds up neither the other files nor the pruning.
-  std::string failure;
-  for (const std::string& name : toPack) {
-    const std::string source = folder_ + name;
-    const std::string zip = archiveFolder_ + name + ".zip";
-    fs::remove(FsPath(zip), ec);
-    std::string error;
-    if (!ZipSingleFile(zip, source, name, ModifiedTime(source, clock_), kDeflateLevel, error)) {
-      if (failure.empty()) failure = "Cannot archive log file " + source + ": " + error;
-      continue;
-    }
-    fs::remove(FsPath(source), ec);
-  }
-
-  std::vector<std::string> archives;
-  for (fs::directory_iterator it(FsPath(archiveFolder_), ec), end; !ec && it != end;
-       it.increment(ec)) {
-    const std::string name = platform::Utf8Path(it->path().filename());
-    if (IsDatedSibling(name, prefix, extension_ + ".zip")) archives.push_back(name);
-  }
-  if (static_cast<int64_t>(archives.size()) > archiveCount_) {
-    std::sort(archives.begin(), archives.end());
-    const size_t excess = archives.size() - static_cast<size_t>(archiveCount_);
-    for (size_t i = 0; i < excess; ++i)
-      fs::remove(FsPath(archiveFolder_ + archives[i]), ec);
-  }
-  if (!failure.empty()) throw std::runtime_error(failure);
 }
 
 }  // namespace tessan
