@@ -434,12 +434,17 @@ int32_t TUFRdevice::GetZReportData(char* xmlBuffer, int32_t* bufferSize) {
   call.LogCall(nullptr);
   int32_t capacity = 0;
   int64_t needed = 0;
+  bool sizeReadable = true;
+  call.Always([&] {
+    if (bufferSize == nullptr) return;
+    sizeReadable = false;
+    platform::CopyFromHost(&capacity, bufferSize, sizeof capacity);
+    const int32_t none = 0;
+    platform::CopyToHost(bufferSize, &none, sizeof none);
+    sizeReadable = true;
+  });
   call.Run([&] {
-    if (bufferSize != nullptr) {
-      platform::CopyFromHost(&capacity, bufferSize, sizeof capacity);
-      const int32_t none = 0;
-      platform::CopyToHost(bufferSize, &none, sizeof none);
-    }
+    if (!sizeReadable) return true;  // the result already tells why
     result_->SetOperation("GetZReportData");
     std::string text;
     bool present = false;
