@@ -1,5 +1,6 @@
 #include "platform/Module.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace tessan::platform {
@@ -14,6 +15,8 @@ std::string& OverridePath() {
   static std::string path;
   return path;
 }
+
+std::atomic<bool> g_unloading{false};
 
 size_t LastSeparator(const std::string& path) {
   return path.find_last_of("\\/");
@@ -34,6 +37,14 @@ void SetModulePathForTesting(const std::string& path) {
   OverridePath() = path;
 }
 
+bool ModuleUnloading() {
+  return g_unloading.load();
+}
+
+void SetModuleUnloading(bool unloading) {
+  g_unloading = unloading;
+}
+
 std::string ModuleDir() {
   const std::string path = ModulePath();
   const size_t slash = LastSeparator(path);
@@ -48,12 +59,20 @@ std::string ModuleFileName() {
 
 std::string ModuleBaseName() {
   std::string name = ModuleFileName();
-  // A shared object carries the "lib" prefix; the driver's files are named
-  // the same on both systems (Tessan_1_….log beside libTessan.so too).
-  const bool sharedObject = name.find(".so") != std::string::npos;
-  const size_t dot = name.find('.');
+  // A shared object carries the "lib" prefix and may carry a version after
+  // its ".so"; the driver's files are named the same on both systems
+  // (Tessan_1_….log beside libTessan.so too). Any other name loses only its
+  // last extension, so the dots of a name such as Tessan.v2.dll stay.
+  size_t so = name.find(".so");
+  while (so != std::string::npos && so + 3 < name.size() && name[so + 3] != '.')
+    so = name.find(".so", so + 1);
+  if (so != std::string::npos && so > 0) {
+    name.resize(so);
+    if (name.size() > 3 && name.compare(0, 3, "lib") == 0) name.erase(0, 3);
+    return name;
+  }
+  const size_t dot = name.rfind('.');
   if (dot != std::string::npos && dot > 0) name.resize(dot);
-  if (sharedObject && name.size() > 3 && name.compare(0, 3, "lib") == 0) name.erase(0, 3);
   return name;
 }
 

@@ -31,6 +31,13 @@ void* ModuleHandle();
 // Which module holds an address: offset from its base and its full path.
 bool DescribeAddress(const void* address, uintptr_t& offset, std::string& modulePath);
 
+// True once the system has begun to unload the module from the process
+// (Windows: the library's process detach, with the loader lock held). No
+// thread can start or end then, so nothing may wait for one.
+bool ModuleUnloading();
+// Marks the unloading; the module's entry point calls it (tests too).
+void SetModuleUnloading(bool unloading);
+
 // The path as the system reports it, without the override below.
 std::string SystemModulePath();
 

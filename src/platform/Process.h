@@ -38,4 +38,8 @@ void SetEnv(const std::string& name, const std::string& value);
 void UnsetEnv(const std::string& name);
 std::string GetEnv(const std::string& name);
 
+// Ends this process at once with the code, running no exit code of any
+// library: for a watchdog that has found the process stuck.
+[[noreturn]] void EndProcessNow(int code);
+
 }  // namespace tessan::platform

@@ -8,16 +8,21 @@
 // network traffic, or try a closed port on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fpCommon/base/Text.h"
-#include "platform/DynamicLibrary.h"
+#include "loader/DriverLoader.h"
+#include "platform/Process.h"
 #include "platform/ResourceReader.h"
 #include "support/TestSupport.h"
 #include "ufr.h"
@@ -30,23 +35,7 @@ static_assert(sizeof(UFRStatus) == 120, "UFRStatus");
 
 constexpr uint8_t kGuard = 0xA5;
 
-struct Exports {
-  UFRInit_t Init;
-  UFRInitXML_t InitXML;
-  UFRDone_t Done;
-  UFRGetStatus_t GetStatus;
-  UFRFiscalDocument_t FiscalDocument;
-  UFRUnfiscalPrint_t UnfiscalPrint;
-  UFRCustomerDisplay_t CustomerDisplay;
-  UFRProgram_t Program;
-  UFROpenDrawer_t OpenDrawer;
-  UFRGetZReportData_t GetZReportData;
-  UFRMenuOperation_t MenuOperation;
-  UFRGetOptions_t GetOptions;
-  UFRGetLastLogicError_t GetLastLogicError;
-  UFRMaxProtocolSupported_t MaxProtocolSupported;
-  UFRStarted_t Started;
-};
+using Exports = host::DriverExports;
 
 // Export name, ordinal and the bytes of arguments the callee removes.
 struct ExportEntry {
@@ -72,19 +61,12 @@ constexpr ExportEntry kExportTable[] = {
     {"UFRInit", 15, 16},
 };
 
-template <typename Fn>
-Fn As(void* address) {
-  Fn fn = nullptr;
-  std::memcpy(&fn, &address, sizeof fn);
-  return fn;
-}
-
 // The loaded copy of the driver, shared by every test of the process.
 struct LoadedDriver {
   test::TempDir dir;  // declared first: removed after the library is unloaded
   std::string path;
   std::string error;
-  platform::DynamicLibrary library;
+  host::Driver driver;
   Exports x{};
 
   LoadedDriver() {
@@ -97,30 +79,9 @@ struct LoadedDriver {
       error = "cannot copy " + source + ": " + ec.message() + " (set TESSAN_DLL)";
       return;
     }
-    if (!library.Open(path)) {
-      error = library.Error();
-      return;
-    }
-    x.Init = As<UFRInit_t>(library.Symbol("UFRInit"));
-    x.InitXML = As<UFRInitXML_t>(library.Symbol("UFRInitXML"));
-    x.Done = As<UFRDone_t>(library.Symbol("UFRDone"));
-    x.GetStatus = As<UFRGetStatus_t>(library.Symbol("UFRGetStatus"));
-    x.FiscalDocument = As<UFRFiscalDocument_t>(library.Symbol("UFRFiscalDocument"));
-    x.UnfiscalPrint = As<UFRUnfiscalPrint_t>(library.Symbol("UFRUnfiscalPrint"));
-    x.CustomerDisplay = As<UFRCustomerDisplay_t>(library.Symbol("UFRCustomerDisplay"));
-    x.Program = As<UFRProgram_t>(library.Symbol("UFRProgram"));
-    x.OpenDrawer = As<UFROpenDrawer_t>(library.Symbol("UFROpenDrawer"));
-    x.GetZReportData = As<UFRGetZReportData_t>(library.Symbol("UFRGetZReportData"));
-    x.MenuOperation = As<UFRMenuOperation_t>(library.Symbol("UFRMenuOperation"));
-    x.GetOptions = As<UFRGetOptions_t>(library.Symbol("UFRGetOptions"));
-    x.GetLastLogicError = As<UFRGetLastLogicError_t>(library.Symbol("UFRGetLastLogicError"));
-    x.MaxProtocolSupported =
-        As<UFRMaxProtocolSupported_t>(library.Symbol("UFRMaxProtocolSupported"));
-    x.Started = As<UFRStarted_t>(library.Symbol("UFRStarted"));
-    for (const ExportEntry& e : kExportTable) {
-      if (library.Symbol(e.name) == nullptr) error += std::string(" missing ") + e.name;
-    }
+    if (driver.Load(path, error)) x = driver.Exports();
   }
+  const platform::DynamicLibrary& library() const { return driver.Library(); }
 };
 
 LoadedDriver& Driver() {
@@ -224,9 +185,9 @@ class DriverTest : public ::testing::Test {
 
 TEST_F(DriverTest, EveryExportHasItsOrdinal) {
   for (const ExportEntry& e : kExportTable) {
-    void* byName = Driver().library.Symbol(e.name);
+    void* byName = Driver().library().Symbol(e.name);
     ASSERT_NE(byName, nullptr) << e.name;
-    EXPECT_EQ(Driver().library.SymbolByOrdinal(e.ordinal), byName) << e.name;
+    EXPECT_EQ(Driver().library().SymbolByOrdinal(e.ordinal), byName) << e.name;
   }
 }
 
@@ -280,7 +241,7 @@ TEST_F(DriverTest, EveryExportRemovesItsOwnArguments) {
     ASSERT_NE(entry, nullptr) << call.name;
     ASSERT_EQ(call.args.size() * 4, entry->argumentBytes) << call.name;
     uint32_t result = 0;
-    EXPECT_EQ(CallMeasuringStack(Driver().library.Symbol(call.name), call.args, result),
+    EXPECT_EQ(CallMeasuringStack(Driver().library().Symbol(call.name), call.args, result),
               entry->argumentBytes)
         << call.name;
     if (call.returnsCode) {
@@ -471,6 +432,62 @@ TEST_F(InitFailureTest, BadConnectionParameters) {
     Check(c, ++number);
 }
 
+// A log folder outside the system's ANSI code page.
+TEST_F(DriverTest, ACyrillicLogsFolderHoldsTheLog) {
+  const int32_t n = 170;
+  const std::string folder = LogDir() + "Журнал кассы";
+  const std::string config = "<xmlConfig ProtocolVersion=\"31\"><Parameters><LogsFolderPath>" +
+                             folder + "</LogsFolderPath></Parameters></xmlConfig>";
+  EXPECT_EQ(x_.InitXML(n, config.c_str(), nullptr, nullptr, nullptr), 8);
+  x_.Done(n);
+  const std::filesystem::path path(
+      std::u8string(reinterpret_cast<const char8_t*>(folder.data()), folder.size()));
+  std::string names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(path, ec))
+    names += entry.path().filename().string() + " ";
+  EXPECT_FALSE(ec) << ec.message();
+  EXPECT_NE(names.find("Tessan_170_"), std::string::npos) << names;
+}
+
+// The host unloads the library with a device still open: the library's
+// exit code closes it under the system's loader lock, where no thread can
+// end, so nothing there may wait for the log writer's thread. A copy of
+// the library of its own is loaded, so the shared one stays.
+TEST_F(DriverTest, UnloadingWithADeviceStillOpenDoesNotHang) {
+  static int round = 0;  // a fresh copy each time the test is repeated
+  const std::string stem = "TessanUnload" + std::to_string(++round);
+  const std::string copy = Driver().dir.File(stem + ".dll");
+  std::error_code ec;
+  std::filesystem::copy_file(Driver().path, copy, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  auto driver = std::make_unique<host::Driver>();
+  std::string error;
+  ASSERT_TRUE(driver->Load(copy, error)) << error;
+  const std::string config = Config32(ClosedPort());
+  EXPECT_NE(driver->Exports().InitXML(180, config.c_str(), nullptr, nullptr, nullptr), 0);
+
+  std::promise<void> unloaded;
+  std::future<void> done = unloaded.get_future();
+  std::thread unloader([&] {
+    driver.reset();
+    unloaded.set_value();
+  });
+  if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    std::fprintf(stderr, "unloading the library hangs\n");
+    std::fflush(stderr);
+    platform::EndProcessNow(1);  // nothing else can end a process stuck on its loader lock
+  }
+  unloader.join();
+  // What the device logged on its way out reached the file.
+  std::string log;
+  for (const auto& entry : std::filesystem::directory_iterator(LogDir())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(stem + "_180_", 0) == 0) log += test::ReadFile(entry.path().string());
+  }
+  EXPECT_NE(log.find("UFRDone() Stop driver"), std::string::npos) << log;
+}
+
 TEST_F(DriverTest, ConfigurationFileNameStandsForItsText) {
   const std::string config = Config(" ProtocolVersion=\"31\"", ClosedPort());
   const std::string file = Driver().dir.File("config.xml");
@@ -613,6 +630,44 @@ TEST_F(UnreachablePrinterTest, StatusRecordIsWrittenOnlyWithinItsSize) {
     for (size_t i = xmlSize; i < r.xml.size(); ++i)
       ASSERT_EQ(r.xml[i], kGuard) << i;
   }
+}
+
+// Host memory that points nowhere is a failed call (8, with the fault in
+// the last error), never a crashed host or a device left locked.
+TEST_F(UnreachablePrinterTest, HostMemoryThatPointsNowhereFailsTheCallOnly) {
+  auto* nowhere = reinterpret_cast<char*>(0x10);
+  RecordLayout good(120, 16384);
+  const int32_t usual = x_.GetStatus(kNumber, good.Record(), 0x7FFFF);
+
+  EXPECT_EQ(x_.GetStatus(kNumber, reinterpret_cast<UFRStatus*>(nowhere), 0x7FFFF), 8);
+  EXPECT_NE(Last(kNumber).utf8.find("Access violation at address "), std::string::npos)
+      << Last(kNumber).utf8;
+  uint32_t* filled = reinterpret_cast<uint32_t*>(nowhere);
+  EXPECT_EQ(x_.FiscalDocument(kNumber, "<FiscalDocument DocType=\"Nothing\"/>", nullptr, filled),
+            8);
+  std::vector<char> buffer(100);
+  EXPECT_EQ(x_.GetZReportData(kNumber, buffer.data(), reinterpret_cast<int32_t*>(nowhere)), 8);
+
+  // An XML buffer that points nowhere: the record still arrives, and a
+  // status call that went well otherwise says the buffer failed.
+  ASSERT_EQ(usual, 0);
+  RecordLayout r(120, 16384);
+  std::memcpy(&r.bytes[79], &nowhere, 4);
+  EXPECT_EQ(x_.GetStatus(kNumber, r.Record(), 0x7FFFF), 304);
+  EXPECT_EQ(Last(kNumber).utf8, "UFRStatusIntern.XMLBuffer copy exception");
+  EXPECT_EQ(r.At<int32_t>(116), 365);  // the record itself is written
+
+  // The device is not left locked: the next call runs as before.
+  RecordLayout again(120, 16384);
+  EXPECT_EQ(x_.GetStatus(kNumber, again.Record(), 0x7FFFF), usual);
+}
+
+TEST_F(DriverTest, AnInitReplyBufferThatPointsNowhereFailsTheOpen) {
+  const int32_t n = 160;
+  const std::string config = Config32(ClosedPort());
+  EXPECT_EQ(x_.InitXML(n, config.c_str(), nullptr, nullptr, reinterpret_cast<char*>(0x10)), 8);
+  EXPECT_NE(Last(n).utf8.find("Access violation at address "), std::string::npos) << Last(n).utf8;
+  x_.Done(n);
 }
 
 TEST_F(UnreachablePrinterTest, SmallOrMissingXmlBufferIsLeftAlone) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Dialogs.h"
-#include "Driver.h"
+#include "loader/DriverLoader.h"
 
 namespace tessan::host {
 

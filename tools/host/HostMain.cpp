@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "Actions.h"
-#include "Driver.h"
 #include "Output.h"
 #include "fpCommon/base/Text.h"
+#include "loader/DriverLoader.h"
 #include "platform/Module.h"
 
 namespace {

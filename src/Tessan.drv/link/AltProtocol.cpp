@@ -71,6 +71,7 @@ TAltReceiver::Step TAltReceiver::Consume(uint8_t b) {
     case State::kCommand:
       // After a desynchronisation the frame may answer an older command.
       if (commandCode_ <= 0xFF && b != commandCode_ && !desynchronised_) {
+        anotherCommand_ = true;
         return Fail(kLowBadAnswer, "UnEqual CMD");
       }
       state_ = len_ == 3 ? State::kCrcLow : State::kData;
@@ -89,6 +90,7 @@ TAltReceiver::Step TAltReceiver::Consume(uint8_t b) {
       if (commandCode_ > 0xFF) {
         // The sub-command byte of a fiscal storage command opens the data.
         if (answer_.empty() || answer_[0] != static_cast<uint8_t>(commandCode_)) {
+          anotherCommand_ = !desynchronised_;
           return Fail(kLowBadAnswer, "UnEqual CMDExt");
         }
         answer_.erase(answer_.begin());
@@ -165,6 +167,10 @@ bool TAltProtocol::RecvAnswer(TUFRresult& result) {
     link_.answer_ = receiver.Answer();
     if (step == TAltReceiver::Step::kFailed) {
       result.Set(receiver.Code(), receiver.Text());
+      // The device keeps its last answer under our number, and that answer
+      // is for another command: repeating under the same number would only
+      // fetch it again, so the repetition is a new frame.
+      if (receiver.AnswersAnotherCommand()) link_.altFrameSent_ = false;
     } else if (receiver.Desynchronised()) {
       // The frame is sound but answers another exchange: take the device's
       // number so that the repeated attempt is in step.

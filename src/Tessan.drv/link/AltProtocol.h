@@ -47,6 +47,9 @@ class TAltReceiver {
   const Bytes& Raw() const { return raw_; }
   // The frame carried another sequence number than the link's.
   bool Desynchronised() const { return desynchronised_; }
+  // After kFailed: the frame, under the link's number, answers another
+  // command (UnEqual CMD or CMDExt).
+  bool AnswersAnotherCommand() const { return anotherCommand_; }
   uint16_t Sequence() const { return sequence_; }
 
  private:
@@ -62,6 +65,7 @@ class TAltReceiver {
   uint16_t sequence_ = 0;
   uint16_t crc_ = 0;
   bool desynchronised_ = false;
+  bool anotherCommand_ = false;
   Bytes crcBuffer_;
   Bytes answer_;
   Bytes raw_;
@@ -84,7 +88,8 @@ class TAltProtocol {
   // Up to kAttempts of SendFrame then RecvAnswer.
   bool SendRecv(const Bytes& payload, TUFRresult& result);
   // Sends the frame: under the next sequence number for a new command, under
-  // the same one when the command is repeated.
+  // the same one when the command is repeated after a lost or corrupted
+  // answer, under the next again when the answer was for another command.
   bool SendFrame(const Bytes& payload, TUFRresult& result);
   // Reads and checks the answer frame into the link's answer.
   bool RecvAnswer(TUFRresult& result);

@@ -199,17 +199,21 @@ std::string CodePageToUtf8(std::string_view text, int codePage) {
   }
 }
 
-bool IsValidUtf8(std::string_view text) {
+size_t FirstInvalidUtf8(std::string_view text) {
   size_t pos = 0;
   while (pos < text.size()) {
     const size_t start = pos;
     const char32_t cp = NextCodePoint(text, pos);
     if (cp == kReplacement) {
       // U+FFFD itself is valid when it was really encoded as EF BF BD.
-      if (pos - start != 3 || text.substr(start, 3) != "\xEF\xBF\xBD") return false;
+      if (pos - start != 3 || text.substr(start, 3) != "\xEF\xBF\xBD") return start;
     }
   }
-  return true;
+  return std::string_view::npos;
+}
+
+bool IsValidUtf8(std::string_view text) {
+  return FirstInvalidUtf8(text) == std::string_view::npos;
 }
 
 }  // namespace tessan

@@ -35,5 +35,8 @@ std::string CodePageToUtf8(std::string_view text, int codePage);
 
 // True when the text is well-formed UTF-8.
 bool IsValidUtf8(std::string_view text);
+// Offset of the first byte that starts no well-formed UTF-8 sequence, or
+// npos when there is none.
+size_t FirstInvalidUtf8(std::string_view text);
 
 }  // namespace tessan

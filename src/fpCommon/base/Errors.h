@@ -4,6 +4,7 @@
 // operations catch both and turn them into result codes.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -22,6 +23,18 @@ class TAssertion : public TException {
 
  private:
   std::string source_;
+};
+
+// A refusal of the host's input that names its own result code: the device
+// operation ends with that code and the message, not with an internal
+// exception and a crash report.
+class TRefusal : public TException {
+ public:
+  TRefusal(int32_t code, const std::string& message) : TException(message), code_(code) {}
+  int32_t Code() const { return code_; }
+
+ private:
+  int32_t code_;
 };
 
 // Raises a TAssertion when the condition does not hold.

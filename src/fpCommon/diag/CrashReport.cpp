@@ -11,6 +11,7 @@
 #include "fpCommon/base/Text.h"
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
+#include "platform/Files.h"
 #include "platform/Module.h"
 
 namespace fs = std::filesystem;
@@ -59,8 +60,8 @@ std::string ModuleLine(void* address) {
 std::string StackWalk() {
   std::string out = "-------------------Start STACK------------------";
   out += kCrLf;
-  // Skip this function and StackDump itself.
-  for (void* frame : platform::CaptureStack(2)) {
+  // Skip this function, Dump and its public caller.
+  for (void* frame : platform::CaptureStack(3)) {
     const std::string line = ModuleLine(frame);
     if (line.empty()) break;  // an address outside every module ends the walk
     out += line;
@@ -70,6 +71,9 @@ std::string StackWalk() {
   out += kCrLf;
   return out;
 }
+
+// Builds the report, hands it back and appends it to the dump file.
+std::string Dump(const std::string& head, const void* faultAddress);
 
 }  // namespace
 
@@ -85,20 +89,36 @@ std::string StackDump(const std::string& text) {
   const ActiveException active = CurrentException();
   std::string head = text.empty() ? std::string("Unprocessed exception") : text;
   if (active.present) head += ": " + active.message;
-  std::string description = head + kCrLf + StackWalk();
+  return Dump(head, nullptr);
+}
+
+std::string StackDumpAt(const std::string& text, const void* faultAddress) {
+  return Dump(text.empty() ? std::string("Unprocessed exception") : text, faultAddress);
+}
+
+namespace {
+
+std::string Dump(const std::string& head, const void* faultAddress) {
+  std::string description = head + kCrLf;
+  if (faultAddress != nullptr) {
+    // Where it happened first: the module line of the faulting address.
+    const std::string line = ModuleLine(const_cast<void*>(faultAddress));
+    if (!line.empty()) description += line + kCrLf;
+  }
+  description += StackWalk();
 
   std::lock_guard<std::mutex> guard(DumpLock());
   try {
     const std::string file = StackDumpFileName();
     std::error_code ec;
-    const auto size = fs::file_size(file, ec);
+    const auto size = fs::file_size(platform::FsPath(file), ec);
     if (!ec && size >= static_cast<uintmax_t>(kStackDumpRollSize)) {
       const std::string old = StackDumpOldFileName();
-      fs::remove(old, ec);
-      fs::rename(file, old, ec);
+      fs::remove(platform::FsPath(old), ec);
+      fs::rename(platform::FsPath(file), platform::FsPath(old), ec);
       if (ec) throw std::runtime_error("cannot rename " + file + ": " + ec.message());
     }
-    std::FILE* f = std::fopen(file.c_str(), "ab");
+    std::FILE* f = platform::OpenFile(file, "ab");
     if (f == nullptr) throw std::runtime_error("cannot open " + file);
     const bool written =
         std::fwrite(description.data(), 1, description.size(), f) == description.size();
@@ -109,6 +129,8 @@ std::string StackDump(const std::string& text) {
   }
   return description;
 }
+
+}  // namespace
 
 void ReportFailure(const std::string& text) {
   const ActiveException active = CurrentException();

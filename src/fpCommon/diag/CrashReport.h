@@ -18,6 +18,10 @@ inline constexpr int64_t kStackDumpRollSize = 20971520;
 // "Unprocessed exception".
 std::string StackDump(const std::string& text);
 
+// The same for a hardware fault at faultAddress, whose module line opens the
+// walk.
+std::string StackDumpAt(const std::string& text, const void* faultAddress);
+
 // The one-line last-resort report.
 void ReportFailure(const std::string& text);
 

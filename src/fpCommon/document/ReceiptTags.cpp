@@ -1,5 +1,8 @@
 #include "fpCommon/document/ReceiptTags.h"
 
+#include "fpCommon/base/Errors.h"
+#include "fpCommon/result/ResultCodes.h"
+
 namespace tessan {
 
 T_DiscBase_Tag::T_DiscBase_Tag(const TBinding& binding) : T_IdCodeNameValue_Tag(binding) {
@@ -61,12 +64,16 @@ pugi::xml_node TItem_Tag::RawTLVAttributes() const {
 }
 
 int64_t TItem_Tag::SumToPay() const {
-  // Summed without overflow traps: absurd amounts wrap and the printer's
-  // range checks refuse them.
-  auto sum = static_cast<uint64_t>(Value().AsInteger());
-  for (const auto& discount : discounts_)
-    sum += static_cast<uint64_t>(discount->Value().AsInteger());
-  return static_cast<int64_t>(sum);
+  // A sum past 64 bits must not wrap to a plausible amount that the printer
+  // would accept.
+  int64_t sum = Value().AsInteger();
+  for (const auto& discount : discounts_) {
+    if (__builtin_add_overflow(sum, discount->Value().AsInteger(), &sum)) {
+      throw TRefusal(kAssertInvalidXMLParams,
+                     Path() + " - Value: the sum to pay with the discounts is out of range");
+    }
+  }
+  return sum;
 }
 
 int64_t TItem_Tag::ReadQuantityUnitType() const {

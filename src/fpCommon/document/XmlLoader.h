@@ -21,11 +21,9 @@ struct TXmlLoad {
   std::string error;
 };
 
-// Parses the host's text into doc and checks the document element's name
-// against rootName (exact comparison). The text ends at its first zero byte,
-// as the host passes zero-terminated strings. Texts declared as
-// windows-1251 or cp866 are converted to UTF-8 before parsing; all others
-// are read as UTF-8 (or Latin-1 when so declared).
+// Parses the host's text into doc (strictly, see ParseHostXml: a text that
+// is not one document in an encoding the driver reads is a syntax error) and
+// checks the document element's name against rootName (exact comparison).
 TXmlLoad LoadXmlDocument(pugi::xml_document& doc, std::string_view text, std::string_view rootName);
 
 }  // namespace tessan

@@ -8,6 +8,7 @@
 #include "fpCommon/diag/CrashReport.h"
 #include "fpCommon/host/DeviceTable.h"
 #include "fpCommon/log/Log.h"
+#include "platform/HostCode.h"
 #include "ufr.h"
 
 namespace tessan {
@@ -19,27 +20,43 @@ TDeviceTable& Table() {
   return table;
 }
 
+thread_local const char* t_export = "";
+
+// A hardware fault in the driver's own code (faults in host code and host
+// memory are caught where the driver touches them) cannot be recovered from
+// safely: the device it hit may hold its lock or be half changed. It leaves
+// a crash report and goes on to the host's own handling.
+void ReportDriverFault(const std::string& description, const void* address) {
+  StackDumpAt(std::string(t_export) + ": " + description, address);
+}
+
 // The last-resort guard of every export: describe the exception, log it
 // where possible, and keep whatever result the export held.
 template <typename Fn>
 void Guarded(const char* exportName, int32_t number, Fn&& body) {
-  try {
-    body();
-  } catch (...) {
+  const char* outer = t_export;
+  t_export = exportName;
+  platform::ReportingFaults(&ReportDriverFault, [&] {
     try {
-      const std::string report = StackDump(exportName);
-      if (auto device = Table().Find(number)) {
-        if (TLog* log = device->Log()) log->Write(kLogError, report);
-      }
+      body();
     } catch (...) {
+      try {
+        const std::string report = StackDump(exportName);
+        if (auto device = Table().Find(number)) {
+          if (TLog* log = device->Log()) log->Write(kLogError, report);
+        }
+      } catch (...) {
+      }
     }
-  }
+  });
+  t_export = outer;
 }
 
 void PutShort(uint8_t* field, const std::string& text) {
   const size_t n = std::min<size_t>(text.size(), 255);
-  field[0] = static_cast<uint8_t>(n);
-  std::memcpy(field + 1, text.data(), n);
+  const auto length = static_cast<uint8_t>(n);
+  platform::CopyToHost(field, &length, 1);
+  platform::CopyToHost(field + 1, text.data(), n);
 }
 
 }  // namespace
@@ -139,7 +156,8 @@ UFR_API int32_t UFR_STDCALL UFRMenuOperation(int32_t Number, const char* XMLOper
   int32_t code = kInvalidHandle;
   Guarded("UFRMenuOperation", Number, [&] {
     if (auto device = Table().Find(Number)) {
-      char* reply = ReplyBuffer != nullptr ? *ReplyBuffer : nullptr;
+      char* reply = nullptr;
+      if (ReplyBuffer != nullptr) platform::CopyFromHost(&reply, ReplyBuffer, sizeof reply);
       code = device->MenuOperation(DocumentArgument(XMLOperation), reply);
     }
   });
@@ -157,7 +175,10 @@ UFR_API int32_t UFR_STDCALL UFRGetOptions(int32_t Number, uint64_t* Options, uin
       PutHostShortString(DriverState, DriverStateMax, "No device initialized");
       return;
     }
-    if (Options != nullptr) *Options = 0;
+    if (Options != nullptr) {
+      const uint64_t none = 0;
+      platform::CopyToHost(Options, &none, sizeof none);
+    }
     PutHostShortString(DriverName, DriverNameMax, "UFR some driver");
     PutHostShortString(DriverState, DriverStateMax, "");
     code = device->GetOptions(Options, DriverName, DriverNameMax, VersionInfo, VersionInfoMax,
@@ -172,8 +193,9 @@ UFR_API void UFR_STDCALL UFRGetLastLogicError(int32_t Number, UFRLastLogicError*
     auto device = Table().Find(Number);
     if (!device) return;
     const TUFRresult::Snapshot last = device->LastResult();
-    ErrorInfo->Size = sizeof(UFRLastLogicError);
-    ErrorInfo->ResultCode = last.code;
+    const int32_t size = sizeof(UFRLastLogicError);
+    platform::CopyToHost(&ErrorInfo->Size, &size, sizeof size);
+    platform::CopyToHost(&ErrorInfo->ResultCode, &last.code, sizeof last.code);
     PutShort(ErrorInfo->MessageAnsi, Utf8ToCodePage(last.message, kCodePageSystem));
     PutShort(ErrorInfo->MessageUtf8, last.message);
   });

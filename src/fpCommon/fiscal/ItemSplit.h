@@ -15,7 +15,8 @@ struct TItemSplit {
   int64_t price2;
 };
 
-// ((x + 500) div 1000) × 1000, div truncating.
+// ((x + 500) div 1000) × 1000, div truncating. Values that leave 64 bits on
+// the way (here and in SplitItem) raise a TRefusal with code 303.
 int64_t NearestKopeck(int64_t x);
 
 // sum: kopecks × 1000 (the scale of price × quantity); quantity: thousandths

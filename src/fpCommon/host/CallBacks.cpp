@@ -6,6 +6,7 @@
 #include "fpCommon/base/Text.h"
 #include "fpCommon/i18n/MessageCatalogue.h"
 #include "fpCommon/log/Log.h"
+#include "platform/HostCode.h"
 #include "platform/Module.h"
 
 namespace tessan {
@@ -43,7 +44,9 @@ std::string CallbackLine(const char* label, const void* p) {
   if (p != nullptr) platform::DescribeAddress(p, offset, module);
   const size_t slash = module.find_last_of("\\/");
   if (slash != std::string::npos) module.erase(0, slash + 1);
-  return Format("%s: at 0x%s in %s", label, HexU(offset, 1).c_str(), module.c_str());
+  // All the digits of an address, as in the pointer line above it.
+  return Format("%s: at 0x%s in %s", label,
+                HexU(offset, static_cast<int>(sizeof(void*) * 2)).c_str(), module.c_str());
 }
 
 }  // namespace
@@ -108,7 +111,9 @@ int32_t TCallBacks::ShowCashDialog(const std::string& title, const std::string& 
     record.Result = 0;
     record.PassThrough = passThrough;
     try {
-      interfaceCallback_(platform::ModuleHandle(), number_, 1, 1, &record);
+      // A host whose dialog faults gets "Cancel", not a crashed process.
+      platform::CallHost(
+          [&] { interfaceCallback_(platform::ModuleHandle(), number_, 1, 1, &record); });
       answer = record.Result;
       error.clear();
     } catch (const std::exception& e) {

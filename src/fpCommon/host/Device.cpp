@@ -15,6 +15,7 @@
 #include "fpCommon/host/Parameters.h"
 #include "fpCommon/i18n/MessageCatalogue.h"
 #include "fpCommon/log/Log.h"
+#include "platform/HostCode.h"
 
 namespace tessan {
 namespace {
@@ -24,10 +25,11 @@ constexpr size_t kReplyLimit = 524288;  // host reply buffers hold 0x80000 bytes
 
 // Copies a reply text and its terminating zero into a host buffer, cut so
 // that text and zero fit the buffer size the host interface promises.
+// A buffer that points nowhere raises platform::HostFault.
 void CopyReply(char* buffer, const std::string& text) {
   const size_t n = std::min(text.size(), kReplyLimit - 1);
-  std::memcpy(buffer, text.data(), n);
-  buffer[n] = '\0';
+  platform::CopyToHost(buffer, text.c_str(), n);
+  platform::CopyToHost(buffer + n, "", 1);
 }
 
 int32_t Fit32(int64_t value, const char* name) {
@@ -53,8 +55,9 @@ std::string ElapsedText(TDateTime start, TDateTime end) {
 void PutHostShortString(uint8_t* buffer, int32_t max, const std::string& text) {
   if (buffer == nullptr || max < 0) return;
   const size_t n = std::min<size_t>({text.size(), static_cast<size_t>(max), 255});
-  buffer[0] = static_cast<uint8_t>(n);
-  std::memcpy(buffer + 1, text.data(), n);
+  const auto length = static_cast<uint8_t>(n);
+  platform::CopyToHost(buffer, &length, 1);
+  platform::CopyToHost(buffer + 1, text.data(), n);
 }
 
 // The common frame of a host call: lock, call line, body under a guard, the
@@ -106,7 +109,16 @@ class TUFRdevice::Call {
   std::string replyText;
 
  private:
+  // Called inside a handler. A refusal of the host's input is an ordinary
+  // result; anything else is the driver's fault and gets a crash report.
   void Caught() {
+    try {
+      throw;
+    } catch (const TRefusal& refusal) {
+      device_.result_->Set(refusal.Code(), refusal.what());
+      return;
+    } catch (...) {
+    }
     exceptionReport_ = StackDump("UFR." + std::string(exitName_));
     device_.result_->Set(kInternalException, exceptionReport_);
   }
@@ -123,10 +135,10 @@ TUFRdevice::TUFRdevice(int32_t number, const std::string& xmlParams,
                        char* xmlReturn, const TProtoClass& protoClass, platform::Clock& clock)
     : number_(number), protoClass_(protoClass), clock_(clock) {
   std::lock_guard<std::recursive_mutex> guard(lock_);
-  if (xmlReturn != nullptr) xmlReturn[0] = '\0';
   std::string exceptionReport;
   std::string replyText;
   try {
+    if (xmlReturn != nullptr) platform::CopyToHost(xmlReturn, "", 1);
     if (Initialise(xmlParams, interfaceCallback, propCallback)) {
       result_->SetOperation("Device protocol");
       proto_ = protoClass_.create(*driverParams_, *result_, *log_, *callbacks_, clock_);
@@ -251,7 +263,6 @@ bool TUFRdevice::CreateLog() {
 bool TUFRdevice::BuildInitReply(char* xmlReturn, std::string& replyText) {
   if (xmlReturn == nullptr) return true;
   result_->SetOperation("XML return buffer processing");
-  xmlReturn[0] = '\0';
   TOptionSet options = 0;
   proto_->GetOptions(options);
   TUFRInitXMLReturn reply(protoClass_.maxProtocolSupported, DriverFileDescription(),
@@ -364,9 +375,13 @@ int32_t TUFRdevice::GetStatus(UFRStatus* status, uint32_t fields) {
   int32_t recordSize = 0;
   int32_t bufferSize = 0;
   if (status != nullptr) {
-    std::memcpy(&recordSize, status, sizeof recordSize);
-    if (recordSize >= static_cast<int32_t>(offsetof(UFRStatus, XMLBufferSize) + 4)) {
-      bufferSize = status->XMLBufferSize;
+    try {
+      platform::CopyFromHost(&recordSize, status, sizeof recordSize);
+      if (recordSize >= static_cast<int32_t>(offsetof(UFRStatus, XMLBufferSize) + 4)) {
+        platform::CopyFromHost(&bufferSize, &status->XMLBufferSize, sizeof bufferSize);
+      }
+    } catch (const platform::HostFault&) {
+      recordSize = -1;  // filling the record below fails and says why
     }
   }
   if (proto_) proto_->Status().ResetRequests(fields);
@@ -417,10 +432,19 @@ int32_t TUFRdevice::FiscalDocument(const std::string& xmlDoc, UFRStatus* status,
 int32_t TUFRdevice::GetZReportData(char* xmlBuffer, int32_t* bufferSize) {
   Call call(*this, "UFR.GetZReportData", "GetZReportData");
   call.LogCall(nullptr);
-  const int32_t capacity = bufferSize != nullptr ? *bufferSize : 0;
-  if (bufferSize != nullptr) *bufferSize = 0;
+  int32_t capacity = 0;
   int64_t needed = 0;
+  bool sizeReadable = true;
+  call.Always([&] {
+    if (bufferSize == nullptr) return;
+    sizeReadable = false;
+    platform::CopyFromHost(&capacity, bufferSize, sizeof capacity);
+    const int32_t none = 0;
+    platform::CopyToHost(bufferSize, &none, sizeof none);
+    sizeReadable = true;
+  });
   call.Run([&] {
+    if (!sizeReadable) return true;  // the result already tells why
     result_->SetOperation("GetZReportData");
     std::string text;
     bool present = false;
@@ -431,9 +455,12 @@ int32_t TUFRdevice::GetZReportData(char* xmlBuffer, int32_t* bufferSize) {
     }
     call.replyText = text;
     needed = static_cast<int64_t>(text.size()) + 1;
-    if (bufferSize != nullptr) *bufferSize = static_cast<int32_t>(needed);
+    if (bufferSize != nullptr) {
+      const auto size = static_cast<int32_t>(needed);
+      platform::CopyToHost(bufferSize, &size, sizeof size);
+    }
     if (xmlBuffer != nullptr && bufferSize != nullptr && needed <= capacity) {
-      std::memcpy(xmlBuffer, text.c_str(), static_cast<size_t>(needed));
+      platform::CopyToHost(xmlBuffer, text.c_str(), static_cast<size_t>(needed));
       result_->Set(kOk);
     } else {
       result_->Set(kAssertInsufficientBufferSize, "");
@@ -455,7 +482,7 @@ int32_t TUFRdevice::GetOptions(uint64_t* options, uint8_t* driverName, int32_t d
     proto_->GetOptions(set);
     const std::string name = DriverFileDescription();
     const std::string version = DriverVersionText();
-    if (options != nullptr) *options = set;
+    if (options != nullptr) platform::CopyToHost(options, &set, sizeof set);
     PutHostShortString(driverName, driverNameMax, name);
     PutHostShortString(versionInfo, versionInfoMax, version);
     PutHostShortString(driverState, driverStateMax, "");
@@ -480,7 +507,7 @@ int32_t TUFRdevice::MenuOperation(const std::string& xmlOperation, char* replyBu
     result_->SetOperation("MenuOperation");
     if (!proto_->MenuOperation(operation, reply, *result_)) return false;
     if (replyBuffer != nullptr) {
-      replyBuffer[0] = '\0';
+      platform::CopyToHost(replyBuffer, "", 1);
       call.replyText = reply.XMLText();
       CopyReply(replyBuffer, call.replyText);
     }

@@ -1,8 +1,12 @@
 #include "fpCommon/host/DeviceTable.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+
+#include "platform/Files.h"
+#include "platform/HostCode.h"
 
 namespace tessan {
 
@@ -17,17 +21,27 @@ std::shared_ptr<TUFRdevice> TDeviceTable::Find(int32_t number) const {
 int32_t TDeviceTable::Open(int32_t number, const std::string& xmlParams,
                            UFRInterfaceCallback interfaceCallback, UFRPropCallback propCallback,
                            char* xmlReturn) {
-  if (Find(number)) return kInvalidHandle;
-  // Opening talks to the printer: it runs outside the table lock so other
-  // devices are not held up.
-  auto device = std::make_shared<TUFRdevice>(number, xmlParams, interfaceCallback, propCallback,
-                                             xmlReturn, protoClass_, clock_);
+  {
+    // The number belongs to the first caller that reserves it, before any
+    // device is built: a second open of the same number is refused at once
+    // instead of building a device (and talking to its printer) for nothing.
+    std::lock_guard<std::mutex> guard(lock_);
+    if (TakenLocked(number)) return kInvalidHandle;
+    reserved_.push_back(number);
+  }
+  std::shared_ptr<TUFRdevice> device;
+  try {
+    // Opening talks to the printer: it runs outside the table lock so other
+    // devices are not held up.
+    device = std::make_shared<TUFRdevice>(number, xmlParams, interfaceCallback, propCallback,
+                                          xmlReturn, protoClass_, clock_);
+  } catch (...) {
+    Unreserve(number);
+    throw;
+  }
   const int32_t code = device->InitCode();
   std::lock_guard<std::mutex> guard(lock_);
-  for (const auto& slot : slots_) {
-    // Another thread opened the same number meanwhile: keep the first one.
-    if (slot && slot->Number() == number) return kInvalidHandle;
-  }
+  reserved_.erase(std::find(reserved_.begin(), reserved_.end(), number));
   for (auto& slot : slots_) {
     if (!slot) {
       slot = std::move(device);
@@ -36,6 +50,20 @@ int32_t TDeviceTable::Open(int32_t number, const std::string& xmlParams,
   }
   slots_.push_back(std::move(device));
   return code;
+}
+
+bool TDeviceTable::TakenLocked(int32_t number) const {
+  if (std::find(reserved_.begin(), reserved_.end(), number) != reserved_.end()) return true;
+  for (const auto& slot : slots_) {
+    if (slot && slot->Number() == number) return true;
+  }
+  return false;
+}
+
+void TDeviceTable::Unreserve(int32_t number) {
+  std::lock_guard<std::mutex> guard(lock_);
+  const auto at = std::find(reserved_.begin(), reserved_.end(), number);
+  if (at != reserved_.end()) reserved_.erase(at);
 }
 
 void TDeviceTable::Close(int32_t number) {
@@ -73,15 +101,15 @@ int TDeviceTable::SlotOf(int32_t number) const {
 }
 
 std::string DocumentArgument(const char* text) {
-  if (text == nullptr) return {};
-  std::string value(text);
+  std::string value = platform::HostText(text);
   // Only something shaped like a path is looked up on disk.
   if (value.empty() || value.size() > 1024 || value.find_first_of("<\r\n") != std::string::npos) {
     return value;
   }
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(value, ec)) return value;
-  std::ifstream in(value, std::ios::binary);
+  const std::filesystem::path path = platform::FsPath(value);
+  if (!std::filesystem::is_regular_file(path, ec)) return value;
+  std::ifstream in(path, std::ios::binary);
   if (!in) return value;
   std::string content;
   std::string line;

@@ -25,8 +25,9 @@ class TDeviceTable {
   // The device open under the number, or null. The reference keeps the
   // device alive for the caller even if another thread closes it meanwhile.
   std::shared_ptr<TUFRdevice> Find(int32_t number) const;
-  // Opens a device (UFRInitXML): 5 when the number is taken, else the code
-  // of its initialisation; the device is kept even when that failed.
+  // Opens a device (UFRInitXML): 5 when the number is taken or another call
+  // is opening it, else the code of its initialisation; the device is kept
+  // even when that failed.
   int32_t Open(int32_t number, const std::string& xmlParams, UFRInterfaceCallback interfaceCallback,
                UFRPropCallback propCallback, char* xmlReturn);
   // Closes a device (UFRDone); an unknown number is ignored.
@@ -39,9 +40,13 @@ class TDeviceTable {
   int SlotOf(int32_t number) const;
 
  private:
+  bool TakenLocked(int32_t number) const;
+  void Unreserve(int32_t number);
+
   const TProtoClass& protoClass_;
   platform::Clock& clock_;
   std::vector<std::shared_ptr<TUFRdevice>> slots_;
+  std::vector<int32_t> reserved_;  // numbers whose devices are being built
   mutable std::mutex lock_;
 };
 

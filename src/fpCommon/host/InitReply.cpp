@@ -87,10 +87,10 @@ std::string TUFRInitXMLReturn::XMLText() const {
 TMenuOperation::TMenuOperation(const std::string& text, std::string& errorText) : xmlText(text) {
   errorText.clear();
   pugi::xml_document doc;
-  const pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());
-  if (!parsed || !doc.document_element()) {
-    errorText = std::string("MenuOperation xml loading syntax error: ") +
-                (parsed ? "no document element" : parsed.description());
+  const THostXml parsed = ParseHostXml(doc, text);
+  if (!parsed) {
+    errorText = "MenuOperation xml loading syntax error: " +
+                (parsed.noElement ? std::string("no document element") : parsed.error);
     return;
   }
   pugi::xml_node root = doc.document_element();

@@ -7,6 +7,7 @@
 #include <pugixml.hpp>
 
 #include "fpCommon/base/Text.h"
+#include "fpCommon/base/Xml.h"
 
 namespace tessan {
 namespace {
@@ -46,10 +47,24 @@ constexpr std::array<TParameterDef, 22> kDriverParameters = {{
     {"AlwaysPrintCorrRec", "0", true},
 }};
 
-// Layout-A element texts often carry the indentation of the file around the
-// value; that layout whitespace is not part of any parameter.
+// Layout-A element texts carry the indentation of the file around the value.
+// A blank run at either end that holds a line break is that layout and is
+// dropped (at the end, from its first line break on); blanks on the value's
+// own line belong to the value, so a prefix such as "Кассир " keeps its
+// space.
 std::string ElementText(const pugi::xml_node& element) {
-  return std::string(TrimControl(element.text().get()));
+  std::string_view s = element.text().get();
+  const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  size_t begin = 0;
+  while (begin < s.size() && isBlank(s[begin]))
+    ++begin;
+  if (s.substr(0, begin).find_first_of("\r\n") != std::string_view::npos) s.remove_prefix(begin);
+  size_t end = s.size();
+  while (end > 0 && isBlank(s[end - 1]))
+    --end;
+  const size_t lineBreak = s.find_first_of("\r\n", end);
+  if (lineBreak != std::string_view::npos) s = s.substr(0, lineBreak);
+  return std::string(s);
 }
 
 TParameter MakeDefault(const TParameterDef& def) {
@@ -103,10 +118,9 @@ const TParameter& TParameters::GetParam(size_t index) const {
 
 bool TParameters::Read(std::span<const TParameterDef> table, std::string& errorText) {
   pugi::xml_document doc;
-  const pugi::xml_parse_result parsed = doc.load_buffer(xmlText_.data(), xmlText_.size());
-  if (!parsed) {
-    errorText = std::string("XML parse error: ") + parsed.description() + " at offset " +
-                std::to_string(parsed.offset);
+  const THostXml parsed = ParseHostXml(doc, xmlText_);
+  if (!parsed.error.empty()) {
+    errorText = "XML parse error: " + parsed.error;
     return false;
   }
   const pugi::xml_node root = doc.document_element();
@@ -157,11 +171,12 @@ bool TParameters::Read(std::span<const TParameterDef> table, std::string& errorT
       if (element.type() != pugi::node_element) continue;
       for (size_t i = 0; i < table.size(); ++i) {
         if (!AsciiIEquals(element.name(), table[i].name)) continue;
+        // Blanks are never part of a number, wherever they stand.
         const std::string text = ElementText(element);
-        params_[i] = TParameter(element.name(), text, text, false);
+        params_[i] = TParameter(element.name(), std::string(TrimControl(text)), text, false);
         if (table[i].isInteger && !params_[i].IsInteger()) {
           errorText = Format("Parameter %s value %s is not integer value",
-                             std::string(table[i].name).c_str(), text.c_str());
+                             std::string(table[i].name).c_str(), params_[i].IntegerValue().c_str());
           return false;
         }
       }

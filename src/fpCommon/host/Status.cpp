@@ -11,6 +11,7 @@
 #include "fpCommon/log/Log.h"
 #include "fpCommon/result/UFRresult.h"
 #include "platform/Clock.h"
+#include "platform/HostCode.h"
 
 namespace tessan {
 namespace {
@@ -194,9 +195,9 @@ void TfpStatus::ToHost(UFRStatus* record, uint32_t* fieldsFilled, TUFRresult& re
   size_t n = 0;
   if (record != nullptr) {
     int32_t size = 0;
-    std::memcpy(&size, record, sizeof size);
+    platform::CopyFromHost(&size, record, sizeof size);
     n = static_cast<size_t>(std::clamp<int64_t>(size, 0, sizeof(UFRStatus)));
-    std::memcpy(&work, record, n);
+    platform::CopyFromHost(&work, record, n);
   }
   // An address cut by a short Size, or without its size field, is no buffer.
   const bool hasBuffer = n >= offsetof(UFRStatus, XMLBufferSize) + sizeof(work.XMLBufferSize);
@@ -208,8 +209,7 @@ void TfpStatus::ToHost(UFRStatus* record, uint32_t* fieldsFilled, TUFRresult& re
     if (xmlBuffer != nullptr) {
       pugi::xml_document doc;
       const std::string& current = XMLbuffer().Value();
-      if (!XMLbuffer().Filled() || current.empty() || !doc.load_string(current.c_str()) ||
-          !doc.document_element()) {
+      if (!XMLbuffer().Filled() || current.empty() || !ParseOwnXml(doc, current)) {
         NewXmlDocument(doc, fiscalDocument ? "FiscalDocumentReturn" : "GetStatusReturn");
       }
       pugi::xml_node root = doc.document_element();
@@ -269,11 +269,11 @@ void TfpStatus::ToHost(UFRStatus* record, uint32_t* fieldsFilled, TUFRresult& re
       error = Format("Need UFRStatus.XMLBufferSize %d or more", static_cast<int>(needed));
     } else {
       try {
-        std::memcpy(xmlBuffer, text.data(), text.size());
-        xmlBuffer[text.size()] = '\0';
-        xmlBuffer[text.size() + 1] = '\0';
-      } catch (...) {
+        platform::CopyToHost(xmlBuffer, text.data(), text.size());
+        platform::CopyToHost(xmlBuffer + text.size(), "\0", 2);
+      } catch (const platform::HostFault& fault) {
         error = "UFRStatusIntern.XMLBuffer copy exception";
+        log_.Write(kLogError, fault.what());
       }
     }
     if (!error.empty()) {
@@ -286,8 +286,11 @@ void TfpStatus::ToHost(UFRStatus* record, uint32_t* fieldsFilled, TUFRresult& re
     }
   }
 
-  if (record != nullptr) std::memcpy(record, &work, n);
-  if (fieldsFilled != nullptr) *fieldsFilled = FilledMask();
+  if (record != nullptr) platform::CopyToHost(record, &work, n);
+  if (fieldsFilled != nullptr) {
+    const uint32_t mask = FilledMask();
+    platform::CopyToHost(fieldsFilled, &mask, sizeof mask);
+  }
 }
 
 }  // namespace tessan

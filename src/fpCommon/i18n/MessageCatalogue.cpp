@@ -9,6 +9,7 @@
 
 #include "fpCommon/base/Encoding.h"
 #include "platform/Charset.h"
+#include "platform/Files.h"
 #include "platform/Module.h"
 
 namespace fs = std::filesystem;
@@ -108,11 +109,13 @@ std::vector<std::string> FindFiles(const std::string& folder, const std::string&
                                    const std::string& suffix, bool wildcard) {
   std::vector<std::string> found;
   std::error_code ec;
-  for (fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(folder), ec), end;
+  for (fs::directory_iterator it(folder.empty() ? fs::path(".") : platform::FsPath(folder), ec),
+       end;
        !ec && it != end; it.increment(ec)) {
     if (!it->is_regular_file(ec)) continue;
-    const std::string name = it->path().filename().string();
-    if (NameMatches(name, prefix, suffix, wildcard)) found.push_back(it->path().string());
+    const std::string name = platform::Utf8Path(it->path().filename());
+    if (NameMatches(name, prefix, suffix, wildcard))
+      found.push_back(platform::Utf8Path(it->path()));
   }
   std::sort(found.begin(), found.end());
   return found;
@@ -172,7 +175,7 @@ void TDict::SetCharsetLocked(int charset) {
 
 void TDict::LoadFileLocked(const std::string& path, const std::string* language) {
   pugi::xml_document doc;
-  if (!doc.load_file(path.c_str())) return;
+  if (!doc.load_file(platform::FsPath(path).c_str())) return;
   pugi::xml_node root = doc.document_element();
   if (std::string_view(root.name()) != "xliff") return;
   pugi::xml_node file = root.child("file");

@@ -7,6 +7,7 @@
 #include "fpCommon/base/DateTime.h"
 #include "fpCommon/base/Encoding.h"
 #include "platform/Diagnostics.h"
+#include "platform/Files.h"
 #include "platform/Module.h"
 
 namespace tessan {
@@ -18,6 +19,25 @@ constexpr const char* kHeaderHead =
     "++++++++++++ copy of init block enter { ++++++++++++++++++++++++++++++++++++++\r\n\r\n";
 constexpr const char* kHeaderTail =
     "\r\n------------ copy of init block leave } --------------------------------------\r\n\r\n";
+
+// Characters of a UTF-8 text (its bytes that start a character).
+size_t Utf8Length(std::string_view text) {
+  size_t n = 0;
+  for (const char c : text) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+  }
+  return n;
+}
+
+// The first limit characters of a UTF-8 text.
+std::string Utf8Prefix(const std::string& text, size_t limit) {
+  size_t n = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && n++ == limit)
+      return text.substr(0, i);
+  }
+  return text;
+}
 
 // The log file's name: the module's name with ".log", numbered per device.
 std::string LogFileName(int32_t deviceNumber) {
@@ -31,10 +51,10 @@ std::string LogFileName(int32_t deviceNumber) {
 std::string LogFolder(const std::string& configured) {
   if (!configured.empty()) {
     std::string folder = platform::ExpandEnvironment(configured);
-    if (folder.size() > 260) folder.resize(260);
+    folder = Utf8Prefix(folder, 260);  // characters, not bytes
     std::error_code ec;
-    if (std::filesystem::is_directory(folder, ec) ||
-        std::filesystem::create_directories(folder, ec)) {
+    const std::filesystem::path path = platform::FsPath(folder);
+    if (std::filesystem::is_directory(path, ec) || std::filesystem::create_directories(path, ec)) {
       const char last = folder.back();
       if (last != '/' && last != '\\')
         folder += folder.find('\\') != std::string::npos ? '\\' : '/';
@@ -110,6 +130,9 @@ std::unique_ptr<TLog> TLog::InMemory(int32_t level, platform::Clock& clock) {
 TLog::~TLog() = default;
 
 void TLog::Write(int32_t level, std::string_view text) {
+  // The time is taken under the lock, so that lines of several threads
+  // carry their stamps in the order they are written.
+  std::lock_guard<std::mutex> guard(lock_);
   const std::string stamp = FormatDateTime("yyyy.mm.dd hh:nn:ss.zzz", clock_.Now());
   std::string line;
   line.reserve(stamp.size() + text.size() + 32);
@@ -121,11 +144,12 @@ void TLog::Write(int32_t level, std::string_view text) {
   line += text;
   line += kCrLf;
 
-  std::lock_guard<std::mutex> guard(lock_);
   int32_t effective = level_;
   if (collecting_) {
     std::string collected = line;
-    if (initBlock_.size() + collected.size() > initBlockLimit_) {
+    const size_t chars = Utf8Length(collected);
+    initBlockChars_ += chars;
+    if (initBlockChars_ > initBlockLimit_) {
       collected += kCrLf;
       collected += "...";
       collected += kCrLf;

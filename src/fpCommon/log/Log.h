@@ -94,7 +94,8 @@ class TLog {
   mutable std::mutex lock_;
   bool collecting_ = true;
   std::string initBlock_;
-  size_t initBlockLimit_ = kRingSize;
+  size_t initBlockChars_ = 0;          // characters, not bytes, of initBlock_
+  size_t initBlockLimit_ = kRingSize;  // in characters
   std::vector<LogRecord> memory_;
 };
 

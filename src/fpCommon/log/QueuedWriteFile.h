@@ -2,17 +2,17 @@
 // copy into a ring buffer; the thread writes, rotates by size and packs old
 // files into ZIP archives, so a log line never waits for the disk unless the
 // ring is full.
+//
+// The ring, the file and the thread's state live in a core that the thread
+// shares: a writer whose thread does not stop in time (a disk that hangs)
+// is left running on its own instead of holding up the device's close.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
-#include <vector>
 
 #include "platform/Clock.h"
 
@@ -26,12 +26,20 @@ class TQueuedWriteFile {
     kDropOnError = 4,  // drop data when in error and the ring is full
   };
 
-  // fileName is the base name with folder and extension (…/Tessan_1.log);
-  // the dated files and the archive folder are derived from it. The archive
-  // folder is named after archiveStem (the module name) plus ".logs.archive".
+  // How long destruction waits for the thread to write out and end.
+  static constexpr int64_t kStopWaitMs = 10000;
+
+  // fileName is the base name with folder and extension (…/Tessan_1.log),
+  // in UTF-8; the dated files and the archive folder are derived from it.
+  // The archive folder is named after archiveStem (the module name) plus
+  // ".logs.archive". The clock must outlive the writer's thread.
   TQueuedWriteFile(std::string fileName, uint8_t options, int64_t rotateSize, size_t bufferSize,
                    int32_t archiveCount, std::string archiveStem,
                    platform::Clock& clock = platform::SystemClock());
+  // Lets the thread write out everything queued and waits for it up to
+  // kStopWaitMs on the clock; a thread still busy then is left to finish
+  // alone. While the module unloads, the queued bytes are written from the
+  // calling thread and the writer's thread is left where it waits.
   ~TQueuedWriteFile();
   TQueuedWriteFile(const TQueuedWriteFile&) = delete;
   TQueuedWriteFile& operator=(const TQueuedWriteFile&) = delete;
@@ -48,52 +56,17 @@ class TQueuedWriteFile {
   // the writer is in error). For shutdown paths and tests.
   void WaitFlushed();
 
-  const std::string& BaseFileName() const { return baseName_; }
+  const std::string& BaseFileName() const;
   std::string CurrentFileName() const;
-  std::string ArchiveFolder() const { return archiveFolder_; }
+  std::string ArchiveFolder() const;
   bool InError() const;
   std::string ErrorText() const;
 
  private:
-  void ThreadLoop();
-  void Flush();
-  void FlushUnguarded();
-  void Archive();
-  size_t UsedLocked() const;
-  size_t FreeLocked() const;
-
-  const std::string baseName_;
-  const std::string folder_;
-  const std::string stem_;       // base name without extension: …/Tessan_1
-  const std::string extension_;  // .log
-  const std::string archiveFolder_;
-  const uint8_t options_;
-  const int64_t rotateSize_;
-  const int32_t archiveCount_;
-  platform::Clock& clock_;
-
-  // The ring and its positions, guarded by bufferLock_.
-  std::vector<char> ring_;
-  size_t readPos_ = 0;
-  size_t writePos_ = 0;
-  mutable std::mutex bufferLock_;
-  std::condition_variable dataEvent_;   // bytes were queued, or termination
-  std::condition_variable spaceEvent_;  // bytes were written out
-  bool dataPending_ = false;
-  bool terminate_ = false;
-  bool inError_ = false;
-  std::string errorText_;
-
-  std::mutex writersLock_;        // one writer at a time, so lines keep their order
-  mutable std::mutex flushLock_;  // the file and its name belong to the flushing side
-  std::mutex headerLock_;
-  std::string header_;
-  std::string headerBlock_;
-  std::string headerTail_;
-
-  std::FILE* file_ = nullptr;
-  std::string currentName_;
+  class Core;
+  std::shared_ptr<Core> core_;
   std::thread thread_;
+  platform::Clock& clock_;
 };
 
 }  // namespace tessan

@@ -4,8 +4,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <vector>
+
+#include "platform/Files.h"
 
 namespace tessan {
 namespace {
@@ -26,6 +29,11 @@ void Put32(std::vector<unsigned char>& out, unsigned long v) {
     out.push_back(static_cast<unsigned char>((v >> (8 * i)) & 0xFF));
 }
 
+void RemoveFile(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::remove(platform::FsPath(path), ec);
+}
+
 bool WriteAll(std::FILE* f, const void* data, size_t size) {
   return size == 0 || std::fwrite(data, 1, size, f) == size;
 }
@@ -43,19 +51,19 @@ void DosDateTime(TDateTime value, unsigned& date, unsigned& time) {
 bool ZipSingleFile(const std::string& zipPath, const std::string& sourcePath,
                    const std::string& storedName, TDateTime modified, int level,
                    std::string& error) {
-  File in(std::fopen(sourcePath.c_str(), "rb"));
+  File in(platform::OpenFile(sourcePath, "rb"));
   if (!in) {
     error = "cannot open " + sourcePath;
     return false;
   }
-  File out(std::fopen(zipPath.c_str(), "wb"));
+  File out(platform::OpenFile(zipPath, "wb"));
   if (!out) {
     error = "cannot create " + zipPath;
     return false;
   }
   auto fail = [&](const std::string& why) {
     out.reset();
-    std::remove(zipPath.c_str());
+    RemoveFile(zipPath);
     error = why;
     return false;
   };
@@ -162,7 +170,7 @@ bool ZipSingleFile(const std::string& zipPath, const std::string& sourcePath,
     return fail("cannot write " + zipPath);
   }
   if (std::fclose(out.release()) != 0) {
-    std::remove(zipPath.c_str());
+    RemoveFile(zipPath);
     error = "cannot close " + zipPath;
     return false;
   }

@@ -129,4 +129,8 @@ std::string GetEnv(const std::string& name) {
   return v != nullptr ? v : "";
 }
 
+void EndProcessNow(int code) {
+  _exit(code);
+}
+
 }  // namespace tessan::platform

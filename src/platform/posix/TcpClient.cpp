@@ -40,18 +40,21 @@ int64_t NowMs() {
   return SystemClock().MonotonicMs();
 }
 
-// Waits for the events within timeoutMs (negative: no limit); false on timeout.
-bool WaitFor(int fd, short events, int64_t timeoutMs, const char* what) {
-  const int64_t deadline = NowMs() + std::max<int64_t>(timeoutMs, 0);
+// The moment timeoutMs from now; a negative time counts as none.
+int64_t DeadlineAfter(int64_t timeoutMs) {
+  return NowMs() + std::max<int64_t>(timeoutMs, 0);
+}
+
+// Waits for the events until the deadline; false once it has passed. There
+// is no unlimited wait: a deadline that has already passed (the remaining
+// time ran out, or a caller's arithmetic went negative) still polls once
+// without waiting, so data already there is not missed.
+bool WaitUntil(int fd, short events, int64_t deadlineMs, const char* what) {
   for (;;) {
-    int wait = -1;
-    if (timeoutMs >= 0) {
-      const int64_t left = deadline - NowMs();
-      if (left < 0) return false;
-      wait = static_cast<int>(std::min<int64_t>(left, std::numeric_limits<int>::max()));
-    }
+    const int64_t left = std::max<int64_t>(deadlineMs - NowMs(), 0);
     pollfd p{fd, events, 0};
-    const int r = ::poll(&p, 1, wait);
+    const int r =
+        ::poll(&p, 1, static_cast<int>(std::min<int64_t>(left, std::numeric_limits<int>::max())));
     if (r > 0) return true;
     if (r == 0) return false;
     if (errno != EINTR) RaiseErrno(what, errno);
@@ -92,7 +95,7 @@ class PosixTcpClient final : public TcpClient {
         error = errno;
         if (error == EINPROGRESS) {
           error = ETIMEDOUT;
-          if (WaitFor(fd, POLLOUT, timeoutMs_, "poll")) {
+          if (WaitUntil(fd, POLLOUT, DeadlineAfter(timeoutMs_), "poll")) {
             socklen_t size = sizeof error;
             if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) error = errno;
           }
@@ -132,15 +135,17 @@ class PosixTcpClient final : public TcpClient {
   void WriteAll(const uint8_t* data, size_t size) override {
     RequireConnected();
     size_t done = 0;
+    int64_t deadline = DeadlineAfter(timeoutMs_);
     while (done < size) {
       const ssize_t w = ::send(fd_, data + done, size - done, MSG_NOSIGNAL);
       if (w > 0) {
         done += static_cast<size_t>(w);
+        deadline = DeadlineAfter(timeoutMs_);
         continue;
       }
       if (w < 0 && errno == EINTR) continue;
       if (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK) RaiseErrno("send()", errno);
-      if (!WaitFor(fd_, POLLOUT, timeoutMs_, "poll")) {
+      if (!WaitUntil(fd_, POLLOUT, deadline, "poll")) {
         throw TcpError(Format("send(): no progress within %d ms", timeoutMs_));
       }
     }
@@ -148,7 +153,7 @@ class PosixTcpClient final : public TcpClient {
 
   uint8_t ReadByte(int timeoutMs) override {
     RequireConnected();
-    const int64_t deadline = NowMs() + std::max(timeoutMs, 0);
+    const int64_t deadline = DeadlineAfter(timeoutMs);
     for (;;) {
       uint8_t byte = 0;
       const ssize_t r = ::recv(fd_, &byte, 1, 0);
@@ -156,7 +161,7 @@ class PosixTcpClient final : public TcpClient {
       if (r == 0) ClosedByPeer();
       if (errno == EINTR) continue;
       if (errno != EAGAIN && errno != EWOULDBLOCK) RaiseErrno("recv()", errno);
-      if (!WaitFor(fd_, POLLIN, deadline - NowMs(), "poll")) {
+      if (!WaitUntil(fd_, POLLIN, deadline, "poll")) {
         throw TcpError(Format("Read timeout (%d ms)", timeoutMs));
       }
     }
@@ -225,7 +230,7 @@ uint16_t TcpListener::Port() const {
 
 std::unique_ptr<TcpClient> TcpListener::Accept(int timeoutMs) {
   if (impl_->fd < 0) throw TcpError("Listener closed");
-  if (!WaitFor(impl_->fd, POLLIN, timeoutMs, "poll")) return nullptr;
+  if (!WaitUntil(impl_->fd, POLLIN, DeadlineAfter(timeoutMs), "poll")) return nullptr;
   const int fd = ::accept4(impl_->fd, nullptr, nullptr, SOCK_CLOEXEC);
   if (fd < 0) RaiseErrno("accept()", errno);
   return std::make_unique<PosixTcpClient>(fd, 5000);

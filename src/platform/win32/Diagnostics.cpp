@@ -1,8 +1,10 @@
 #include "platform/Diagnostics.h"
 
+#include <filesystem>
 #include <map>
 #include <mutex>
 
+#include "platform/Files.h"
 #include "platform/win32/windows_include.h"
 
 namespace tessan::platform {
@@ -36,10 +38,14 @@ std::vector<void*> CaptureStack(int skip, int maxFrames) {
 }
 
 std::string ExpandEnvironment(const std::string& text) {
-  char buf[32768];
-  const DWORD n = ExpandEnvironmentStringsA(text.c_str(), buf, sizeof buf);
-  if (n == 0 || n > sizeof buf) return text;
-  return std::string(buf);
+  // Wide characters in and out: the text is UTF-8 and may name a folder
+  // outside the ANSI code page.
+  const std::wstring wide = FsPath(text).native();
+  std::vector<wchar_t> buf(32768);
+  const DWORD n =
+      ExpandEnvironmentStringsW(wide.c_str(), buf.data(), static_cast<DWORD>(buf.size()));
+  if (n == 0 || n > buf.size()) return text;
+  return Utf8Path(std::filesystem::path(std::wstring(buf.data())));
 }
 
 }  // namespace tessan::platform

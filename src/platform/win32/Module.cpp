@@ -1,8 +1,10 @@
 #include "platform/Module.h"
 
+#include <filesystem>
 #include <vector>
 
 #include "fpCommon/base/Text.h"
+#include "platform/Files.h"
 #include "platform/win32/windows_include.h"
 
 namespace tessan::platform {
@@ -16,10 +18,11 @@ HMODULE OwnModule() {
   return module;
 }
 
+// The module's path in UTF-8, whatever the system's ANSI code page.
 std::string PathOf(HMODULE module) {
-  char buf[MAX_PATH * 2] = {};
-  const DWORD n = GetModuleFileNameA(module, buf, sizeof buf);
-  return std::string(buf, n);
+  std::vector<wchar_t> buf(32768);
+  const DWORD n = GetModuleFileNameW(module, buf.data(), static_cast<DWORD>(buf.size()));
+  return Utf8Path(std::filesystem::path(std::wstring(buf.data(), n)));
 }
 
 // The version block of the module file, read with the documented API so
@@ -27,10 +30,11 @@ std::string PathOf(HMODULE module) {
 std::vector<char> VersionBlock() {
   const std::string path = ModulePath();
   DWORD ignored = 0;
-  const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
+  const std::filesystem::path file = FsPath(path);
+  const DWORD size = GetFileVersionInfoSizeW(file.c_str(), &ignored);
   if (size == 0) return {};
   std::vector<char> block(size);
-  if (!GetFileVersionInfoA(path.c_str(), 0, size, block.data())) return {};
+  if (!GetFileVersionInfoW(file.c_str(), 0, size, block.data())) return {};
   return block;
 }
 
@@ -96,3 +100,11 @@ bool DescribeAddress(const void* address, uintptr_t& offset, std::string& module
 }
 
 }  // namespace tessan::platform
+
+// The library's entry point: the C runtime calls it before it runs the
+// library's static destructors, which close the devices still open when the
+// host unloads the library without UFRDone.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_DETACH) tessan::platform::SetModuleUnloading(true);
+  return TRUE;
+}

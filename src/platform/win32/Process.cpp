@@ -44,4 +44,10 @@ std::string GetEnv(const std::string& name) {
   return n > 0 && n < sizeof buf ? std::string(buf, n) : std::string();
 }
 
+void EndProcessNow(int code) {
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
+  for (;;) {
+  }
+}
+
 }  // namespace tessan::platform

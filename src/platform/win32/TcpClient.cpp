@@ -39,8 +39,9 @@ int64_t NowMs() {
   return SystemClock().MonotonicMs();
 }
 
-// Waits until the socket is readable (or writable) within timeoutMs
-// (negative: no limit); false on timeout. A failed connect shows up as an
+// Waits until the socket is readable (or writable) within timeoutMs; false
+// on timeout. There is no unlimited wait: a time that has run out or gone
+// negative checks once without waiting. A failed connect shows up as an
 // exception condition, which counts as ready for writing.
 bool WaitFor(SOCKET s, bool forWrite, int64_t timeoutMs) {
   fd_set main;
@@ -49,14 +50,11 @@ bool WaitFor(SOCKET s, bool forWrite, int64_t timeoutMs) {
   FD_ZERO(&except);
   FD_SET(s, &main);
   FD_SET(s, &except);
+  const int64_t wait = std::max<int64_t>(timeoutMs, 0);
   timeval tv{};
-  timeval* limit = nullptr;
-  if (timeoutMs >= 0) {
-    tv.tv_sec = static_cast<long>(timeoutMs / 1000);
-    tv.tv_usec = static_cast<long>((timeoutMs % 1000) * 1000);
-    limit = &tv;
-  }
-  const int r = ::select(0, forWrite ? nullptr : &main, forWrite ? &main : nullptr, &except, limit);
+  tv.tv_sec = static_cast<long>(wait / 1000);
+  tv.tv_usec = static_cast<long>((wait % 1000) * 1000);
+  const int r = ::select(0, forWrite ? nullptr : &main, forWrite ? &main : nullptr, &except, &tv);
   if (r == SOCKET_ERROR) RaiseSocketError("select()", ::WSAGetLastError());
   return r > 0;
 }

@@ -4,8 +4,10 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "fpCommon/base/Text.h"
 #include "fpCommon/diag/CrashReport.h"
 #include "fpCommon/i18n/MessageCatalogue.h"
+#include "platform/Files.h"
 #include "platform/Module.h"
 #include "support/TestSupport.h"
 
@@ -80,6 +82,28 @@ TEST_F(Catalogue, TranslatedTemplatesThatDoNotFitAreNotFormatted) {
   EXPECT_EQ(dict.FormatTranslated("Untranslated %s", "x"), "Untranslated x");
 }
 
+// The driver's own files are named after its module: the file name without
+// its last extension, and for a shared object without "lib" and ".so…".
+TEST(ModuleNames, BaseNameKeepsAllButTheLastExtension) {
+  const struct {
+    const char* path;
+    const char* base;
+  } cases[] = {
+      {"C:\\POS\\Tessan.dll", "Tessan"},
+      {"C:\\POS.v1\\Tessan.v2.dll", "Tessan.v2"},
+      {"/opt/pos/my.fiscal.driver.dll", "my.fiscal.driver"},
+      {"/opt/pos/libTessan.so", "Tessan"},
+      {"/opt/pos/libTessan.so.7.79", "Tessan"},
+      {"/opt/pos/libTessan.solo.so", "Tessan.solo"},
+      {"/opt/pos/Tessan", "Tessan"},
+  };
+  for (const auto& c : cases) {
+    platform::SetModulePathForTesting(c.path);
+    EXPECT_EQ(platform::ModuleBaseName(), c.base) << c.path;
+  }
+  platform::SetModulePathForTesting("");
+}
+
 class CrashReports : public ::testing::Test {
  protected:
   void SetUp() override { platform::SetModulePathForTesting(dir.File("Tessan.dll")); }
@@ -100,6 +124,30 @@ TEST_F(CrashReports, DescribesTheActiveExceptionAndAppendsToTheDumpFile) {
   EXPECT_EQ(StackDump("").rfind("Unprocessed exception\r\n", 0), 0u);
   const std::string file = test::ReadFile(dir.File("Tessan.stk"));
   EXPECT_EQ(file.rfind(report, 0), 0u);
+}
+
+TEST_F(CrashReports, AFaultReportOpensWithTheModuleOfTheFaultingAddress) {
+  const void* address = reinterpret_cast<const void*>(&StackDumpFileName);
+  uintptr_t offset = 0;
+  std::string module;
+  ASSERT_TRUE(platform::DescribeAddress(address, offset, module));
+  const std::string report = StackDumpAt("UFRGetStatus: Access violation", address);
+  EXPECT_EQ(report.rfind("UFRGetStatus: Access violation\r\n" + HexU(offset, 8) + "." + module +
+                             "\r\n-------------------Start STACK------------------\r\n",
+                         0),
+            0u)
+      << report;
+  EXPECT_NE(test::ReadFile(dir.File("Tessan.stk")).find(report), std::string::npos);
+}
+
+TEST_F(CrashReports, AModuleInACyrillicFolderGetsItsDumpFileBesideIt) {
+  const std::string folder = dir.Path() + "Касса/";
+  fs::create_directories(platform::FsPath(folder));
+  platform::SetModulePathForTesting(folder + "Tessan.dll");
+  const std::string report = StackDump("UFRGetStatus");
+  const fs::path dump = platform::FsPath(folder + "Tessan.stk");
+  ASSERT_TRUE(fs::exists(dump));
+  EXPECT_EQ(fs::file_size(dump), report.size());
 }
 
 TEST_F(CrashReports, AFullDumpFileRollsOver) {

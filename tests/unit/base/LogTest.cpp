@@ -1,15 +1,23 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "fpCommon/base/DateTime.h"
 #include "fpCommon/log/Log.h"
+#include "fpCommon/log/QueuedWriteFile.h"
 #include "fpCommon/log/ZipArchive.h"
+#include "platform/Files.h"
 #include "platform/Module.h"
 #include "support/TestSupport.h"
 
@@ -20,8 +28,9 @@ namespace {
 
 // Reads the single member of a ZIP archive with zlib, independently of the
 // writer: checks signatures, sizes and CRC, and returns name and content.
-bool ReadSingleZip(const std::string& path, std::string& name, std::string& content) {
-  const std::string zip = test::ReadFile(path);
+bool ReadSingleZip(const fs::path& path, std::string& name, std::string& content) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string zip((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto u16 = [&](size_t at) {
     return static_cast<unsigned>(static_cast<unsigned char>(zip[at]) |
                                  static_cast<unsigned char>(zip[at + 1]) << 8);
@@ -197,6 +206,157 @@ TEST_F(LogFiles, ArchiveCountKeepsTheNewest) {
   EXPECT_TRUE(fs::exists(ArchiveFolder() + base + "0_2026-01-01.log.zip"));
 }
 
+// A clock that moves a millisecond each time it is read, from any thread.
+class SteppingClock final : public platform::Clock {
+ public:
+  TDateTime Now() override { return start_ + (++steps_) / 86400000.0; }
+  int64_t MonotonicMs() override { return steps_; }
+  void SleepMs(int64_t) override {}
+
+ private:
+  const TDateTime start_ = EncodeDateTime({2026, 12, 5, 9, 0, 0});
+  std::atomic<int64_t> steps_{0};
+};
+
+TEST_F(LogFiles, StampsOfSeveralThreadsFollowTheOrderOfTheLines) {
+  SteppingClock stepping;
+  TLog::Settings s;
+  s.deviceNumber = 1;
+  s.folder = dir.Path();
+  s.level = 3;
+  s.rotateSize = 0;
+  s.clampToMinimums = false;
+  auto log = std::make_unique<TLog>(s, stepping);
+  log->EndInitBlock();
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 4; ++t) {
+    writers.emplace_back([&, t] {
+      for (int i = 0; i < 2000; ++i)
+        log->Writef(kLogExport, "writer %d line %d", t, i);
+    });
+  }
+  for (auto& w : writers)
+    w.join();
+  log->Flush();
+  const std::string text = test::ReadFile(Dated("2026-12-05"));
+  std::string previous;
+  int lines = 0;
+  for (size_t at = text.find("2026.12.05 "); at != std::string::npos;
+       at = text.find("\r\n2026.12.05 ", at)) {
+    if (text.compare(at, 2, "\r\n") == 0) at += 2;
+    const std::string stamp = text.substr(at, 23);
+    ASSERT_LE(previous, stamp) << "line " << lines;
+    previous = stamp;
+    ++lines;
+  }
+  EXPECT_EQ(lines, 4 * 2000);
+}
+
+TEST_F(LogFiles, TheInitBlockLimitCountsCharacters) {
+  auto log = MakeLog(3, 0);  // a limit of 102400 characters
+  const std::string cyrillic = [] {
+    std::string text;
+    for (int i = 0; i < 100; ++i)
+      text += "ж";  // two bytes, one character
+    return text;
+  }();
+  // About 81000 characters in 141000 bytes: within the limit.
+  for (int i = 0; i < 600; ++i)
+    log->Write(kLogAlways, cyrillic);
+  EXPECT_TRUE(log->CollectingInitBlock());
+  EXPECT_EQ(log->InitBlock().find("abort by size"), std::string::npos);
+  for (int i = 0; i < 200; ++i)
+    log->Write(kLogAlways, cyrillic);
+  EXPECT_FALSE(log->CollectingInitBlock());
+  EXPECT_NE(log->InitBlock().find("copy of init block abort by size, try to increase RotateSize"),
+            std::string::npos);
+}
+
+// The DOS date and time fields of a single-member archive's local header.
+std::pair<unsigned, unsigned> ZipEntryTime(const std::string& path) {
+  const std::string zip = test::ReadFile(path);
+  auto u16 = [&](size_t at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(zip[at]) |
+                                 static_cast<unsigned char>(zip[at + 1]) << 8);
+  };
+  return {u16(12), u16(10)};
+}
+
+TEST_F(LogFiles, AnArchivedFileKeepsItsOwnTime) {
+  const std::string old = Dated("2026-10-01");
+  test::WriteFile(old, "from an earlier run\r\n");
+  fs::last_write_time(old, fs::file_time_type::clock::now() - std::chrono::hours(24 * 40));
+  const DateTimeParts written = DecodeDateTime(*platform::FileModifiedTime(old));
+  auto log = MakeLog(3, 0);
+  log->Write(kLogExport, "a new file");
+  log->Flush();
+  const std::string zip = ArchiveFolder() + fs::path(old).filename().string() + ".zip";
+  ASSERT_TRUE(fs::exists(zip));
+  const auto [date, time] = ZipEntryTime(zip);
+  EXPECT_EQ(date, static_cast<unsigned>(((written.year - 1980) << 9) | (written.month << 5) |
+                                        written.day));
+  EXPECT_EQ(time, static_cast<unsigned>((written.hour << 11) | (written.minute << 5) |
+                                        (written.second / 2)));
+}
+
+TEST_F(LogFiles, AFileThatCannotBeArchivedHoldsUpNothingElse) {
+  fs::create_directories(ArchiveFolder());
+  const std::string base = fs::path(Stem()).filename().string();
+  for (int day = 1; day <= 31; ++day) {
+    test::WriteFile(ArchiveFolder() + Format("%s_2026-10-%02d.log.zip", base.c_str(), day), "x");
+  }
+  test::WriteFile(Dated("2026-11-01"), "cannot be packed\r\n");
+  test::WriteFile(Dated("2026-11-02"), "packed\r\n");
+  // Where the first file's archive would go stands a folder that is not empty.
+  fs::create_directories(ArchiveFolder() + base + "_2026-11-01.log.zip/inside");
+  auto log = MakeLog(3, 0, 30);
+  log->Write(kLogExport, "new file");
+  log->Flush();
+  EXPECT_TRUE(fs::exists(Dated("2026-11-01")));  // kept for a later attempt
+  EXPECT_FALSE(fs::exists(Dated("2026-11-02")));
+  EXPECT_TRUE(fs::exists(ArchiveFolder() + base + "_2026-11-02.log.zip"));
+  EXPECT_FALSE(fs::exists(ArchiveFolder() + base + "_2026-10-01.log.zip"));  // pruned all the same
+  EXPECT_TRUE(fs::exists(ArchiveFolder() + base + "_2026-10-31.log.zip"));
+}
+
+// Folder names outside the system's ANSI code page: the log, its dated
+// files, rotation and archives all go through UTF-8 names.
+TEST_F(LogFiles, ACyrillicFolderTakesLogsRotationsAndArchives) {
+  const std::string folder = dir.Path() + "Журнал кассы/";
+  TLog::Settings s;
+  s.deviceNumber = 1;
+  s.folder = folder;
+  s.level = 3;
+  s.rotateSize = 2000;
+  s.clampToMinimums = false;
+  clock.Set(EncodeDateTime({2026, 12, 5, 23, 59, 0}));
+  auto log = std::make_unique<TLog>(s, clock);
+  log->EndInitBlock();
+  for (int i = 0; i < 40; ++i)
+    log->Writef(kLogExport, "строка %02d первого файла", i);
+  log->Flush();
+  clock.Advance(120000);  // past midnight
+  log->Write(kLogExport, "новый день");
+  log->Flush();
+  log.reset();
+
+  const std::string base = platform::ModuleBaseName() + "_1";
+  std::ifstream today(platform::FsPath(folder + base + "_2026-12-06.log"), std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(today)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("новый день"), std::string::npos);
+  std::string archived;
+  for (const auto& e : fs::directory_iterator(
+           platform::FsPath(folder + platform::ModuleBaseName() + ".logs.archive"))) {
+    std::string name;
+    std::string content;
+    EXPECT_TRUE(ReadSingleZip(e.path(), name, content)) << platform::Utf8Path(e.path());
+    archived += content;
+  }
+  // The previous day went into archives whole, across its rotation.
+  for (int i = 0; i < 40; ++i)
+    EXPECT_NE(archived.find(Format("строка %02d первого файла", i)), std::string::npos) << i;
+}
+
 TEST_F(LogFiles, BurstLargerThanTheRingLosesNothing) {
   auto log = MakeLog(3, 0);
   log->EndInitBlock();
@@ -221,6 +381,107 @@ TEST_F(LogFiles, BurstLargerThanTheRingLosesNothing) {
       ASSERT_NE(at, std::string::npos) << t << " " << i;  // present and in order
     }
   }
+}
+
+// A clock for the writer's thread: Now() moves a second per call and waits
+// while the gate is shut, so the test decides when the thread gets on;
+// MonotonicMs() moves a second per call too, and may open the gate.
+class GateClock final : public platform::Clock {
+ public:
+  explicit GateClock(bool openOnMonotonic) : openOnMonotonic_(openOnMonotonic) {}
+  TDateTime Now() override {
+    std::unique_lock<std::mutex> guard(lock_);
+    ++waiting_;
+    waitingEvent_.notify_all();
+    openEvent_.wait(guard, [this] { return open_; });
+    --waiting_;
+    return EncodeDateTime({2026, 12, 5, 12, 0, 0}) + (++calls_) / 86400.0;
+  }
+  int64_t MonotonicMs() override {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (openOnMonotonic_) Open(guard);
+    return monotonic_ += 1000;
+  }
+  void SleepMs(int64_t) override {}
+  void Open() {
+    std::lock_guard<std::mutex> guard(lock_);
+    Open(guard);
+  }
+  // Until a thread waits at the gate.
+  void AwaitWaiter() {
+    std::unique_lock<std::mutex> guard(lock_);
+    waitingEvent_.wait(guard, [this] { return waiting_ > 0; });
+  }
+
+ private:
+  void Open(const std::lock_guard<std::mutex>&) {
+    open_ = true;
+    openEvent_.notify_all();
+  }
+  const bool openOnMonotonic_;
+  std::mutex lock_;
+  std::condition_variable openEvent_;
+  std::condition_variable waitingEvent_;
+  bool open_ = false;
+  int waiting_ = 0;
+  int calls_ = 0;
+  int64_t monotonic_ = 0;
+};
+
+// Every file of the writer, archived or not, as one text.
+std::string AllWritten(const std::string& folder, const std::string& archives) {
+  std::string all;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    if (e.is_regular_file()) all += test::ReadFile(e.path().string());
+  }
+  if (fs::exists(archives)) {
+    for (const auto& e : fs::directory_iterator(archives)) {
+      std::string name;
+      std::string content;
+      EXPECT_TRUE(ReadSingleZip(e.path().string(), name, content)) << e.path();
+      all += content;
+    }
+  }
+  return all;
+}
+
+TEST(QueuedWriteFile, StoppingWritesOutEverythingQueuedAcrossRotations) {
+  test::TempDir dir;
+  GateClock clock(true);  // the thread gets on once the writer is being stopped
+  std::string lines;
+  for (int i = 0; i < 60; ++i)
+    lines += Format("line %02d ........................................................\r\n", i);
+  {
+    TQueuedWriteFile writer(dir.File("Tessan_1.log"), 0, 1000, 100000, 30, "Tessan", clock);
+    writer.Write(lines.data(), lines.size());
+    clock.AwaitWaiter();  // all queued, the thread held at its first flush
+  }
+  const std::string all = AllWritten(dir.Path(), dir.File("Tessan.logs.archive"));
+  for (int i = 0; i < 60; ++i)
+    EXPECT_NE(all.find(Format("line %02d ...", i)), std::string::npos) << i;
+}
+
+TEST(QueuedWriteFile, AThreadThatDoesNotStopIsLeftAfterTenSeconds) {
+  test::TempDir dir;
+  // Outlives the test: the thread that is left behind still uses it.
+  static GateClock clock(false);
+  const std::string line = "the last line\r\n";
+  auto writer =
+      std::make_unique<TQueuedWriteFile>(dir.File("Tessan_1.log"), 0, 0, 1000, 30, "Tessan", clock);
+  writer->Write(line.data(), line.size());
+  clock.AwaitWaiter();  // the thread hangs in its flush
+  const int64_t before = clock.MonotonicMs();
+  writer.reset();  // returns although the thread is still held
+  const int64_t waited = clock.MonotonicMs() - before;
+  EXPECT_GE(waited, TQueuedWriteFile::kStopWaitMs);
+  EXPECT_LE(waited, TQueuedWriteFile::kStopWaitMs + 2000);
+
+  // Once the disk answers again, the thread finishes on its own.
+  clock.Open();
+  const std::string file = dir.File("Tessan_1_2026-12-05.log");
+  for (int i = 0; i < 1000 && test::ReadFile(file).find(line) == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_NE(test::ReadFile(file).find(line), std::string::npos);
 }
 
 TEST(ZipArchive, StandardToolAcceptsTheArchive) {

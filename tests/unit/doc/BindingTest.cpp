@@ -300,6 +300,60 @@ TEST(Loaders, ReadTheHostsTextAsItIsEncoded) {
   EXPECT_EQ(error, "");
 }
 
+// A text that is not exactly one document in an encoding the driver reads is
+// refused whole: binding its first root, or reading undeclared bytes as
+// UTF-8, would print and fiscalise something the host never sent.
+TEST(Loaders, RefuseAnythingButOneDocumentInAKnownEncoding) {
+  const std::string prefix = "FiscalDocument xml loading syntax error: ";
+  const std::string item = Utf8ToCp1251("Пельмени");
+  struct Case {
+    std::string xml;
+    const char* error;  // after the prefix; empty for an accepted text
+  };
+  const Case cases[] = {
+      {"<FiscalDocument/><FiscalDocument DocType=\"Receipt\"/>",
+       "a second root element <FiscalDocument> at offset 17"},
+      {"<FiscalDocument/><Other/>", "a second root element <Other> at offset 17"},
+      {"<FiscalDocument/>garbage", "text after the root element at offset 17"},
+      {"<FiscalDocument/>\n<![CDATA[x]]>", "text after the root element at offset 18"},
+      {"junk<FiscalDocument/>", "text before the root element at offset 0"},
+      {"<FiscalDocument/><!DOCTYPE FiscalDocument>", "a document type after the root element"},
+      // Code page 1251 bytes without a declaration saying so.
+      {"<FiscalDocument><Receipt><Items><Item Name=\"" + item +
+           "\"/></Items></Receipt></FiscalDocument>",
+       "text is not valid UTF-8 at offset 44"},
+      {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><FiscalDocument Name=\"\xC0\x80\"/>",
+       "text is not valid UTF-8 at offset 60"},
+      {"<?xml version=\"1.0\" encoding=\"us-ascii\"?><FiscalDocument Name=\"\xFF\"/>",
+       "text is not valid UTF-8 at offset 63"},
+      {"<?xml version=\"1.0\" encoding=\"koi8-r\"?><FiscalDocument/>",
+       "unsupported encoding \"koi8-r\""},
+      {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"windows-1251\"?><FiscalDocument/>",
+       "encoding \"windows-1251\" contradicts the UTF-8 byte-order mark"},
+      // What may stand around the one element.
+      {"<?xml version=\"1.0\"?>\r\n<!-- host 7 --><FiscalDocument/>\r\n<?done?>\r\n", ""},
+      {"<!DOCTYPE FiscalDocument><FiscalDocument/>", ""},
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><FiscalDocument Name=\"caf\xE9\"/>", ""},
+  };
+  for (const Case& c : cases) {
+    std::string error = "stale";
+    TFiscalDocument doc(c.xml, error);
+    if (*c.error == '\0') {
+      EXPECT_EQ(error, "") << c.xml;
+      EXPECT_TRUE(doc.IsBound()) << c.xml;
+    } else {
+      EXPECT_EQ(error, prefix + c.error) << c.xml;
+      EXPECT_FALSE(doc.IsBound()) << c.xml;
+    }
+  }
+  std::string error;
+  TFiscalDocument latin(
+      "<?xml version=\"1.0\" encoding=\"latin1\"?><FiscalDocument "
+      "DocType=\"caf\xE9\"/>",
+      error);
+  EXPECT_EQ(latin.Root().DocType(true, "").AsUTF8(), "café");
+}
+
 TEST(Binding, TextContentJoinsAllTextBelowTheElement) {
   std::string error;
   TUnfiscal doc(

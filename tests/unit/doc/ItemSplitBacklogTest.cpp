@@ -1,9 +1,11 @@
 // The item split and the age texts of the OFD backlog.
 #include <gtest/gtest.h>
 
+#include "fpCommon/base/Errors.h"
 #include "fpCommon/fiscal/ItemSplit.h"
 #include "fpCommon/fiscal/OfdBacklog.h"
 #include "fpCommon/i18n/MessageCatalogue.h"
+#include "fpCommon/result/ResultCodes.h"
 
 namespace tessan {
 namespace {
@@ -41,6 +43,37 @@ TEST(ItemSplit, Vectors) {
   }
   EXPECT_EQ(NearestKopeck(1499), 1000);
   EXPECT_EQ(NearestKopeck(1500), 2000);
+}
+
+// Amounts near the ends of 64 bits are refused as the host's error; no step
+// wraps into a plausible price.
+TEST(ItemSplit, AmountsBeyondRangeAreRefused) {
+  constexpr int64_t kMax = INT64_MAX;
+  constexpr int64_t kMin = INT64_MIN;
+  struct Case {
+    int64_t sum;
+    int64_t quantity;
+  };
+  const Case cases[] = {
+      {kMax, 3000},                 // rounding to a kopeck
+      {kMax - 1000, 1000},          // twice the sum
+      {kMin + 1000, -1},            // twice the sum, below
+      {9223372036854775307, 1818},  // the upper price times the quantity
+      {kMin + 1000, kMin},          // a quantity that has no double
+  };
+  for (const Case& c : cases) {
+    try {
+      SplitItem(c.sum, c.quantity);
+      ADD_FAILURE() << c.sum << " / " << c.quantity << " was split";
+    } catch (const TRefusal& e) {
+      EXPECT_EQ(e.Code(), kAssertInvalidXMLParams);
+      EXPECT_EQ(std::string(e.what()), "Item sum " + std::to_string(c.sum) + " at quantity " +
+                                           std::to_string(c.quantity) + " is out of range");
+    }
+  }
+  // The largest sums that fit still split.
+  const TItemSplit big = SplitItem(9000000000000000000, 3000);
+  EXPECT_EQ(big.quantity1 * big.price1 + big.quantity2 * big.price2, 9000000000000000000);
 }
 
 TEST(OfdBacklog, AgeTexts) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/DynamicLibrary.h"
+#include "loader/DriverLoader.h"
 #include "platform/Module.h"
 #include "support/Emulator.h"
 #include "support/TestSupport.h"
@@ -25,54 +25,17 @@ std::string DriverPath() {
   return platform::ModuleDir() + "../" + built;  // the Win32 build puts it beside tests/
 }
 
-struct Driver {
-  Driver() {
-    if (!lib.Open(DriverPath())) return;
-#define RESOLVE(name) name = reinterpret_cast<name##_t>(lib.Symbol(#name))
-    RESOLVE(UFRInit);
-    RESOLVE(UFRInitXML);
-    RESOLVE(UFRDone);
-    RESOLVE(UFRGetStatus);
-    RESOLVE(UFRFiscalDocument);
-    RESOLVE(UFRUnfiscalPrint);
-    RESOLVE(UFRCustomerDisplay);
-    RESOLVE(UFRProgram);
-    RESOLVE(UFROpenDrawer);
-    RESOLVE(UFRGetZReportData);
-    RESOLVE(UFRMenuOperation);
-    RESOLVE(UFRGetOptions);
-    RESOLVE(UFRGetLastLogicError);
-    RESOLVE(UFRMaxProtocolSupported);
-    RESOLVE(UFRStarted);
-#undef RESOLVE
-  }
-  bool Complete() const {
-    return UFRInit && UFRInitXML && UFRDone && UFRGetStatus && UFRFiscalDocument &&
-           UFRUnfiscalPrint && UFRCustomerDisplay && UFRProgram && UFROpenDrawer &&
-           UFRGetZReportData && UFRMenuOperation && UFRGetOptions && UFRGetLastLogicError &&
-           UFRMaxProtocolSupported && UFRStarted;
-  }
-
-  platform::DynamicLibrary lib;
-  UFRInit_t UFRInit = nullptr;
-  UFRInitXML_t UFRInitXML = nullptr;
-  UFRDone_t UFRDone = nullptr;
-  UFRGetStatus_t UFRGetStatus = nullptr;
-  UFRFiscalDocument_t UFRFiscalDocument = nullptr;
-  UFRUnfiscalPrint_t UFRUnfiscalPrint = nullptr;
-  UFRCustomerDisplay_t UFRCustomerDisplay = nullptr;
-  UFRProgram_t UFRProgram = nullptr;
-  UFROpenDrawer_t UFROpenDrawer = nullptr;
-  UFRGetZReportData_t UFRGetZReportData = nullptr;
-  UFRMenuOperation_t UFRMenuOperation = nullptr;
-  UFRGetOptions_t UFRGetOptions = nullptr;
-  UFRGetLastLogicError_t UFRGetLastLogicError = nullptr;
-  UFRMaxProtocolSupported_t UFRMaxProtocolSupported = nullptr;
-  UFRStarted_t UFRStarted = nullptr;
+// The driver loaded once for the whole program, as a host loads it.
+struct LoadedDriver {
+  LoadedDriver() { complete = driver.Load(DriverPath(), error); }
+  const host::DriverExports& x() const { return driver.Exports(); }
+  host::Driver driver;
+  bool complete = false;
+  std::string error;
 };
 
-Driver& D() {
-  static Driver driver;
+LoadedDriver& D() {
+  static LoadedDriver driver;
   return driver;
 }
 
@@ -88,12 +51,12 @@ class Exports : public ::testing::Test {
     emulator_ = nullptr;
   }
   void SetUp() override {
-    ASSERT_TRUE(D().Complete()) << DriverPath() << ": " << D().lib.Error();
+    ASSERT_TRUE(D().complete) << D().error;
     ASSERT_NE(emulator_, nullptr);
   }
   void TearDown() override {
     for (int32_t n : opened_)
-      D().UFRDone(n);
+      D().x().Done(n);
   }
   // A configuration that needs no printer and keeps the log in a temporary folder.
   std::string Config(const std::string& extra = "", const char* version = "32") const {
@@ -105,12 +68,12 @@ class Exports : public ::testing::Test {
   std::string PrinterConfig() const { return Config(emulator_->TcpParameters(0)); }
   int32_t Open(int32_t number, const std::string& config) {
     opened_.push_back(number);
-    return D().UFRInitXML(number, config.c_str(), nullptr, nullptr, nullptr);
+    return D().x().InitXML(number, config.c_str(), nullptr, nullptr, nullptr);
   }
   UFRLastLogicError LastError(int32_t number) {
     UFRLastLogicError e;
     std::memset(&e, 0x5A, sizeof e);
-    D().UFRGetLastLogicError(number, &e);
+    D().x().GetLastLogicError(number, &e);
     return e;
   }
   static std::string Utf8Message(const UFRLastLogicError& e) {
@@ -129,32 +92,32 @@ TEST_F(Exports, UnknownDeviceNumbersTouchNothing) {
   UFRStatus status;
   std::memset(&status, 0x33, sizeof status);
   status.Size = sizeof status;
-  EXPECT_EQ(D().UFRGetStatus(kNobody, &status, 0xFFFFFFFF), 5);
+  EXPECT_EQ(D().x().GetStatus(kNobody, &status, 0xFFFFFFFF), 5);
   EXPECT_EQ(+status.NotReady, 0x33);
-  EXPECT_EQ(D().UFRFiscalDocument(kNobody, "<FiscalDocument/>", &status, nullptr), 5);
-  EXPECT_EQ(D().UFRUnfiscalPrint(kNobody, nullptr, 0), 5);
-  EXPECT_EQ(D().UFRCustomerDisplay(kNobody, nullptr, 0), 5);
-  EXPECT_EQ(D().UFRProgram(kNobody, nullptr), 5);
-  EXPECT_EQ(D().UFROpenDrawer(kNobody, 0), 5);
+  EXPECT_EQ(D().x().FiscalDocument(kNobody, "<FiscalDocument/>", &status, nullptr), 5);
+  EXPECT_EQ(D().x().UnfiscalPrint(kNobody, nullptr, 0), 5);
+  EXPECT_EQ(D().x().CustomerDisplay(kNobody, nullptr, 0), 5);
+  EXPECT_EQ(D().x().Program(kNobody, nullptr), 5);
+  EXPECT_EQ(D().x().OpenDrawer(kNobody, 0), 5);
   int32_t size = 77;
-  EXPECT_EQ(D().UFRGetZReportData(kNobody, nullptr, &size), 5);
+  EXPECT_EQ(D().x().GetZReportData(kNobody, nullptr, &size), 5);
   EXPECT_EQ(size, 77);
-  EXPECT_EQ(D().UFRMenuOperation(kNobody, nullptr, nullptr), 5);
+  EXPECT_EQ(D().x().MenuOperation(kNobody, nullptr, nullptr), 5);
   uint8_t state[10];
   std::memset(state, 0xEE, sizeof state);
-  EXPECT_EQ(D().UFRGetOptions(kNobody, nullptr, nullptr, 0, nullptr, 0, state, 9), 5);
+  EXPECT_EQ(D().x().GetOptions(kNobody, nullptr, nullptr, 0, nullptr, 0, state, 9), 5);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(state) + 1, state[0]), "No device");
   const UFRLastLogicError e = LastError(kNobody);
   EXPECT_EQ(+e.Size, 0x5A5A5A5A);
-  D().UFRStarted(kNobody);
-  D().UFRDone(kNobody);
-  EXPECT_GT(D().UFRMaxProtocolSupported(), 0);
+  D().x().Started(kNobody);
+  D().x().Done(kNobody);
+  EXPECT_GT(D().x().MaxProtocolSupported(), 0);
 }
 
 TEST_F(Exports, OpenTwiceFailThenReopen) {
   EXPECT_EQ(Open(21, PrinterConfig()), 0);
   EXPECT_EQ(Open(21, PrinterConfig()), 5);
-  D().UFRDone(21);
+  D().x().Done(21);
   EXPECT_EQ(Open(21, PrinterConfig()), 0);
 }
 
@@ -164,9 +127,9 @@ TEST_F(Exports, FailedInitialisationStaysRegisteredWithItsError) {
   EXPECT_EQ(+e.Size, 520);
   EXPECT_EQ(+e.ResultCode, 8);
   EXPECT_NE(Utf8Message(e).find("requires at least 32 Protocol Version"), std::string::npos);
-  EXPECT_EQ(D().UFROpenDrawer(22, 0), 8);
+  EXPECT_EQ(D().x().OpenDrawer(22, 0), 8);
   EXPECT_EQ(Open(23, ""), 302);  // null or empty parameters
-  EXPECT_EQ(D().UFRInit(24, nullptr, nullptr, nullptr), 302);
+  EXPECT_EQ(D().x().Init(24, nullptr, nullptr, nullptr), 302);
   opened_.push_back(24);
   EXPECT_EQ(Open(25, Config("<LogRotateCount>99999999999</LogRotateCount>")), 8);
 }
@@ -178,7 +141,7 @@ TEST_F(Exports, ParametersFromAFile) {
 
 TEST_F(Exports, RecordsAndBuffersOfEveryShape) {
   ASSERT_EQ(Open(30, PrinterConfig()), 0);
-  EXPECT_EQ(D().UFRGetStatus(30, nullptr, 0xFFFF), 304);
+  EXPECT_EQ(D().x().GetStatus(30, nullptr, 0xFFFF), 304);
   struct Guarded {
     UFRStatus status;
     unsigned char guard[400];
@@ -187,7 +150,7 @@ TEST_F(Exports, RecordsAndBuffersOfEveryShape) {
     Guarded g;
     std::memset(&g, 0xCD, sizeof g);
     g.status.Size = size;
-    EXPECT_EQ(D().UFRGetStatus(30, &g.status, 0xFFFFFFFF), 0) << size;
+    EXPECT_EQ(D().x().GetStatus(30, &g.status, 0xFFFFFFFF), 0) << size;
     const auto* bytes = reinterpret_cast<const unsigned char*>(&g);
     const size_t limit =
         size < 0 ? 0 : std::min<size_t>(static_cast<size_t>(size), sizeof(UFRStatus));
@@ -197,17 +160,17 @@ TEST_F(Exports, RecordsAndBuffersOfEveryShape) {
   }
   uint32_t filled = 0;
   const char* nothing = "<FiscalDocument DocType=\"Nothing\"/>";
-  EXPECT_EQ(D().UFRFiscalDocument(30, nothing, nullptr, &filled), 0);
-  EXPECT_EQ(D().UFRFiscalDocument(30, nothing, nullptr, nullptr), 0);
-  EXPECT_EQ(D().UFRFiscalDocument(30, nullptr, nullptr, nullptr), 303);  // an empty text
-  EXPECT_EQ(D().UFRGetZReportData(30, nullptr, nullptr), 106);
-  EXPECT_EQ(D().UFRMenuOperation(30, "<Op/>", nullptr), 0);
+  EXPECT_EQ(D().x().FiscalDocument(30, nothing, nullptr, &filled), 0);
+  EXPECT_EQ(D().x().FiscalDocument(30, nothing, nullptr, nullptr), 0);
+  EXPECT_EQ(D().x().FiscalDocument(30, nullptr, nullptr, nullptr), 303);  // an empty text
+  EXPECT_EQ(D().x().GetZReportData(30, nullptr, nullptr), 106);
+  EXPECT_EQ(D().x().MenuOperation(30, "<Op/>", nullptr), 0);
   char* noBuffer = nullptr;
-  EXPECT_EQ(D().UFRMenuOperation(30, "<Op/>", &noBuffer), 0);
-  EXPECT_EQ(D().UFRMenuOperation(30, "not xml", &noBuffer), 303);
-  EXPECT_EQ(D().UFRGetOptions(30, nullptr, nullptr, -1, nullptr, 0, nullptr, 5), 0);
-  D().UFRGetLastLogicError(30, nullptr);
-  D().UFRStarted(30);
+  EXPECT_EQ(D().x().MenuOperation(30, "<Op/>", &noBuffer), 0);
+  EXPECT_EQ(D().x().MenuOperation(30, "not xml", &noBuffer), 303);
+  EXPECT_EQ(D().x().GetOptions(30, nullptr, nullptr, -1, nullptr, 0, nullptr, 5), 0);
+  D().x().GetLastLogicError(30, nullptr);
+  D().x().Started(30);
   EXPECT_EQ(LastError(30).ResultCode, 0);
 }
 
@@ -215,23 +178,23 @@ TEST_F(Exports, DocumentsAreParsedAndChecked) {
   ASSERT_EQ(Open(32, PrinterConfig()), 0);
   UFRStatus status{};
   status.Size = sizeof status;
-  EXPECT_EQ(D().UFRFiscalDocument(32, "<FiscalDocument DocType=", &status, nullptr), 303);
+  EXPECT_EQ(D().x().FiscalDocument(32, "<FiscalDocument DocType=", &status, nullptr), 303);
   EXPECT_EQ(Utf8Message(LastError(32)).rfind("FiscalDocument xml loading syntax error: ", 0), 0u);
   // An unknown type text reads as "Nothing": nothing to print, success.
-  EXPECT_EQ(D().UFRFiscalDocument(32, "<FiscalDocument DocType=\"receipt\"/>", &status, nullptr),
+  EXPECT_EQ(D().x().FiscalDocument(32, "<FiscalDocument DocType=\"receipt\"/>", &status, nullptr),
             0);
-  EXPECT_EQ(D().UFRUnfiscalPrint(32, "<unfiscal/>", 0), 303);
+  EXPECT_EQ(D().x().UnfiscalPrint(32, "<unfiscal/>", 0), 303);
   EXPECT_EQ(Utf8Message(LastError(32)), "Unfiscal xml root element is not Unfiscal");
-  EXPECT_EQ(D().UFRProgram(32, "<programfr/>"), 303);
-  EXPECT_EQ(D().UFRCustomerDisplay(32, "<Unfiscal><TextLine Text=\"x\"/></Unfiscal>", 0), 0);
+  EXPECT_EQ(D().x().Program(32, "<programfr/>"), 303);
+  EXPECT_EQ(D().x().CustomerDisplay(32, "<Unfiscal><TextLine Text=\"x\"/></Unfiscal>", 0), 0);
   // The pre-checks only warn: a wrong taxpayer number is logged, the result stays.
-  EXPECT_EQ(
-      D().UFRFiscalDocument(32,
-                            "<FiscalDocument DocType=\"Nothing\"><Header><Operator Name=\"Кассир\" "
-                            "TaxPayerIdNum=\"1234567890\"/></Header></FiscalDocument>",
-                            &status, nullptr),
-      0);
-  D().UFRDone(32);
+  EXPECT_EQ(D().x().FiscalDocument(
+                32,
+                "<FiscalDocument DocType=\"Nothing\"><Header><Operator Name=\"Кассир\" "
+                "TaxPayerIdNum=\"1234567890\"/></Header></FiscalDocument>",
+                &status, nullptr),
+            0);
+  D().x().Done(32);
   std::string log;
   for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
     if (entry.path().extension() == ".log") log += test::ReadFile(entry.path().string());
@@ -247,9 +210,9 @@ TEST_F(Exports, EnormousDocuments) {
   while (huge.size() < 10 * 1024 * 1024)
     huge += "<TextLine Text=\"0123456789012345678901234567890\"/>";
   huge += "</Unfiscal>";
-  EXPECT_EQ(D().UFRUnfiscalPrint(31, huge.c_str(), 0), 0);
+  EXPECT_EQ(D().x().UnfiscalPrint(31, huge.c_str(), 0), 0);
   const std::string notXml(10 * 1024 * 1024, '<');
-  EXPECT_NE(D().UFRMenuOperation(31, notXml.c_str(), nullptr), 0);
+  EXPECT_NE(D().x().MenuOperation(31, notXml.c_str(), nullptr), 0);
 }
 
 }  // namespace

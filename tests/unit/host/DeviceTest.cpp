@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -29,6 +32,7 @@ struct Behaviour {
   std::atomic<int> beforeDestroy{0};
   std::atomic<int> calls{0};
   std::string menuReplyId;
+  std::function<void()> onCreate;  // runs while the device is being built
 };
 
 class FakeProto : public TBaseProto {
@@ -36,6 +40,7 @@ class FakeProto : public TBaseProto {
   FakeProto(TParameters& p, TUFRresult& r, TLog& l, TCallBacks& c, platform::Clock& clock,
             Behaviour& b)
       : TBaseProto(p, r, l, c, clock), b_(b) {
+    if (b_.onCreate) b_.onCreate();
     if (b_.failInit) r.Set(kPortOpenError, "COM1 on baud rate 115200");
   }
   void GetOptions(TOptionSet& options) override { options = b_.options; }
@@ -43,6 +48,12 @@ class FakeProto : public TBaseProto {
   bool OpenDrawer(int32_t drawer, TUFRresult& result) override { return Act(drawer, result); }
   bool GetStatus(TUFRresult& result) override {
     if (Status().Field(kSerialNum).Requested()) Status().SerialNum().Set("0123456789");
+    return Act(0, result);
+  }
+  // Reads every item's sum to pay, as a receipt does before it sends any.
+  bool PrintReceipt(const TFiscalDocument_Tag& doc, TfpStatus&, TUFRresult& result) override {
+    for (const auto& item : doc.Receipt().Items())
+      item->SumToPay();
     return Act(0, result);
   }
   bool Started(TUFRresult& result) override {
@@ -130,6 +141,8 @@ TEST_F(DeviceTest, InitialisationFailures) {
        "Parameter LogLevel value x is not integer value"},
       {"", kAssertInvalidXMLInitializationParams, "XML parse error"},
       {Config("<LogLevel>99999999999</LogLevel>"), kInternalException, "Log create"},
+      {Config() + "<xmlConfig/>", kAssertInvalidXMLInitializationParams,
+       "XML parse error: a second root element <xmlConfig> at offset "},
   };
   for (const auto& c : cases) {
     auto device = Open(c.config);
@@ -171,6 +184,29 @@ TEST_F(DeviceTest, FailureWithoutCodeAndExceptionsBecomeResults) {
       std::string::npos);
   EXPECT_NE(log.find("exit UFR.GetStatus[0]([SerialNum: 0123456789; ] internal size "),
             std::string::npos);
+}
+
+// An item whose sum to pay leaves 64 bits is the host's error: code 303 with
+// the item named, no crash report, and nothing sent for it.
+TEST_F(DeviceTest, ASumToPayBeyondRangeIsRefused) {
+  auto device = Open(Config());
+  const auto receipt = [](const char* value, const char* discount) {
+    return std::string("<FiscalDocument DocType=\"Receipt\"><Receipt><Items><Item Value=\"") +
+           value + "\"><Discounts><Discount Value=\"" + discount +
+           "\"/></Discounts></Item></Items></Receipt></FiscalDocument>";
+  };
+  UFRStatus status{};
+  status.Size = sizeof status;
+  const int before = behaviour.calls;
+  EXPECT_EQ(device->FiscalDocument(receipt("9223372036854775807", "1"), &status, nullptr),
+            kAssertInvalidXMLParams);
+  EXPECT_EQ(device->LastResult().message,
+            "Item ~ Receipt ~ FiscalDocument - Value: the sum to pay with the discounts "
+            "is out of range");
+  EXPECT_EQ(device->FiscalDocument(receipt("-9223372036854775807", "-2"), &status, nullptr),
+            kAssertInvalidXMLParams);
+  EXPECT_EQ(behaviour.calls, before);
+  EXPECT_EQ(device->FiscalDocument(receipt("9223372036854775806", "1"), &status, nullptr), kOk);
 }
 
 TEST_F(DeviceTest, GetStatusCallLineAndNilRecord) {
@@ -273,6 +309,31 @@ TEST_F(TableTest, AFailedInitialisationStillOccupiesTheNumber) {
   EXPECT_EQ(table.Open(4, Config(), nullptr, nullptr, nullptr), kInvalidHandle);
   table.Close(4);
   EXPECT_EQ(table.Open(4, Config(), nullptr, nullptr, nullptr), 0);
+}
+
+TEST_F(TableTest, TheFirstOfTwoSimultaneousOpensOwnsTheNumber) {
+  std::promise<void> building;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> builds{0};
+  behaviour.onCreate = [&] {
+    if (builds++ > 0) return;
+    building.set_value();
+    released.wait_for(std::chrono::seconds(10));
+  };
+  auto first = std::async(std::launch::async, [&] { return OpenNumber(5); });
+  building.get_future().wait();
+  // While the first device is still being built, the second open is
+  // refused without building anything.
+  EXPECT_EQ(OpenNumber(5), kInvalidHandle);
+  EXPECT_EQ(OpenNumber(6), 0);  // other numbers are not held up
+  release.set_value();
+  EXPECT_EQ(first.get(), 0);
+  EXPECT_EQ(builds.load(), 2);
+  EXPECT_NE(table.Find(5), nullptr);
+  EXPECT_EQ(OpenNumber(5), kInvalidHandle);
+  table.Close(5);
+  EXPECT_EQ(OpenNumber(5), 0);
 }
 
 TEST_F(TableTest, CallsOnOneDeviceAreSerialisedAndDevicesRunInParallel) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "fpCommon/base/Encoding.h"
 #include "fpCommon/host/Parameters.h"
 
 namespace tessan {
@@ -54,6 +55,15 @@ TEST(Parameters, Errors) {
        "Parameter COMbaud value  is not integer value"},
       {"", "XML parse error"},
       {"<broken", "XML parse error"},
+      // Only one whole document counts; nothing is half read.
+      {"<x><P><COMbaud>9600</COMbaud></P></x><x/>",
+       "XML parse error: a second root element <x> at offset 37"},
+      {"<x><P><COMbaud>9600</COMbaud></P></x>tail",
+       "XML parse error: text after the root element at offset 37"},
+      {"<x><P><TCPaddress>\xCF\xE5</TCPaddress></P></x>",
+       "XML parse error: text is not valid UTF-8 at offset 18"},
+      {"<?xml version=\"1.0\" encoding=\"koi8-r\"?><x/>",
+       "XML parse error: unsupported encoding \"koi8-r\""},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -64,6 +74,54 @@ TEST(Parameters, Errors) {
   const TParameters ok = Driver("<x><P><NonPaperZReport>1</NonPaperZReport></P></x>", error);
   EXPECT_EQ(error, "");
   EXPECT_EQ(ok.ProtocolVersion(), 0);  // absent
+}
+
+TEST(Parameters, ConfigurationInCodePage1251IsConvertedBeforeParsing) {
+  const std::string xml = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>" +
+                          Utf8ToCp1251(
+                              "<xmlConfig><Parameters><CashierNamePrefix>Старший кассир "
+                              "</CashierNamePrefix></Parameters></xmlConfig>");
+  std::string error;
+  const TParameters p = Driver(xml, error);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(p.GetParam(kCashierNamePrefix).Text(), "Старший кассир ");
+}
+
+// Only the indentation of the file around a value is layout; blanks on the
+// value's own line are part of it, in both layouts alike.
+TEST(Parameters, ValuesKeepTheirMeaningfulBlanks) {
+  struct Case {
+    const char* text;  // the value as written in the file
+    const char* value;
+  };
+  const Case cases[] = {
+      {"Кассир ", "Кассир "},
+      {" Кассир", " Кассир"},
+      {"\r\n\t\tКассир \r\n\t", "Кассир "},
+      {"\n    Кассир\n  ", "Кассир"},
+      {"Кассир\r\n\t\t", "Кассир"},
+      {"\r\n\t\t", ""},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const TParameters a = Driver(std::string("<xmlConfig><Parameters><CashierNamePrefix>") +
+                                     c.text + "</CashierNamePrefix></Parameters></xmlConfig>",
+                                 error);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(a.GetParam(kCashierNamePrefix).Text(), c.value) << "layout A: " << c.text;
+    if (std::string_view(c.text).find_first_of("\r\n") != std::string_view::npos) continue;
+    const TParameters b = Driver(std::string("<DriverParameters><Parameter "
+                                             "Name=\"CashierNamePrefix\" StringValue=\"") +
+                                     c.text + "\"/></DriverParameters>",
+                                 error);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(b.GetParam(kCashierNamePrefix).Text(), c.value) << "layout B: " << c.text;
+  }
+  // A number has no meaningful blanks, wherever they stand.
+  std::string error;
+  const TParameters n = Driver("<x><P><COMbaud> 9600 </COMbaud></P></x>", error);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(n.GetParam(kCOMbaud).Value(), 9600);
 }
 
 TEST(Parameters, CommonSetDefaults) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -137,6 +138,19 @@ TEST_F(StatusRecord, ErrorHistoryTravelsInTheXmlBuffer) {
             0u)
       << xml;
   EXPECT_NE(xml.find("errorCode=\"200\""), std::string::npos);
+  // A reply the protocol already wrote keeps its declaration under the
+  // history.
+  status.ResetRequests(0);
+  status.XMLbuffer().Set(
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?><FiscalDocumentReturn DocNum=\"7\"/>");
+  std::fill(buffer.begin(), buffer.end(), '\0');
+  status.ToHost(&h.record, nullptr, result, &history, true);
+  EXPECT_EQ(std::string(buffer.data())
+                .rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?><FiscalDocumentReturn "
+                       "DocNum=\"7\"><PrinterInfo><LastErrors><Error",
+                       0),
+            0u)
+      << buffer.data();
   // Without a buffer the history goes to the log.
   h.record.XMLBuffer = nullptr;
   status.ToHost(&h.record, nullptr, result, &history, false);
@@ -164,6 +178,32 @@ void UFR_STDCALL RecordingCallback(void*, int32_t, int32_t, int32_t, UFRDialogIn
   dialog->Result = UFR_MR_TIMEOUT;
 }
 
+#if defined(_WIN32)
+// A host whose dialog dereferences null: the driver gets "Cancel" and the
+// fault's description, and the process goes on.
+void UFR_STDCALL FaultingCallback(void*, int32_t, int32_t, int32_t, UFRDialogInfo* dialog) {
+  volatile int* nowhere = nullptr;
+  dialog->Result = *nowhere;
+}
+
+TEST(CallBacks, AFaultingCallbackAnswersCancel) {
+  auto log = TLog::InMemory(3);
+  TCallBacks callbacks(*log);
+  callbacks.SetCallBacks(&FaultingCallback, nullptr);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(callbacks.ShowCashDialog("Error", "text", 0, 0, 0x000C, DialogKind::Error),
+              UFR_MR_CANCEL);
+  }
+  EXPECT_NE(log->RecordsText().find("-> 2 (Cancel) External exception on InterfaceCallbackProc: "
+                                    "Access violation at address "),
+            std::string::npos)
+      << log->RecordsText();
+  callbacks.SetCallBacks(&RecordingCallback, nullptr);
+  EXPECT_EQ(callbacks.ShowCashDialog("Title", "text", 7, 1, 0x0004, DialogKind::Warning),
+            UFR_MR_TIMEOUT);
+}
+#endif
+
 TEST(CallBacks, DialogRecordAndAnswers) {
   auto log = TLog::InMemory(3);
   TCallBacks callbacks(*log);
@@ -172,6 +212,19 @@ TEST(CallBacks, DialogRecordAndAnswers) {
   EXPECT_NE(log->RecordsText().find("InterfaceCallbackProc is not assigned"), std::string::npos);
 
   callbacks.SetCallBacks(&RecordingCallback, nullptr);
+  {
+    // Each callback's offset in its module is given with all the digits of
+    // an address.
+    const std::string lines = log->RecordsText();
+    const size_t digits = sizeof(void*) * 2;
+    const size_t at = lines.find("InterfaceCallback: at 0x");
+    ASSERT_NE(at, std::string::npos);
+    const std::string offset = lines.substr(at + 24, lines.find(' ', at + 24) - at - 24);
+    EXPECT_EQ(offset.size(), digits) << offset;
+    EXPECT_EQ(offset.find_first_not_of("0123456789ABCDEF"), std::string::npos) << offset;
+    EXPECT_NE(lines.find("PropCallback     : at 0x" + std::string(digits, '0') + " in "),
+              std::string::npos);
+  }
   const std::string longText(300, 'm');
   EXPECT_EQ(callbacks.ShowCashDialog("Title", longText, 7, 1, 0x0004, DialogKind::Warning),
             UFR_MR_TIMEOUT);
@@ -214,8 +267,13 @@ TEST(InitReply, MenuOperationRequest) {
   EXPECT_TRUE(op.hasDialogInfo);
   EXPECT_EQ(op.from, "3");
   EXPECT_EQ(op.to, "");
-  const TMenuOperation bad("<Any", error);
-  EXPECT_EQ(error.rfind("MenuOperation xml loading syntax error: ", 0), 0u);
+  for (const char* bad : {"<Any", "<Any operationId=\"{x}\"/><Any operationId=\"{y}\"/>",
+                          "<Any operationId=\"\xFF\"/>", ""}) {
+    error.clear();
+    const TMenuOperation refused(bad, error);
+    EXPECT_EQ(error.rfind("MenuOperation xml loading syntax error: ", 0), 0u) << bad;
+    EXPECT_EQ(refused.operationId, "") << bad;
+  }
   EXPECT_EQ(TMenuOperationResult("{x}").XMLText(),
             "<?xml version=\"1.0\" encoding=\"utf-8\"?><MENUOPERATIONRESULT operationId=\"{x}\"/>");
 }

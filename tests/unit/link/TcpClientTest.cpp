@@ -2,10 +2,15 @@
 // TCP link over it against a printer played by a thread.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "LinkTestSupport.h"
 #include "Tessan.drv/link/LowLvlTCP.h"
+#include "fpCommon/base/Text.h"
 #include "platform/TcpClient.h"
 
 namespace tessan::test {
@@ -54,6 +59,38 @@ TEST(TcpClient, BytesBothWaysTimeoutsAndClearing) {
   EXPECT_EQ(ErrorOf([&] { client->ReadByte(2000); }), "Connection closed by peer");
   EXPECT_FALSE(client->Connected());
   EXPECT_EQ(ErrorOf([&] { client->ReadByte(10); }), "Not connected");
+}
+
+// A time limit that has run out, or that a caller's arithmetic took below
+// zero, is a limit of nothing, never an endless wait. Should a wait hang all
+// the same, the watchdog closes the peer so that the test ends and fails.
+TEST(TcpClient, ExhaustedOrNegativeTimesNeverWaitWithoutEnd) {
+  TcpListener listener;
+  auto client = TcpClient::Create("127.0.0.1", listener.Port(), -1);
+  client->Connect();
+  auto peer = listener.Accept(2000);
+  ASSERT_NE(peer, nullptr);
+
+  const auto bounded = [&](const char* what, auto call) {
+    auto done = std::make_shared<std::promise<std::string>>();
+    std::thread worker([done, call] { done->set_value(ErrorOf(call)); });
+    auto outcome = done->get_future();
+    if (outcome.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      ADD_FAILURE() << what << " waits without end";
+      peer->Close();
+    }
+    worker.join();
+    return outcome.get();
+  };
+  for (const int timeout : {0, -1, -1000}) {
+    EXPECT_EQ(bounded("ReadByte", [&] { client->ReadByte(timeout); }),
+              Format("Read timeout (%d ms)", timeout));
+  }
+  // The peer reads nothing, so the socket's buffers fill up and sending
+  // stalls: the client's own negative limit ends it at once.
+  const std::vector<uint8_t> lots(64 << 20);
+  EXPECT_EQ(bounded("WriteAll", [&] { client->WriteAll(lots.data(), lots.size()); }),
+            "send(): no progress within -1 ms");
 }
 
 TEST(TcpClient, RefusedConnection) {

@@ -1,5 +1,6 @@
 // The driver as a host sees it: a library loaded by path at run time and its
-// fifteen exports, each resolved by name.
+// fifteen exports, each resolved by name. The one copy of this for
+// tessan-host and the export tests.
 #pragma once
 
 #include <string>
@@ -34,6 +35,8 @@ class Driver {
   bool Load(const std::string& path, std::string& error);
   const DriverExports& Exports() const { return exports_; }
   const std::string& Path() const { return path_; }
+  // The loaded library, for looking up more than the exports (ordinals).
+  const platform::DynamicLibrary& Library() const { return library_; }
 
  private:
   platform::DynamicLibrary library_;

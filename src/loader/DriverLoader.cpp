@@ -1,4 +1,4 @@
-#include "Driver.h"
+#include "loader/DriverLoader.h"
 
 #include <cstring>
 

@@ -1,0 +1,136 @@
+#include "fpCommon/log/LogArchive.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "fpCommon/base/DateTime.h"
+#include "fpCommon/log/ZipArchive.h"
+#include "platform/Files.h"
+
+namespace fs = std::filesystem;
+
+namespace tessan {
+namespace {
+
+using platform::FsPath;
+
+constexpr int kDeflateLevel = 6;
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string StemOf(const std::string& path) {
+  const size_t slash = path.find_last_of("\\/");
+  const size_t dot = path.rfind('.');
+  return dot == std::string::npos || (slash != std::string::npos && dot < slash)
+             ? path
+             : path.substr(0, dot);
+}
+
+std::string ExtensionOf(const std::string& path) {
+  const size_t slash = path.find_last_of("\\/");
+  const size_t dot = path.rfind('.');
+  return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? std::string()
+                                                                                 : path.substr(dot);
+}
+
+std::string FileNameOf(const std::string& path) {
+  const size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A log file of this writer carries a date stamp right after the base name:
+// <base>_yyyy-mm-dd… . Matching on the stamp keeps a log without device
+// number (Tessan.log) from taking the files of numbered devices.
+bool IsDatedSibling(const std::string& name, const std::string& prefix, const std::string& suffix) {
+  if (name.size() < prefix.size() + 10 + suffix.size()) return false;
+  if (name.compare(0, prefix.size(), prefix) != 0) return false;
+  if (name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) return false;
+  static constexpr char kShape[] = "dddd-dd-dd";
+  for (size_t i = 0; i < 10; ++i) {
+    const char c = name[prefix.size() + i];
+    if (kShape[i] == 'd' ? (c < '0' || c > '9') : c != kShape[i]) return false;
+  }
+  return true;
+}
+
+// The time a file was last written, for its entry in the archive; the
+// clock's time when the system cannot tell.
+TDateTime ModifiedTime(const std::string& file, platform::Clock& clock) {
+  return platform::FileModifiedTime(file).value_or(clock.Now());
+}
+
+}  // namespace
+
+TLogFiles::TLogFiles(std::string baseName, const std::string& archiveStem)
+    : baseName_(std::move(baseName)),
+      folder_(FolderOf(baseName_)),
+      stem_(StemOf(baseName_)),
+      extension_(ExtensionOf(baseName_)),
+      archiveFolder_(folder_ + archiveStem + ".logs.archive" +
+                     (baseName_.find('\\') != std::string::npos ? "\\" : "/")) {}
+
+std::string TLogFiles::DatedName(TDateTime now) const {
+  return stem_ + "_" + FormatDateTime("yyyy-mm-dd", now) + extension_;
+}
+
+std::string TLogFiles::RotatedName(TDateTime now) const {
+  const std::string stamp = stem_ + "_" + FormatDateTime("yyyy-mm-dd_hhnnss", now);
+  std::string rotated = stamp + extension_;
+  std::error_code ec;
+  for (int n = 2; fs::exists(FsPath(rotated), ec) ||
+                  fs::exists(FsPath(archiveFolder_ + FileNameOf(rotated) + ".zip"), ec);
+       ++n) {
+    rotated = stamp + "_" + std::to_string(n) + extension_;
+  }
+  return rotated;
+}
+
+std::string TLogFiles::Archive(const std::string& currentName, int32_t archiveCount,
+                               platform::Clock& clock) const {
+  std::error_code ec;
+  fs::create_directories(FsPath(archiveFolder_), ec);
+  const std::string prefix = FileNameOf(stem_) + "_";
+  const std::string currentShort = FileNameOf(currentName);
+
+  std::vector<std::string> toPack;
+  const fs::path folder = folder_.empty() ? fs::path(".") : FsPath(folder_);
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    const std::string name = platform::Utf8Path(it->path().filename());
+    if (name == currentShort || !IsDatedSibling(name, prefix, extension_)) continue;
+    toPack.push_back(name);
+  }
+  std::string failure;
+  for (const std::string& name : toPack) {
+    const std::string source = folder_ + name;
+    const std::string zip = archiveFolder_ + name + ".zip";
+    fs::remove(FsPath(zip), ec);
+    std::string error;
+    if (!ZipSingleFile(zip, source, name, ModifiedTime(source, clock), kDeflateLevel, error)) {
+      if (failure.empty()) failure = "Cannot archive log file " + source + ": " + error;
+      continue;
+    }
+    fs::remove(FsPath(source), ec);
+  }
+
+  std::vector<std::string> archives;
+  for (fs::directory_iterator it(FsPath(archiveFolder_), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = platform::Utf8Path(it->path().filename());
+    if (IsDatedSibling(name, prefix, extension_ + ".zip")) archives.push_back(name);
+  }
+  if (static_cast<int64_t>(archives.size()) > archiveCount) {
+    std::sort(archives.begin(), archives.end());
+    const size_t excess = archives.size() - static_cast<size_t>(archiveCount);
+    for (size_t i = 0; i < excess; ++i)
+      fs::remove(FsPath(archiveFolder_ + archives[i]), ec);
+  }
+  return failure;
+}
+
+}  // namespace tessan

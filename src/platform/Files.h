@@ -1,0 +1,26 @@
+// File names inside the driver are UTF-8 on every system. These helpers hand
+// them to the system's file interfaces so that names outside the system's
+// ANSI code page (a Cyrillic log folder on Windows) work as any other: on
+// Windows through the wide-character interfaces, elsewhere as they are.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "fpCommon/base/DateTime.h"
+
+namespace tessan::platform {
+
+// A path for std::filesystem from a UTF-8 name, and back.
+std::filesystem::path FsPath(const std::string& utf8);
+std::string Utf8Path(const std::filesystem::path& path);
+
+// std::fopen for a UTF-8 name.
+std::FILE* OpenFile(const std::string& utf8, const char* mode);
+
+// The local date and time the file was last written, when it can be read.
+std::optional<TDateTime> FileModifiedTime(const std::string& utf8);
+
+}  // namespace tessan::platform
