@@ -117,6 +117,7 @@ std::map<std::string, int64_t> Emulator::Counters() {
 }
 
 void Emulator::Reset() {
+  Control("reset state");
   Control("fault clear all");
   Control("seed 1");
   Control("reset counters");

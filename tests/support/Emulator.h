@@ -40,7 +40,8 @@ class Emulator {
   // Runs a control command; returns its data lines. Throws on "error: ...".
   std::vector<std::string> Control(const std::string& command);
   std::map<std::string, int64_t> Counters();
-  // Faults cleared, counters reset: a shared emulator between tests.
+  // The printer back in its factory state, faults cleared, counters reset:
+  // a shared emulator between tests.
   void Reset();
 
   // Configuration fragments for the driver (inside <Parameters>).
