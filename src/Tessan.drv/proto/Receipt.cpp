@@ -63,6 +63,8 @@ constexpr size_t kBuyerNameMax = 250;
 constexpr size_t kBuyerContactMax = 64;
 constexpr size_t kOrderNumberMax = 32;
 constexpr uint8_t kBadParameters = 0x33;
+// The agent's fee is always named on the receipt.
+constexpr int64_t kKindAgentFee = 11;
 
 bool ReceiptTypeOf(const TFiscalDocument_Tag& doc, ReceiptType& type, TUFRresult& result) {
   const int32_t docType = doc.DocType().AsDocType();
@@ -200,7 +202,8 @@ bool PrintItems(TPrinter& printer, TBlockPrinter& blocks, const TReceipt_Tag& re
     if (!PrintPlaced(blocks, unfiscal, false, result)) return false;
     if (!RegisterItem(printer, *item, operation, result)) return false;
     const int64_t kind = ItemKindOf(printer, *item);
-    if ((kind == 11 || printKind) && !blocks.PrintLine(PrintedItemKindName(kind), result))
+    if ((kind == kKindAgentFee || printKind) &&
+        !blocks.PrintLine(PrintedItemKindName(kind), result))
       return false;
     for (const auto& discount : item->Discounts()) {
       if (!PrintDiscountLine(printer, blocks, *discount, result)) return false;

@@ -27,7 +27,6 @@ constexpr int64_t kKindMarked = 33;
 constexpr int64_t kKindGoods = 1;
 constexpr int64_t kKindExcise = 2;
 constexpr int64_t kKindPayment = 10;
-constexpr int64_t kKindAgentFee = 11;
 constexpr int64_t kFirstKindOfFfd12 = 27;
 
 // Payment methods (tag 1214): full payment, and prepayment.

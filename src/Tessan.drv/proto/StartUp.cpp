@@ -1,5 +1,6 @@
 #include "Tessan.drv/proto/StartUp.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -41,6 +42,7 @@ constexpr size_t kRegSignByte = 48;
 
 constexpr uint8_t kTaxRateTable = 6;
 constexpr size_t kRowCountByte = 41;
+constexpr int kMaxTaxRateRows = 255;
 
 }  // namespace
 
@@ -170,10 +172,13 @@ void ReadVatCapabilities(TPrinter& printer) {
   bool has5 = false;
   bool has7 = false;
   if (printer.Execute(cmd::k2D_GET_TABLE_STRUCT, CommandParams().Byte(kTaxRateTable), own)) {
-    const uint16_t rows = printer.Answer().Word(kRowCountByte);
-    for (uint16_t row = 1; row <= rows; ++row) {
+    // A tax rate table holds a handful of rows; a printer claiming more is
+    // read no further than any table can reach, and not past a failed read.
+    const int rows = std::min<int>(printer.Answer().Word(kRowCountByte), kMaxTaxRateRows);
+    for (int row = 1; row <= rows; ++row) {
       Bytes value;
-      if (!printer.ReadField(kTaxRateTable, row, 1, value, own) || value.size() < 2) continue;
+      if (!printer.ReadField(kTaxRateTable, static_cast<uint16_t>(row), 1, value, own)) break;
+      if (value.size() < 2) continue;
       const int rate = value[0] | value[1] << 8;
       printer.Log().Writef(kLogDevice, "Tax rate %d: %d.%02d%%", row, rate / 100, rate % 100);
       has5 = has5 || rate == 500;

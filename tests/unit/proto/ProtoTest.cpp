@@ -39,6 +39,7 @@ struct ScriptedPrinter {
   };
   std::vector<int> taxRates = {2000, 1000, 0, 0, 500, 700, 2200};
   std::map<int, int> fontWidths = {{1, 12}, {2, 24}, {3, 8}};
+  int claimedTaxRows = 0;  // what table 6's structure claims, when not the real count
 
   std::optional<Bytes> Answer(uint32_t code, const Bytes& p) {
     if (code == cmd::k1F_GET_TABLE) {
@@ -57,7 +58,9 @@ struct ScriptedPrinter {
     }
     if (code == cmd::k2D_GET_TABLE_STRUCT) {
       Bytes a(44, 0);
-      a[41] = static_cast<uint8_t>(taxRates.size());
+      const int rows = claimedTaxRows > 0 ? claimedTaxRows : static_cast<int>(taxRates.size());
+      a[41] = static_cast<uint8_t>(rows);
+      a[42] = static_cast<uint8_t>(rows >> 8);
       return a;
     }
     if (code == cmd::k26_GET_FONT_PARAMS) {
@@ -179,6 +182,14 @@ TEST_F(ProtoTest, StartUpSettingsFromParametersAndFirmware) {
   EXPECT_TRUE(test::HasLine(*log, kLogWarning, "НДС 5% и 7% не поддерживаются в прошивке"));
   EXPECT_TRUE(test::HasLine(*log, kLogWarning, "НДС 22% и 22/122 не поддерживаются в прошивке"));
   EXPECT_EQ(LogText().find("LineLength from device"), std::string::npos);
+
+  // A table claiming every row there is is read only as far as it answers.
+  printer_.claimedTaxRows = 65535;
+  proto = Make("");
+  ASSERT_EQ(result.Code(), 0) << result.FullText();
+  // Three reads before table 6 (FFD version, default font, taxation), then
+  // its rows up to the first one the printer refuses.
+  EXPECT_EQ(test::ParamsOf(*link_, cmd::k1F_GET_TABLE).size(), 3u + printer_.taxRates.size() + 1);
 }
 
 TEST_F(ProtoTest, FfdVersionFromTable17) {
