@@ -63,20 +63,20 @@ extern "C" {
 
 #pragma pack(push, 1)
 typedef struct BarCodeRequest {
-  uint32_t Size;      /* sizeof(BarCodeRequest): 25 in the 32-bit build */
-  uint8_t Symbology;  /* BCG_EAN13 ... */
-  int32_t Width;      /* in: wanted width in dots; out: the picture's */
-  int32_t Height;     /* in: wanted height in dots; out: the picture's */
-  int32_t Parameter;  /* QR: correction level 0..3 (7, 15, 25, 30 %);
-                         others: text 0 none, 1 top, 2 bottom, 3 both */
-  const char* Value;  /* the value, zero-terminated */
+  uint32_t Size;     /* sizeof(BarCodeRequest): 25 in the 32-bit build */
+  uint8_t Symbology; /* BCG_EAN13 ... */
+  int32_t Width;     /* in: wanted width in dots; out: the picture's */
+  int32_t Height;    /* in: wanted height in dots; out: the picture's */
+  int32_t Parameter; /* QR: correction level 0..3 (7, 15, 25, 30 %);
+                        others: text 0 none, 1 top, 2 bottom, 3 both */
+  const char* Value; /* the value, zero-terminated */
   uint32_t ValueLength;
 } BarCodeRequest;
 
 typedef struct BarCodeReply {
-  uint32_t Size;      /* sizeof(BarCodeReply): 12 in the 32-bit build */
-  uint8_t* Picture;   /* in: the buffer, null on the first call */
-  uint32_t Length;    /* in: the buffer's length; out: the bytes needed */
+  uint32_t Size;    /* sizeof(BarCodeReply): 12 in the 32-bit build */
+  uint8_t* Picture; /* in: the buffer, null on the first call */
+  uint32_t Length;  /* in: the buffer's length; out: the bytes needed */
 } BarCodeReply;
 #pragma pack(pop)
 

@@ -141,8 +141,7 @@ int DrawQr(const std::string& value, int width, int level, Picture& out) {
   return BCG_OK;
 }
 
-int DrawLinear(int type, std::string value, int width, int height, int textPosition,
-               Picture& out) {
+int DrawLinear(int type, std::string value, int width, int height, int textPosition, Picture& out) {
   if (textPosition < 0 || textPosition > 3) return BCG_UNSUPPORTED_TEXT_POS;
   if (type == BARCODE_EANX) {
     // A shorter number is the same number with leading zeros; without them

@@ -77,8 +77,7 @@ bool TBarcodeGenerator::Draw(const TunfBarCode_Tag& barcode, platform::DotPictur
   const int64_t n = static_cast<int64_t>(value.size());
   // Beyond a graphics line either way: the width check below says so
   // without the products overflowing.
-  const int64_t moduleWidth =
-      std::clamp<int64_t>(barcode.ReadWidth(), 0, kGraphicsLineDots + 1);
+  const int64_t moduleWidth = std::clamp<int64_t>(barcode.ReadWidth(), 0, kGraphicsLineDots + 1);
   const int64_t height = std::clamp<int64_t>(barcode.ReadHeight(), 0, 4096);
   BarCodeRequest request = {};
   request.Size = sizeof request;

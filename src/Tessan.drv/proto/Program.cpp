@@ -36,8 +36,8 @@ bool WriteDepartments(TPrinter& printer, const TProgramDepartments_Tag& departme
   }
   for (size_t slot = 0; slot < kDepartments; ++slot) {
     const Bytes value = CommandParams().FixedText(names[slot], kDepartmentNameWidth);
-    if (!printer.WriteField(kDepartmentTable, static_cast<uint16_t>(slot + 1),
-                            kDepartmentNameField, value, result)) {
+    if (!printer.WriteField(kDepartmentTable, static_cast<uint16_t>(slot + 1), kDepartmentNameField,
+                            value, result)) {
       return false;
     }
   }

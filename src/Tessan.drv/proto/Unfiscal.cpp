@@ -42,11 +42,11 @@ constexpr std::array<std::array<uint16_t, 40>, 4> kQrCapacity = {{
     {14,   26,   42,   62,   84,   106,  122,  152,  180,  213,  251,  287,  331,  362,
      412,  450,  504,  560,  624,  666,  711,  779,  857,  911,  997,  1059, 1125, 1190,
      1264, 1370, 1452, 1538, 1628, 1722, 1809, 1911, 1989, 2099, 2213, 2331},
-    {11,  20,  32,  46,  60,  74,   86,   108,  130,  151,  177,  203,  241,  258,
-     292, 322, 364, 394, 442, 482,  509,  565,  611,  661,  715,  751,  805,  868,
+    {11,  20,  32,   46,   60,   74,   86,   108,  130,  151,  177,  203, 241, 258,
+     292, 322, 364,  394,  442,  482,  509,  565,  611,  661,  715,  751, 805, 868,
      908, 982, 1030, 1112, 1168, 1228, 1283, 1351, 1423, 1499, 1579, 1663},
-    {7,   14,  24,  34,  44,  58,  64,  84,  98,  119, 137, 155, 177, 194,
-     220, 250, 280, 310, 338, 382, 403, 439, 461, 511, 535, 593, 625, 658,
+    {7,   14,  24,  34,  44,  58,  64,  84,   98,   119,  137,  155, 177, 194,
+     220, 250, 280, 310, 338, 382, 403, 439,  461,  511,  535,  593, 625, 658,
      698, 742, 790, 842, 898, 958, 983, 1051, 1093, 1139, 1219, 1273},
 }};
 
@@ -102,8 +102,7 @@ struct TUnfiscalPrinter::Pending {
 TUnfiscalPrinter::TUnfiscalPrinter(TPrinter& printer)
     : TUnfiscalPrinter(printer, std::make_unique<TBarcodeGenerator>(platform::ModuleDir())) {}
 
-TUnfiscalPrinter::TUnfiscalPrinter(TPrinter& printer,
-                                   std::unique_ptr<TBarcodeGenerator> generator)
+TUnfiscalPrinter::TUnfiscalPrinter(TPrinter& printer, std::unique_ptr<TBarcodeGenerator> generator)
     : printer_(printer), generator_(std::move(generator)) {}
 
 TUnfiscalPrinter::~TUnfiscalPrinter() = default;
@@ -273,8 +272,8 @@ bool TUnfiscalPrinter::PrintBlock(const TUnfiscal_Tag& block, TUFRresult& result
 
 bool TUnfiscalPrinter::OpenDrawer(int64_t number, TUFRresult& result) {
   if (!TPrinter::CheckLimits("DrawerNum", number, 0, 1, result)) return false;
-  return printer_.Execute(cmd::k28_OPEN_DRAWER,
-                          CommandParams().Byte(static_cast<uint8_t>(number)), result);
+  return printer_.Execute(cmd::k28_OPEN_DRAWER, CommandParams().Byte(static_cast<uint8_t>(number)),
+                          result);
 }
 
 bool TUnfiscalPrinter::PrintLogo(const TunfLogo_Tag& logo, TUFRresult& result) {
@@ -327,8 +326,7 @@ bool TUnfiscalPrinter::PrintBarcode(const TunfBarCode_Tag& barcode, TUFRresult& 
   return PrintPicture(printer_, picture, align, Flags(), result);
 }
 
-bool TUnfiscalPrinter::PrintEan13(const TunfBarCode_Tag& barcode, bool& used,
-                                  TUFRresult& result) {
+bool TUnfiscalPrinter::PrintEan13(const TunfBarCode_Tag& barcode, bool& used, TUFRresult& result) {
   const std::string value = barcode.Value().AsUTF8();
   const auto number = ParseInt64(value);
   if (!number) {
@@ -355,8 +353,7 @@ void TUnfiscalPrinter::PrintHardwareBarcode(const TunfBarCode_Tag& barcode, bool
   used = printer_.Execute(cmd::kCB_PINRT_HARDWARE_BARCODE, params, printer_.OwnResult());
 }
 
-bool TUnfiscalPrinter::PrintQrCode(const TunfBarCode_Tag& barcode, bool& used,
-                                   TUFRresult& result) {
+bool TUnfiscalPrinter::PrintQrCode(const TunfBarCode_Tag& barcode, bool& used, TUFRresult& result) {
   if (barcode.ReadFlowTextLines() > 0) return true;  // drawn beside its text
   const std::string value = barcode.Value().AsUTF8();
   if (value.empty() || value.size() > kQrMaxData) {

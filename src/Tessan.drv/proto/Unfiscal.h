@@ -23,7 +23,7 @@ class TunfLogo_Tag;
 
 // Bounds on what a document may ask for, so that a wrong number means a
 // clear error and never a wait or a feed without end.
-inline constexpr int64_t kMaxWaitMs = 60000;   // Wait MSecs
+inline constexpr int64_t kMaxWaitMs = 60000;    // Wait MSecs
 inline constexpr int64_t kMaxPassLines = 1000;  // Pass Lines and PassBefCut
 // How long the end of a document waits for the printer to finish before it
 // cuts anyway.
@@ -53,10 +53,8 @@ class TUnfiscalPrinter : public TBlockPrinter {
 
   // One line (code page 1251) with the attributes of a text item (none: the
   // defaults); collected instead while a barcode is kept.
-  bool PrintTextLine(const std::string& cp1251, const TunfTextCommon_Tag* item,
-                     TUFRresult& result);
-  bool SendTextLine(const std::string& cp1251, const TunfTextCommon_Tag* item,
-                    TUFRresult& result);
+  bool PrintTextLine(const std::string& cp1251, const TunfTextCommon_Tag* item, TUFRresult& result);
+  bool SendTextLine(const std::string& cp1251, const TunfTextCommon_Tag* item, TUFRresult& result);
   // Prints the pending line when there is one, then a kept barcode.
   bool Flush(Pending& pending, TUFRresult& result);
   bool PrintBarcode(const TunfBarCode_Tag& barcode, TUFRresult& result);

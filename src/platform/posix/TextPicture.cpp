@@ -74,7 +74,8 @@ bool DrawTextLines(const std::vector<std::string>& utf8Lines, int width, int lin
       const FT_Bitmap& bitmap = glyph->bitmap;
       for (unsigned row = 0; row < bitmap.rows; ++row) {
         const int y = baseline - glyph->bitmap_top + static_cast<int>(row);
-        if (y < static_cast<int>(line) * lineHeight || y >= (static_cast<int>(line) + 1) * lineHeight)
+        if (y < static_cast<int>(line) * lineHeight ||
+            y >= (static_cast<int>(line) + 1) * lineHeight)
           continue;
         for (unsigned col = 0; col < bitmap.width; ++col) {
           const int x = penX + glyph->bitmap_left + static_cast<int>(col);

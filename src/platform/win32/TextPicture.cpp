@@ -54,8 +54,8 @@ bool DrawTextLines(const std::vector<std::string>& utf8Lines, int width, int lin
   const auto* pixels = static_cast<const uint32_t*>(bits);
   for (int y = 0; y < picture.height; ++y) {
     for (int x = 0; x < width; ++x) {
-      const uint32_t p = pixels[static_cast<size_t>(y) * static_cast<size_t>(width) +
-                                static_cast<size_t>(x)];
+      const uint32_t p =
+          pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
       const unsigned grey = ((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) / 3;
       picture.At(x, y) = grey < 128 ? 1 : 0;
     }

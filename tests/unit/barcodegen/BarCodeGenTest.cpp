@@ -151,8 +151,7 @@ TEST_F(BarCodeGen, TextGoesWhereItIsAskedAndKeepsTheHeight) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.position);
     Picture p;
-    ASSERT_EQ(Generate(Request(BCG_CODE128, "TESSAN-42", 2 * (12 * 12 + 1), 80, c.position), p),
-              0);
+    ASSERT_EQ(Generate(Request(BCG_CODE128, "TESSAN-42", 2 * (12 * 12 + 1), 80, c.position), p), 0);
     EXPECT_EQ(p.height, 80);
     auto barRow = [&](int y) {
       for (int x = 0; x < p.width; ++x)
@@ -168,8 +167,7 @@ TEST_F(BarCodeGen, QrIsSquareWithinTheRequestedSizeAndGrowsWithCorrection) {
   Picture low;
   Picture high;
   ASSERT_EQ(Generate(Request(BCG_QRCODE, "t=20240101T1200&s=100.00&fn=1", 200, 200, 0), low), 0);
-  ASSERT_EQ(Generate(Request(BCG_QRCODE, "t=20240101T1200&s=100.00&fn=1", 200, 200, 3), high),
-            0);
+  ASSERT_EQ(Generate(Request(BCG_QRCODE, "t=20240101T1200&s=100.00&fn=1", 200, 200, 3), high), 0);
   EXPECT_EQ(low.width, low.height);
   EXPECT_LE(low.width, 200);
   EXPECT_GT(low.width, 150);  // whole cells as large as fit
