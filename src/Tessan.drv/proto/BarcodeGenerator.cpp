@@ -26,6 +26,8 @@ constexpr std::array<const char*, 8> kErrorTexts = {
 // A picture no barcode needs: what a library asks for beyond it is refused
 // rather than allocated.
 constexpr uint32_t kMaxPictureBytes = 1u << 20;
+// No request asks for more rows than this.
+constexpr int64_t kMaxPictureRows = 4096;
 
 bool Fail(TUFRresult& result, const std::string& message) {
   result.Set(kLogicError, message);
@@ -78,7 +80,7 @@ bool TBarcodeGenerator::Draw(const TunfBarCode_Tag& barcode, platform::DotPictur
   // Beyond a graphics line either way: the width check below says so
   // without the products overflowing.
   const int64_t moduleWidth = std::clamp<int64_t>(barcode.ReadWidth(), 0, kGraphicsLineDots + 1);
-  const int64_t height = std::clamp<int64_t>(barcode.ReadHeight(), 0, 4096);
+  const int64_t height = std::clamp<int64_t>(barcode.ReadHeight(), 0, kMaxPictureRows);
   BarCodeRequest request = {};
   request.Size = sizeof request;
   int64_t width = 0;
@@ -137,7 +139,7 @@ bool TBarcodeGenerator::Draw(const TunfBarCode_Tag& barcode, platform::DotPictur
   const int64_t h = request.Height;
   if (w > kGraphicsLineDots) return Fail(result, "Barcode is too wide");
   const int64_t stride = (w + 7) / 8;
-  if (w < 1 || h < 1 || stride * h > static_cast<int64_t>(length)) {
+  if (w < 1 || h < 1 || h > kMaxPictureRows || stride * h > static_cast<int64_t>(length)) {
     return Fail(result, "Barcode generate out data array index out of range");
   }
   picture = platform::DotPicture(static_cast<int>(w), static_cast<int>(h));
