@@ -223,7 +223,8 @@ bool TUnfiscalPrinter::PrintBlock(const TUnfiscal_Tag& block, TUFRresult& result
         for (std::string line : Split(all, '\n')) {
           if (!line.empty() && line.back() == '\r') line.pop_back();
           std::replace(line.begin(), line.end(), '\r', ' ');
-          if (!(ok = PrintTextLine(line, &text, result))) break;
+          ok = PrintTextLine(line, &text, result);
+          if (!ok) break;
         }
         break;
       }
