@@ -190,18 +190,22 @@ int DrawLinear(int type, std::string value, int width, int height, int textPosit
 }
 
 int Draw(const BarCodeRequest& request, Picture& picture) {
-  std::string value(request.Value, request.ValueLength);
-  const int width = std::clamp(request.Width, 1, kMaxDots);
-  const int height = std::clamp(request.Height, 1, kMaxDots);
+  // The record is packed: its fields are copied, never referred to.
+  const std::string value(request.Value, request.ValueLength);
+  const int32_t wantedWidth = request.Width;
+  const int32_t wantedHeight = request.Height;
+  const int32_t parameter = request.Parameter;
+  const int width = std::clamp(wantedWidth, 1, kMaxDots);
+  const int height = std::clamp(wantedHeight, 1, kMaxDots);
   switch (request.Symbology) {
     case BCG_EAN13:
-      return DrawLinear(BARCODE_EANX, value, width, height, request.Parameter, picture);
+      return DrawLinear(BARCODE_EANX, value, width, height, parameter, picture);
     case BCG_CODE128:
-      return DrawLinear(BARCODE_CODE128, value, width, height, request.Parameter, picture);
+      return DrawLinear(BARCODE_CODE128, value, width, height, parameter, picture);
     case BCG_CODE39:
-      return DrawLinear(BARCODE_CODE39, value, width, height, request.Parameter, picture);
+      return DrawLinear(BARCODE_CODE39, value, width, height, parameter, picture);
     case BCG_QRCODE:
-      return DrawQr(value, width, request.Parameter, picture);
+      return DrawQr(value, width, parameter, picture);
     default:
       return BCG_UNKNOWN_CODE_TYPE;
   }

@@ -124,11 +124,12 @@ bool TBarcodeGenerator::Draw(const TunfBarCode_Tag& barcode, platform::DotPictur
   reply.Size = sizeof reply;
   int32_t code = entry(&request, &reply);
   if (code != 0) return Fail(result, "Barcode generate error: " + ErrorText(code));
-  if (reply.Length > kMaxPictureBytes) {
+  // The records are packed: their fields are copied, never referred to.
+  const uint32_t length = reply.Length;
+  if (length > kMaxPictureBytes) {
     return Fail(result, "Barcode generate out data array index out of range");
   }
-  std::vector<uint8_t> buffer(std::max<uint32_t>(reply.Length, 1), 0);
-  const uint32_t length = reply.Length;
+  std::vector<uint8_t> buffer(std::max<uint32_t>(length, 1), 0);
   reply.Picture = buffer.data();
   reply.Length = length;
   code = entry(&request, &reply);

@@ -70,7 +70,7 @@ class BarCodeGen : public ::testing::Test {
     rc = generateEx_(&request, &reply);
     picture.width = request.Width;
     picture.height = request.Height;
-    EXPECT_EQ(reply.Length, picture.bits.size());
+    EXPECT_EQ(+reply.Length, picture.bits.size());  // + copies the packed field
     EXPECT_EQ(picture.bits.size(),
               static_cast<size_t>((picture.width + 7) / 8) * static_cast<size_t>(picture.height));
     return rc;
@@ -231,9 +231,9 @@ TEST_F(BarCodeGen, TwoCallProtocolAndItsBuffers) {
   reply.Size = sizeof reply;
   // The first call tells the size and the length, and writes nothing.
   ASSERT_EQ(generate_(&request, &reply), 0);
-  EXPECT_EQ(request.Width, 190);
-  EXPECT_EQ(request.Height, 50);
-  EXPECT_EQ(reply.Length, 24u * 50u);
+  EXPECT_EQ(+request.Width, 190);
+  EXPECT_EQ(+request.Height, 50);
+  EXPECT_EQ(+reply.Length, 24u * 50u);
   // A buffer one byte short is refused and left alone.
   std::vector<uint8_t> buffer(reply.Length, 0xEE);
   reply.Picture = buffer.data();

@@ -374,8 +374,8 @@ TEST_F(UnfiscalTest, RefusedPrinterBarcodeIsDrawnAsGraphics) {
   EXPECT_EQ(result_.Code(), 0);
   EXPECT_EQ(g_library.loads, 2);
   EXPECT_EQ(g_library.releases, 2);
-  EXPECT_EQ(g_library.lastRequest.Symbology, BCG_EAN13);
-  EXPECT_EQ(g_library.lastRequest.Width, 20);  // what the library reported back
+  EXPECT_EQ(+g_library.lastRequest.Symbology, BCG_EAN13);  // + copies the packed field
+  EXPECT_EQ(+g_library.lastRequest.Width, 20);             // what the library reported back
   EXPECT_EQ(g_library.lastValue, "4");
 
   // Five lines in two loads of the graphics buffer, then one print, per code.
