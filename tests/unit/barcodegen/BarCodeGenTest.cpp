@@ -46,6 +46,20 @@ class BarCodeGen : public ::testing::Test {
     ASSERT_NE(generate_, nullptr);
   }
 
+  // The request points at the value: it must outlive the request (a
+  // variable or a literal, never a temporary).
+  static BarCodeRequest Request(uint8_t symbology, const char* value, int32_t width, int32_t height,
+                                int32_t parameter) {
+    BarCodeRequest r = {};
+    r.Size = sizeof r;
+    r.Symbology = symbology;
+    r.Width = width;
+    r.Height = height;
+    r.Parameter = parameter;
+    r.Value = value;
+    r.ValueLength = static_cast<uint32_t>(std::strlen(value));
+    return r;
+  }
   static BarCodeRequest Request(uint8_t symbology, const std::string& value, int32_t width,
                                 int32_t height, int32_t parameter) {
     BarCodeRequest r = {};
@@ -278,7 +292,8 @@ TEST_F(BarCodeGen, TooWideRequestIsDrawnAtOneDotPerModuleAndSaysSo) {
   // Narrower than the symbol: one dot per module, and the real width comes
   // back for the driver to judge.
   Picture p;
-  ASSERT_EQ(Generate(Request(BCG_CODE128, std::string(60, 'x'), 10, 20, 0), p), 0);
+  const std::string value(60, 'x');
+  ASSERT_EQ(Generate(Request(BCG_CODE128, value, 10, 20, 0), p), 0);
   EXPECT_GT(p.width, 512);
 }
 
