@@ -10,6 +10,7 @@
 #include "Tessan.drv/link/LowLvlTCP.h"
 #include "Tessan.drv/proto/FiscalStorage.h"
 #include "Tessan.drv/proto/Ofd.h"
+#include "Tessan.drv/proto/Program.h"
 #include "Tessan.drv/proto/Receipt.h"
 #include "Tessan.drv/proto/Reports.h"
 #include "Tessan.drv/proto/StartUp.h"
@@ -250,6 +251,10 @@ bool TProto::OpenDrawer(int32_t drawerNum, TUFRresult& result) {
 
 bool TProto::UnfiscalPrint(const TUnfiscal_Tag& doc, TUFRresult& result) {
   return Connected(result) && Done(unfiscal_->Print(doc, result), result);
+}
+
+bool TProto::Program(const TProgramFR_Tag& doc, TUFRresult& result) {
+  return Connected(result) && Done(ProgramPrinter(*printer_, doc, result), result);
 }
 
 bool TProto::Started(TUFRresult& result) {

@@ -42,6 +42,7 @@ class TProto : public TBaseProto {
   bool GetDocumentData(const TFiscalDocument_Tag& doc, TfpStatus& status,
                        TUFRresult& result) override;
   bool UnfiscalPrint(const TUnfiscal_Tag& doc, TUFRresult& result) override;
+  bool Program(const TProgramFR_Tag& doc, TUFRresult& result) override;
   bool OpenDrawer(int32_t drawerNum, TUFRresult& result) override;
   bool Started(TUFRresult& result) override;
   bool MenuOperation(const TMenuOperation& item, TMenuOperationResult& reply,

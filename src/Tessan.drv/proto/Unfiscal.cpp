@@ -1,12 +1,21 @@
 #include "Tessan.drv/proto/Unfiscal.h"
 
+#include <algorithm>
+#include <array>
+
 #include "Tessan.drv/command/CommandCodes.h"
+#include "Tessan.drv/link/LowLvl.h"
+#include "Tessan.drv/proto/BarcodeGenerator.h"
+#include "Tessan.drv/proto/Graphics.h"
 #include "Tessan.drv/proto/Printer.h"
 #include "fpCommon/base/Encoding.h"
 #include "fpCommon/base/Text.h"
+#include "fpCommon/document/DocumentTypes.h"
 #include "fpCommon/document/UnfiscalTags.h"
 #include "fpCommon/host/Parameters.h"
+#include "fpCommon/log/Log.h"
 #include "fpCommon/result/UFRresult.h"
+#include "platform/Module.h"
 
 namespace tessan {
 namespace {
@@ -24,18 +33,108 @@ uint8_t TapeFlags(int64_t tapes, bool sheet) {
   return flags;
 }
 
-}  // namespace
+// Bytes of byte-mode data a QR code of each version holds, by correction
+// level (7, 15, 25, 30 %).
+constexpr std::array<std::array<uint16_t, 40>, 4> kQrCapacity = {{
+    {17,   32,   53,   78,   106,  134,  154,  192,  230,  271,  321,  367,  425,  458,
+     520,  586,  644,  718,  792,  858,  929,  1003, 1091, 1171, 1273, 1367, 1465, 1528,
+     1628, 1732, 1840, 1952, 2068, 2188, 2303, 2431, 2563, 2699, 2809, 2953},
+    {14,   26,   42,   62,   84,   106,  122,  152,  180,  213,  251,  287,  331,  362,
+     412,  450,  504,  560,  624,  666,  711,  779,  857,  911,  997,  1059, 1125, 1190,
+     1264, 1370, 1452, 1538, 1628, 1722, 1809, 1911, 1989, 2099, 2213, 2331},
+    {11,  20,  32,   46,   60,   74,   86,   108,  130,  151,  177,  203, 241, 258,
+     292, 322, 364,  394,  442,  482,  509,  565,  611,  661,  715,  751, 805, 868,
+     908, 982, 1030, 1112, 1168, 1228, 1283, 1351, 1423, 1499, 1579, 1663},
+    {7,   14,  24,  34,  44,  58,  64,  84,   98,   119,  137,  155, 177, 194,
+     220, 250, 280, 310, 338, 382, 403, 439,  461,  511,  535,  593, 625, 658,
+     698, 742, 790, 842, 898, 958, 983, 1051, 1093, 1139, 1219, 1273},
+}};
 
-void TUnfiscalPrinter::StartDocument() {}
+constexpr size_t kQrMaxData = 7089;
+constexpr size_t kDataBlockSize = 64;
+constexpr int kMaxDataBlock = 127;
+constexpr uint8_t kDataKindBarcode = 0x00;
+constexpr uint8_t kQrSymbology = 0x03;
+constexpr int64_t kMinQrCell = 3;
+constexpr int64_t kMaxQrCell = 8;
+// Graphic lines stored in the printer that a logo may name.
+constexpr int64_t kMaxLogoLine = 1200;
+// D1 answer byte 10, bit 0: the printer has finished printing.
+constexpr size_t kPrintDoneByte = 10;
+constexpr uint8_t kCutFull = 0x01;
 
-bool TUnfiscalPrinter::PrintLine(const std::string& utf8, TUFRresult& result) {
-  return PrintTextLine(utf8, sheet_, nullptr, result);
+uint8_t QrCorrectionByte(int32_t level) {
+  return static_cast<uint8_t>(std::clamp(level, 0, 3));
 }
 
-bool TUnfiscalPrinter::PrintTextLine(const std::string& utf8, bool sheet,
-                                     const TunfTextCommon_Tag* item, TUFRresult& result) {
+uint8_t QrAlignByte(int32_t align) {
+  switch (align) {
+    case kQRcodeLeft:
+      return 0x00;
+    case kQRcodeRight:
+      return 0x02;
+    default:
+      return 0x01;
+  }
+}
+
+char TextPositionChar(int32_t position) {
+  return static_cast<char>('0' + std::clamp(position, 0, 3));
+}
+
+// Calls a function when leaving a scope, however it is left.
+template <typename F>
+struct OnExit {
+  F f;
+  ~OnExit() { f(); }
+};
+template <typename F>
+OnExit(F) -> OnExit<F>;
+
+}  // namespace
+
+// The line being put together from TextPart and RawBlock items.
+struct TUnfiscalPrinter::Pending {
+  std::string text;  // code page 1251
+  const TunfTextCommon_Tag* item = nullptr;
+};
+
+TUnfiscalPrinter::TUnfiscalPrinter(TPrinter& printer)
+    : TUnfiscalPrinter(printer, std::make_unique<TBarcodeGenerator>(platform::ModuleDir())) {}
+
+TUnfiscalPrinter::TUnfiscalPrinter(TPrinter& printer, std::unique_ptr<TBarcodeGenerator> generator)
+    : printer_(printer), generator_(std::move(generator)) {}
+
+TUnfiscalPrinter::~TUnfiscalPrinter() = default;
+
+void TUnfiscalPrinter::StartDocument() {
+  dataBlockCounter_ = 0;
+  keptBarcode_ = nullptr;
+  workList_.clear();
+}
+
+uint8_t TUnfiscalPrinter::Flags() const {
+  return TapeFlags(1, sheet_);
+}
+
+bool TUnfiscalPrinter::PrintLine(const std::string& utf8, TUFRresult& result) {
+  return PrintTextLine(PrintableText(utf8), nullptr, result);
+}
+
+bool TUnfiscalPrinter::PrintTextLine(const std::string& cp1251, const TunfTextCommon_Tag* item,
+                                     TUFRresult& result) {
+  if (keptBarcode_ == nullptr) return SendTextLine(cp1251, item, result);
+  workList_.push_back(cp1251);
+  if (static_cast<int64_t>(workList_.size()) >= keptBarcode_->ReadFlowTextLines()) {
+    return PrintKeptBarcode(result);
+  }
+  return true;
+}
+
+bool TUnfiscalPrinter::SendTextLine(const std::string& cp1251, const TunfTextCommon_Tag* item,
+                                    TUFRresult& result) {
   const PrinterSettings& settings = printer_.Settings();
-  const uint8_t flags = TapeFlags(item != nullptr ? item->ReadTapes() : 1, sheet);
+  const uint8_t flags = TapeFlags(item != nullptr ? item->ReadTapes() : 1, sheet_);
   const bool bigWidth = item != nullptr && item->ReadBigWidth();
   const bool bigHeight = item != nullptr && item->ReadBigHeight();
   const int64_t fontNum = item != nullptr ? item->ReadFontNum().value_or(0) : 0;
@@ -58,64 +157,325 @@ bool TUnfiscalPrinter::PrintTextLine(const std::string& utf8, bool sheet,
   } else {
     command = cmd::k17_PRINT_NORMAL_TEXT;
   }
+  // A font number travels in one byte: a larger one is an error, not
+  // another font.
+  if (command == cmd::k2F_PRINT_TEXT_CUR_FONT &&
+      !TPrinter::CheckLimits("FontNum", font, 1, 255, result)) {
+    return false;
+  }
 
   auto send = [&](std::string_view text) {
     CommandParams params;
     params.Byte(flags);
     if (command == cmd::k2F_PRINT_TEXT_CUR_FONT) params.Byte(static_cast<uint8_t>(font));
-    params.Text(text);
+    params.Raw(Bytes(text.begin(), text.end()));
     return printer_.Execute(command, params, result);
   };
-  if (send(utf8)) return true;
+  if (send(cp1251)) return true;
   // A line the printer refuses is tried once more, cut to the line width.
-  const std::string cp1251 = PrintableText(utf8);
   if (width <= 0 || cp1251.size() <= static_cast<size_t>(width)) return false;
-  return send(Cp1251ToUtf8(cp1251.substr(0, static_cast<size_t>(width))));
+  return send(std::string_view(cp1251).substr(0, static_cast<size_t>(width)));
+}
+
+bool TUnfiscalPrinter::Flush(Pending& pending, TUFRresult& result) {
+  if (!pending.text.empty()) {
+    const std::string line = std::move(pending.text);
+    const TunfTextCommon_Tag* item = pending.item;
+    pending = Pending();
+    if (!PrintTextLine(line, item, result)) return false;
+  }
+  pending = Pending();
+  return keptBarcode_ == nullptr || PrintKeptBarcode(result);
 }
 
 bool TUnfiscalPrinter::PrintBlock(const TUnfiscal_Tag& block, TUFRresult& result) {
   if (block.IsAbsent()) return true;
-  const bool sheet = block.ReadSlip() != 0;
-  std::string pending;
-  const TunfTextCommon_Tag* pendingItem = nullptr;
+  sheet_ = block.ReadSlip() != 0;
+  // A kept barcode belongs to this block: whatever happens, it does not
+  // outlive it.
+  OnExit reset{[this] {
+    sheet_ = false;
+    keptBarcode_ = nullptr;
+    workList_.clear();
+  }};
+  const int32_t delay = printer_.Settings().unfiscalLineDelay;
+  Pending pending;
   for (const auto& child : block.Items()) {
+    bool ok = true;
     switch (child->Kind()) {
       case kUnfTextLine: {
         const auto& line = static_cast<const TunfTextLine_Tag&>(*child);
-        if (!PrintTextLine(pending + line.Text(true).AsUTF8(), sheet, &line, result)) return false;
-        pending.clear();
-        pendingItem = nullptr;
+        const std::string text = pending.text + PrintableText(line.Text(true).AsUTF8());
+        pending = Pending();
+        ok = PrintTextLine(text, &line, result);
         break;
       }
       case kUnfTextPart: {
         const auto& part = static_cast<const TunfTextPart_Tag&>(*child);
-        pending += part.Text(true).AsUTF8();
-        pendingItem = &part;
+        pending.text += PrintableText(part.Text(true).AsUTF8());
+        pending.item = &part;
         break;
       }
       case kUnfTextBlock: {
         const auto& text = static_cast<const TunfTextBlock_Tag&>(*child);
-        for (const std::string& line : Split(pending + text.TextContent(), '\n')) {
-          std::string clean = line;
-          if (!clean.empty() && clean.back() == '\r') clean.pop_back();
-          if (!PrintTextLine(clean, sheet, &text, result)) return false;
+        const std::string all = pending.text + Utf8ToCp1251(text.TextContent());
+        pending = Pending();
+        for (std::string line : Split(all, '\n')) {
+          if (!line.empty() && line.back() == '\r') line.pop_back();
+          std::replace(line.begin(), line.end(), '\r', ' ');
+          ok = PrintTextLine(line, &text, result);
+          if (!ok) break;
         }
-        pending.clear();
-        pendingItem = nullptr;
         break;
       }
-      default:
+      case kUnfRawBlock: {
+        const auto& raw = static_cast<const TunfRawBlock_Tag&>(*child);
+        const std::string data = raw.Data();
+        ok = Flush(pending, result);
+        pending.text = data;
+        break;
+      }
+      case kUnfBarCode:
+        ok = Flush(pending, result) &&
+             PrintBarcode(static_cast<const TunfBarCode_Tag&>(*child), result);
+        break;
+      case kUnfLogo:
+        ok = Flush(pending, result) && PrintLogo(static_cast<const TunfLogo_Tag&>(*child), result);
+        break;
+      case kUnfBeep:
+        ok = printer_.Execute(cmd::k13_BEEP, {}, result);
+        break;
+      case kUnfDrawer:
+        ok = OpenDrawer(static_cast<const TunfDrawer_Tag&>(*child).Number().AsInteger(), result);
+        break;
+      case kUnfPass: {
+        const int64_t lines = static_cast<const TunfPass_Tag&>(*child).ReadLines();
+        ok = TPrinter::CheckLimits("Lines", lines, 0, kMaxPassLines, result);
+        for (int64_t i = 0; ok && i < lines; ++i)
+          ok = PrintTextLine(" ", nullptr, result);
+        break;
+      }
+      case kUnfWait: {
+        const int64_t ms = static_cast<const TunfWait_Tag&>(*child).ReadMSecs();
+        ok = TPrinter::CheckLimits("MSecs", ms, 0, kMaxWaitMs, result);
+        if (ok && ms > 0) printer_.Clock().SleepMs(ms);
+        break;
+      }
+      case kUnfAddInfo:
+        // Additional data for the host's own use: nothing to print.
         break;
     }
+    if (!ok) return false;
+    if (delay > 0) printer_.Clock().SleepMs(delay);
   }
-  if (!pending.empty() && !PrintTextLine(pending, sheet, pendingItem, result)) return false;
+  return Flush(pending, result);
+}
+
+bool TUnfiscalPrinter::OpenDrawer(int64_t number, TUFRresult& result) {
+  if (!TPrinter::CheckLimits("DrawerNum", number, 0, 1, result)) return false;
+  return printer_.Execute(cmd::k28_OPEN_DRAWER, CommandParams().Byte(static_cast<uint8_t>(number)),
+                          result);
+}
+
+bool TUnfiscalPrinter::PrintLogo(const TunfLogo_Tag& logo, TUFRresult& result) {
+  const std::string number = logo.Number().AsUTF8();
+  const size_t dash = number.find('-', 1);
+  const auto first = dash == std::string::npos ? std::nullopt : ParseInt64(number.substr(0, dash));
+  const auto last = dash == std::string::npos ? std::nullopt : ParseInt64(number.substr(dash + 1));
+  if (!first || !last) {
+    result.Set(kLogicError,
+               Format("Invalid Number field format: %s, must <n1>-<n2>", number.c_str()));
+    return false;
+  }
+  if (!TPrinter::CheckLimits("Begin graphic line number", *first, 1, kMaxLogoLine, result) ||
+      !TPrinter::CheckLimits("End graphic line number", *last, 1, kMaxLogoLine, result)) {
+    return false;
+  }
+  return printer_.Execute(cmd::kC3_PRINT_EXTENDED_PICTURE,
+                          CommandParams()
+                              .Word(static_cast<uint16_t>(*first))
+                              .Word(static_cast<uint16_t>(*last))
+                              .Byte(Flags()),
+                          result);
+}
+
+bool TUnfiscalPrinter::PrintBarcode(const TunfBarCode_Tag& barcode, TUFRresult& result) {
+  bool used = false;
+  switch (barcode.ReadType()) {
+    case kBarCodeEAN13:
+      if (!PrintEan13(barcode, used, result)) return false;
+      break;
+    case kBarCodeCode128:
+    case kBarCodeCode39:
+      PrintHardwareBarcode(barcode, used);
+      break;
+    case kBarCodeQRCode:
+      if (!PrintQrCode(barcode, used, result)) return false;
+      break;
+    default:
+      break;
+  }
+  if (used) return true;
+  const int32_t align = barcode.ReadAlign();
+  if (barcode.ReadFlowTextLines() > 0 && (align == kQRcodeLeft || align == kQRcodeRight)) {
+    keptBarcode_ = &barcode;
+    workList_.clear();
+    return true;
+  }
+  platform::DotPicture picture;
+  if (!generator_->Draw(barcode, picture, result)) return false;
+  return PrintPicture(printer_, picture, align, Flags(), result);
+}
+
+bool TUnfiscalPrinter::PrintEan13(const TunfBarCode_Tag& barcode, bool& used, TUFRresult& result) {
+  const std::string value = barcode.Value().AsUTF8();
+  const auto number = ParseInt64(value);
+  if (!number) {
+    result.Set(kAssertInvalidXMLParams, "Barcode value " + value + " is not integer value");
+    return false;
+  }
+  if (!TPrinter::CheckLimits("Barcode value", *number, 0, 999999999999, result)) return false;
+  used = printer_.Execute(cmd::kC2_PRINT_EAN_13_BARCODE,
+                          CommandParams().Integer(static_cast<uint64_t>(*number), 5),
+                          printer_.OwnResult());
   return true;
+}
+
+void TUnfiscalPrinter::PrintHardwareBarcode(const TunfBarCode_Tag& barcode, bool& used) {
+  const bool code128 = barcode.ReadType() == kBarCodeCode128;
+  CommandParams params;
+  params.Byte(static_cast<uint8_t>(std::clamp<int64_t>(barcode.ReadHeight(), 1, 255)))
+      .Byte(static_cast<uint8_t>(std::clamp<int64_t>(barcode.ReadWidth(), 1, 255)))
+      .Byte(static_cast<uint8_t>(TextPositionChar(barcode.ReadTextPosition())))
+      .Byte(static_cast<uint8_t>(code128 ? '8' : '4'))
+      .Byte('0');
+  const std::string value = barcode.Value().AsUTF8();
+  params.Raw(Bytes(value.begin(), value.end()));
+  used = printer_.Execute(cmd::kCB_PINRT_HARDWARE_BARCODE, params, printer_.OwnResult());
+}
+
+bool TUnfiscalPrinter::PrintQrCode(const TunfBarCode_Tag& barcode, bool& used, TUFRresult& result) {
+  if (barcode.ReadFlowTextLines() > 0) return true;  // drawn beside its text
+  const std::string value = barcode.Value().AsUTF8();
+  if (value.empty() || value.size() > kQrMaxData) {
+    result.Set(kLogicError, "QR-code data is too long or empty");
+    return false;
+  }
+  const size_t blocks = (value.size() + kDataBlockSize - 1) / kDataBlockSize;
+  if (dataBlockCounter_ + blocks - 1 > static_cast<size_t>(kMaxDataBlock)) {
+    result.Set(kLogicError, "Too much data to load");
+    return false;
+  }
+  const uint8_t firstBlock = dataBlockCounter_;
+  TUFRresult& own = printer_.OwnResult();
+  for (size_t offset = 0; offset < value.size(); offset += kDataBlockSize) {
+    const std::string chunk = value.substr(offset, kDataBlockSize);
+    CommandParams params;
+    params.Byte(kDataKindBarcode).Byte(dataBlockCounter_++).Raw(Bytes(chunk.begin(), chunk.end()));
+    if (!printer_.Execute(cmd::kDD_LOAD_DATA, params, own)) return true;
+  }
+
+  const int32_t level = std::clamp(barcode.ReadCorrectionLevel(), 0, 3);
+  int version = 40;
+  for (size_t v = 0; v < kQrCapacity[static_cast<size_t>(level)].size(); ++v) {
+    if (kQrCapacity[static_cast<size_t>(level)][v] >= value.size()) {
+      version = static_cast<int>(v) + 1;
+      break;
+    }
+  }
+  const int cells = 17 + 4 * version;
+  const int64_t height = barcode.ReadHeight();
+  const int64_t cell = height / cells;
+  const int64_t limited = std::clamp(cell, kMinQrCell, kMaxQrCell);
+  TLog& log = printer_.Log();
+  log.Writef(kLogTalk,
+             "QR-code calculated [Data bytes: %d, Version: %d, Cells count: %d, Height: %d, "
+             "Cell size: %d]",
+             static_cast<int>(value.size()), version, cells, static_cast<int>(height),
+             static_cast<int>(cell));
+  log.Writef(kLogTalk,
+             "QR-code printing [Version: %d (1..40, 0 - auto), Cell size: %d -> %d (limits 3..8)]",
+             version, static_cast<int>(cell), static_cast<int>(limited));
+  CommandParams params;
+  params.Byte(kQrSymbology)
+      .Word(static_cast<uint16_t>(value.size()))
+      .Byte(firstBlock)
+      .Byte(static_cast<uint8_t>(version))
+      .Byte(0)
+      .Byte(static_cast<uint8_t>(limited))
+      .Byte(0)
+      .Byte(QrCorrectionByte(level))
+      .Byte(QrAlignByte(barcode.ReadAlign()));
+  used = printer_.Execute(cmd::kDE_PRINT_MULTIDIMENS_BARCODE, params, own);
+  return true;
+}
+
+bool TUnfiscalPrinter::PrintKeptBarcode(TUFRresult& result) {
+  const TunfBarCode_Tag& barcode = *keptBarcode_;
+  std::vector<std::string> lines;
+  lines.reserve(workList_.size());
+  for (const std::string& line : workList_)
+    lines.push_back(Cp1251ToUtf8(line));
+  keptBarcode_ = nullptr;
+  workList_.clear();
+
+  platform::DotPicture code;
+  if (!generator_->Draw(barcode, code, result)) return false;
+  const bool codeLeft = barcode.ReadAlign() == kQRcodeLeft;
+  const int textWidth = std::max(0, kGraphicsLineDots - code.width - kFlowGapDots);
+  platform::DotPicture text;
+  std::string error;
+  if (!platform::DrawTextLines(lines, textWidth, kFlowLineDots, text, error)) {
+    result.Set(kLogicError, error);
+    return false;
+  }
+  // One picture the width of the line: the barcode at its side, the lines
+  // beside it from the top.
+  platform::DotPicture joined(kGraphicsLineDots, std::max(code.height, text.height));
+  const int codeX = codeLeft ? 0 : kGraphicsLineDots - code.width;
+  const int textX = codeLeft ? code.width + kFlowGapDots : 0;
+  for (int y = 0; y < code.height; ++y) {
+    for (int x = 0; x < code.width; ++x)
+      joined.At(codeX + x, y) = code.At(x, y);
+  }
+  for (int y = 0; y < text.height; ++y) {
+    for (int x = 0; x < text.width; ++x)
+      joined.At(textX + x, y) = text.At(x, y);
+  }
+  return PrintPicture(printer_, joined, kQRcodeLeft, Flags(), result);
+}
+
+void TUnfiscalPrinter::FinishDocument(const TUnfiscal_Tag& doc) {
+  TUFRresult& own = printer_.OwnResult();
+  TLowLvl& link = printer_.Link();
+  const bool cut = doc.ReadCutAfter();
+  if (cut) {
+    const int64_t lines = std::clamp<int64_t>(
+        printer_.Parameters().GetParam(kPassBefCut).IntegerOr(5), 0, kMaxPassLines);
+    for (int64_t i = 0; i < lines; ++i)
+      SendTextLine(" ", nullptr, own);
+  }
+  link.SendCommand(cmd::k52_PRINT_CLISHE, {}, own);
+  if (!cut) return;
+  // The cut waits until the printer has finished printing, but not for ever.
+  platform::Clock& clock = printer_.Clock();
+  const int64_t start = clock.MonotonicMs();
+  while (clock.MonotonicMs() - start < kCutPollLimitMs) {
+    if (!link.SendCommand(cmd::kD1_ERROR_CODES, {}, own)) break;
+    const Bytes& answer = link.Answer();
+    if (answer.size() <= kPrintDoneByte || (answer[kPrintDoneByte] & 0x01) != 0) break;
+    clock.SleepMs(kCutPollIntervalMs);
+  }
+  link.SendCommand(cmd::k25_CUT, CommandParams().Byte(kCutFull), own);
+  printer_.lastCutTime = clock.Now();
 }
 
 bool TUnfiscalPrinter::Print(const TUnfiscal_Tag& doc, TUFRresult& result) {
   if (!printer_.CleanUp(false, result)) return false;
   StartDocument();
-  return PrintBlock(doc, result);
+  const bool ok = PrintBlock(doc, result);
+  FinishDocument(doc);
+  return ok;
 }
 
 }  // namespace tessan

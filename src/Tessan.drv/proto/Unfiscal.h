@@ -1,35 +1,81 @@
 // Non-fiscal printing: the host's non-fiscal documents and the blocks and
 // lines inside fiscal documents. Text goes out line by line in the font the
-// item asks for.
+// item asks for; barcodes go to the printer's own commands where it has
+// them and are otherwise drawn by the barcode generator library and printed
+// as graphics; a barcode with flowing text is kept until its lines are
+// collected and then printed together with them as one picture.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "Tessan.drv/proto/BlockPrinter.h"
 
 namespace tessan {
 
 class TPrinter;
+class TBarcodeGenerator;
 class TunfTextCommon_Tag;
+class TunfBarCode_Tag;
+class TunfLogo_Tag;
+
+// Bounds on what a document may ask for, so that a wrong number means a
+// clear error and never a wait or a feed without end.
+inline constexpr int64_t kMaxWaitMs = 60000;    // Wait MSecs
+inline constexpr int64_t kMaxPassLines = 1000;  // Pass Lines and PassBefCut
+// How long the end of a document waits for the printer to finish before it
+// cuts anyway.
+inline constexpr int64_t kCutPollLimitMs = 30000;
+inline constexpr int64_t kCutPollIntervalMs = 50;
+// Height of a text line beside a kept barcode and the gap between them, in dots.
+inline constexpr int kFlowLineDots = 24;
+inline constexpr int kFlowGapDots = 8;
 
 class TUnfiscalPrinter : public TBlockPrinter {
  public:
-  explicit TUnfiscalPrinter(TPrinter& printer) : printer_(printer) {}
+  // Barcodes are drawn by the library in the driver module's folder.
+  explicit TUnfiscalPrinter(TPrinter& printer);
+  TUnfiscalPrinter(TPrinter& printer, std::unique_ptr<TBarcodeGenerator> generator);
+  ~TUnfiscalPrinter() override;
 
   void StartDocument() override;
   bool PrintBlock(const TUnfiscal_Tag& block, TUFRresult& result) override;
   bool PrintLine(const std::string& utf8, TUFRresult& result) override;
 
-  // The host's non-fiscal document.
+  // The host's non-fiscal document: clean-up, the block, then spacing, the
+  // header and the cut that it asks for.
   bool Print(const TUnfiscal_Tag& doc, TUFRresult& result);
 
  private:
-  // One line with the attributes of a text item (none: the defaults).
-  bool PrintTextLine(const std::string& utf8, bool sheet, const TunfTextCommon_Tag* item,
-                     TUFRresult& result);
+  struct Pending;
+
+  // One line (code page 1251) with the attributes of a text item (none: the
+  // defaults); collected instead while a barcode is kept.
+  bool PrintTextLine(const std::string& cp1251, const TunfTextCommon_Tag* item, TUFRresult& result);
+  bool SendTextLine(const std::string& cp1251, const TunfTextCommon_Tag* item, TUFRresult& result);
+  // Prints the pending line when there is one, then a kept barcode.
+  bool Flush(Pending& pending, TUFRresult& result);
+  bool PrintBarcode(const TunfBarCode_Tag& barcode, TUFRresult& result);
+  // The printer's own commands; `used` tells whether the barcode is printed.
+  bool PrintEan13(const TunfBarCode_Tag& barcode, bool& used, TUFRresult& result);
+  void PrintHardwareBarcode(const TunfBarCode_Tag& barcode, bool& used);
+  bool PrintQrCode(const TunfBarCode_Tag& barcode, bool& used, TUFRresult& result);
+  bool PrintKeptBarcode(TUFRresult& result);
+  bool PrintLogo(const TunfLogo_Tag& logo, TUFRresult& result);
+  bool OpenDrawer(int64_t number, TUFRresult& result);
+  void FinishDocument(const TUnfiscal_Tag& doc);
+  uint8_t Flags() const;
 
   TPrinter& printer_;
+  std::unique_ptr<TBarcodeGenerator> generator_;
   bool sheet_ = false;
+  // Numbering of the data blocks loaded into the printer in this document.
+  uint8_t dataBlockCounter_ = 0;
+  // A barcode waiting for the text lines beside it, and those lines.
+  const TunfBarCode_Tag* keptBarcode_ = nullptr;
+  std::vector<std::string> workList_;
 };
 
 }  // namespace tessan

@@ -204,6 +204,49 @@ TEST_F(Exports, DocumentsAreParsedAndChecked) {
             std::string::npos);
 }
 
+// A barcode the printer does not draw itself is drawn by the generator
+// library beside the driver and goes out as graphics. The virtual printer
+// knows neither the EAN-13 nor the graphics commands yet, so the document
+// ends with its refusal of the picture, not with a library error.
+TEST_F(Exports, UnfiscalBarcodeDrawnByTheGeneratorLibrary) {
+  ASSERT_EQ(Open(33, PrinterConfig()), 0);
+  emulator_->Control("reset counters");
+  EXPECT_EQ(D().UFRUnfiscalPrint(33, "<Unfiscal><BarCode Value=\"460123456789\"/></Unfiscal>", 0),
+            200);
+  const std::string message = Utf8Message(LastError(33));
+  EXPECT_NE(message.find("Ошибка ФР 55 (37h)"), std::string::npos) << message;
+  auto counters = emulator_->Counters();
+  EXPECT_EQ(counters["cmd-C2"], 1);
+  EXPECT_EQ(counters["cmd-4E"], 1);
+  // A value that is no number never reaches the printer.
+  EXPECT_EQ(D().UFRUnfiscalPrint(33, "<Unfiscal><BarCode Value=\"12A\"/></Unfiscal>", 0), 303);
+  EXPECT_EQ(Utf8Message(LastError(33)), "Barcode value 12A is not integer value");
+}
+
+TEST_F(Exports, ProgramWritesDepartmentNamesOnce) {
+  ASSERT_EQ(Open(34, PrinterConfig()), 0);
+  const char* doc =
+      "<ProgramFR><ProgramDepartments DefaultDepartmentName=\"Отдел\">"
+      "<Department Number=\"2\" Name=\"Касса 2\"/><Department Number=\"17\" Name=\"x\"/>"
+      "</ProgramDepartments></ProgramFR>";
+  EXPECT_EQ(D().UFRProgram(34, doc), 0) << Utf8Message(LastError(34));
+  const std::vector<std::string> name = emulator_->Control("table 7 2 1");
+  ASSERT_FALSE(name.empty());
+  EXPECT_EQ(name[0].rfind("\"Касса 2", 0), 0u) << name[0];
+  EXPECT_EQ(emulator_->Control("table 7 16 1")[0].rfind("\"Отдел", 0), 0u);
+  // The same names again: nothing is written.
+  emulator_->Control("reset counters");
+  EXPECT_EQ(D().UFRProgram(34, doc), 0);
+  EXPECT_EQ(emulator_->Counters()["cmd-1E"], 0);
+  // The clock commands are refused by this printer: the departments stay.
+  EXPECT_EQ(D().UFRProgram(34,
+                           "<ProgramFR><ProgramDateTime Source=\"system\"/><ProgramDepartments "
+                           "DefaultDepartmentName=\"Z\"/></ProgramFR>"),
+            200);
+  EXPECT_NE(Utf8Message(LastError(34)).find("Ошибка ФР 55 (37h)"), std::string::npos);
+  EXPECT_EQ(emulator_->Control("table 7 1 1")[0].rfind("\"Отдел", 0), 0u);
+}
+
 TEST_F(Exports, EnormousDocuments) {
   ASSERT_EQ(Open(31, PrinterConfig()), 0);
   std::string huge = "<Unfiscal>";

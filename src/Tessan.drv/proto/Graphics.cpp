@@ -1,0 +1,64 @@
+#include "Tessan.drv/proto/Graphics.h"
+
+#include <algorithm>
+
+#include "Tessan.drv/command/CommandCodes.h"
+#include "Tessan.drv/command/Fields.h"
+#include "Tessan.drv/proto/Printer.h"
+#include "fpCommon/document/DocumentTypes.h"
+
+namespace tessan {
+namespace {
+
+constexpr int kLineDots = kGraphicsLineBytes * 8;
+constexpr uint8_t kGraphics512Buffer = 1;
+
+}  // namespace
+
+int PictureOffset(int width, int32_t align) {
+  switch (align) {
+    case kQRcodeLeft:
+      return 0;
+    case kQRcodeRight:
+      return std::max(0, kLineDots - width);
+    default:
+      return std::max(0, kLineDots / 2 - width / 2);
+  }
+}
+
+Bytes GraphicsLine(const platform::DotPicture& picture, int row, int offset) {
+  Bytes line(kGraphicsLineBytes, 0);
+  for (int x = 0; x < picture.width; ++x) {
+    const int dot = offset + x;
+    if (dot < 0 || dot >= kLineDots) continue;
+    if (picture.At(x, row) != 0) {
+      line[static_cast<size_t>(dot / 8)] |= static_cast<uint8_t>(1u << (dot % 8));
+    }
+  }
+  return line;
+}
+
+bool PrintPicture(TPrinter& printer, const platform::DotPicture& picture, int32_t align,
+                  uint8_t flags, TUFRresult& result) {
+  const int offset = PictureOffset(picture.width, align);
+  for (int part = 0; part < picture.height; part += kGraphicsBufferLines) {
+    const int lines = std::min(kGraphicsBufferLines, picture.height - part);
+    for (int first = 0; first < lines; first += kGraphicsLinesPerLoad) {
+      const int count = std::min(kGraphicsLinesPerLoad, lines - first);
+      CommandParams load;
+      load.Byte(kGraphicsLineBytes)
+          .Word(static_cast<uint16_t>(first))
+          .Word(static_cast<uint16_t>(count))
+          .Byte(kGraphics512Buffer);
+      for (int i = 0; i < count; ++i)
+        load.Raw(GraphicsLine(picture, part + first + i, offset));
+      if (!printer.Execute(cmd::k4E_LOAD_GRAPHICS_512, load, result)) return false;
+    }
+    CommandParams print;
+    print.Byte(1).Byte(1).Word(0).Word(static_cast<uint16_t>(lines)).Byte(flags);
+    if (!printer.Execute(cmd::k4D_PRINT_GRAPHICS_512, print, result)) return false;
+  }
+  return true;
+}
+
+}  // namespace tessan
