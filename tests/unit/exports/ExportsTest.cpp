@@ -163,10 +163,11 @@ TEST_F(Exports, RecordsAndBuffersOfEveryShape) {
   EXPECT_EQ(D().x().FiscalDocument(30, nothing, nullptr, &filled), 0);
   EXPECT_EQ(D().x().FiscalDocument(30, nothing, nullptr, nullptr), 0);
   EXPECT_EQ(D().x().FiscalDocument(30, nullptr, nullptr, nullptr), 303);  // an empty text
-  EXPECT_EQ(D().x().GetZReportData(30, nullptr, nullptr), 106);
-  EXPECT_EQ(D().x().MenuOperation(30, "<Op/>", nullptr), 0);
+  EXPECT_EQ(D().x().GetZReportData(30, nullptr, nullptr), 304);
+  // A menu request without a parameter names no menu item.
+  EXPECT_EQ(D().x().MenuOperation(30, "<Op/>", nullptr), 200);
   char* noBuffer = nullptr;
-  EXPECT_EQ(D().x().MenuOperation(30, "<Op/>", &noBuffer), 0);
+  EXPECT_EQ(D().x().MenuOperation(30, "<Op/>", &noBuffer), 200);
   EXPECT_EQ(D().x().MenuOperation(30, "not xml", &noBuffer), 303);
   EXPECT_EQ(D().x().GetOptions(30, nullptr, nullptr, -1, nullptr, 0, nullptr, 5), 0);
   D().x().GetLastLogicError(30, nullptr);
@@ -211,7 +212,7 @@ TEST_F(Exports, DocumentsAreParsedAndChecked) {
 TEST_F(Exports, UnfiscalBarcodeDrawnByTheGeneratorLibrary) {
   ASSERT_EQ(Open(33, PrinterConfig()), 0);
   emulator_->Control("reset counters");
-  EXPECT_EQ(D().UFRUnfiscalPrint(33, "<Unfiscal><BarCode Value=\"460123456789\"/></Unfiscal>", 0),
+  EXPECT_EQ(D().x().UnfiscalPrint(33, "<Unfiscal><BarCode Value=\"460123456789\"/></Unfiscal>", 0),
             200);
   const std::string message = Utf8Message(LastError(33));
   EXPECT_NE(message.find("Ошибка ФР 55 (37h)"), std::string::npos) << message;
@@ -219,7 +220,7 @@ TEST_F(Exports, UnfiscalBarcodeDrawnByTheGeneratorLibrary) {
   EXPECT_EQ(counters["cmd-C2"], 1);
   EXPECT_EQ(counters["cmd-4E"], 1);
   // A value that is no number never reaches the printer.
-  EXPECT_EQ(D().UFRUnfiscalPrint(33, "<Unfiscal><BarCode Value=\"12A\"/></Unfiscal>", 0), 303);
+  EXPECT_EQ(D().x().UnfiscalPrint(33, "<Unfiscal><BarCode Value=\"12A\"/></Unfiscal>", 0), 303);
   EXPECT_EQ(Utf8Message(LastError(33)), "Barcode value 12A is not integer value");
 }
 
@@ -229,19 +230,19 @@ TEST_F(Exports, ProgramWritesDepartmentNamesOnce) {
       "<ProgramFR><ProgramDepartments DefaultDepartmentName=\"Отдел\">"
       "<Department Number=\"2\" Name=\"Касса 2\"/><Department Number=\"17\" Name=\"x\"/>"
       "</ProgramDepartments></ProgramFR>";
-  EXPECT_EQ(D().UFRProgram(34, doc), 0) << Utf8Message(LastError(34));
+  EXPECT_EQ(D().x().Program(34, doc), 0) << Utf8Message(LastError(34));
   const std::vector<std::string> name = emulator_->Control("table 7 2 1");
   ASSERT_FALSE(name.empty());
   EXPECT_EQ(name[0].rfind("\"Касса 2", 0), 0u) << name[0];
   EXPECT_EQ(emulator_->Control("table 7 16 1")[0].rfind("\"Отдел", 0), 0u);
   // The same names again: nothing is written.
   emulator_->Control("reset counters");
-  EXPECT_EQ(D().UFRProgram(34, doc), 0);
+  EXPECT_EQ(D().x().Program(34, doc), 0);
   EXPECT_EQ(emulator_->Counters()["cmd-1E"], 0);
   // The clock commands are refused by this printer: the departments stay.
-  EXPECT_EQ(D().UFRProgram(34,
-                           "<ProgramFR><ProgramDateTime Source=\"system\"/><ProgramDepartments "
-                           "DefaultDepartmentName=\"Z\"/></ProgramFR>"),
+  EXPECT_EQ(D().x().Program(34,
+                            "<ProgramFR><ProgramDateTime Source=\"system\"/><ProgramDepartments "
+                            "DefaultDepartmentName=\"Z\"/></ProgramFR>"),
             200);
   EXPECT_NE(Utf8Message(LastError(34)).find("Ошибка ФР 55 (37h)"), std::string::npos);
   EXPECT_EQ(emulator_->Control("table 7 1 1")[0].rfind("\"Отдел", 0), 0u);
@@ -249,9 +250,11 @@ TEST_F(Exports, ProgramWritesDepartmentNamesOnce) {
 
 TEST_F(Exports, EnormousDocuments) {
   ASSERT_EQ(Open(31, PrinterConfig()), 0);
+  // Items that print nothing, so that the printer is not kept busy for
+  // hours: the driver still reads and walks all of them.
   std::string huge = "<Unfiscal>";
   while (huge.size() < 10 * 1024 * 1024)
-    huge += "<TextLine Text=\"0123456789012345678901234567890\"/>";
+    huge += "<AddInfo Name=\"0123456789\" Data=\"01234567890123456789\"/>";
   huge += "</Unfiscal>";
   EXPECT_EQ(D().x().UnfiscalPrint(31, huge.c_str(), 0), 0);
   const std::string notXml(10 * 1024 * 1024, '<');
