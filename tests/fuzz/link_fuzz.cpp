@@ -14,19 +14,14 @@
 #include "Tessan.drv/link/OldProtocol.h"
 #include "fpCommon/log/Log.h"
 #include "fpCommon/result/UFRresult.h"
-#include "platform/Clock.h"
+
+#include "FuzzClock.h"
 
 namespace {
 
 using namespace tessan;
 
-class FuzzClock final : public platform::Clock {
- public:
-  TDateTime Now() override { return 46361.5 + static_cast<double>(ms_) / 86400000.0; }
-  int64_t MonotonicMs() override { return ms_; }
-  void SleepMs(int64_t ms) override { ms_ += ms > 0 ? ms : 0; }
-  int64_t ms_ = 0;
-};
+using fuzz::FuzzClock;
 
 // A device that sends exactly the input bytes, then stays silent.
 class StreamLink final : public TLowLvl {
@@ -106,6 +101,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Ten probes, five command attempts and ten recoveries with every wait in
   // full; three attempts of the alternative protocol.
   const int64_t bound = protocol == 0 ? 10 * 40000 + 5 * 85000 + 10 * 40000 : 3 * 2200;
-  Require(clock.ms_ <= bound, "waited longer than the timeouts allow");
+  Require(clock.MonotonicMs() <= bound, "waited longer than the timeouts allow");
   return 0;
 }

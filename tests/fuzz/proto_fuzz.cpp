@@ -29,19 +29,14 @@
 #include "fpCommon/host/Status.h"
 #include "fpCommon/log/Log.h"
 #include "fpCommon/result/UFRresult.h"
-#include "platform/Clock.h"
+
+#include "FuzzClock.h"
 
 namespace {
 
 using namespace tessan;
 
-class FuzzClock final : public platform::Clock {
- public:
-  TDateTime Now() override { return 46361.5 + static_cast<double>(ms_) / 86400000.0; }
-  int64_t MonotonicMs() override { return ms_; }
-  void SleepMs(int64_t ms) override { ms_ += ms > 0 ? ms : 0; }
-  int64_t ms_ = 0;
-};
+using fuzz::FuzzClock;
 
 class AnswerStream final : public TLowLvl {
  public:

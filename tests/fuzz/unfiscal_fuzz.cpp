@@ -21,19 +21,14 @@
 #include "fpCommon/host/Parameters.h"
 #include "fpCommon/log/Log.h"
 #include "fpCommon/result/UFRresult.h"
-#include "platform/Clock.h"
+
+#include "FuzzClock.h"
 
 namespace {
 
 using namespace tessan;
 
-class FuzzClock final : public platform::Clock {
- public:
-  TDateTime Now() override { return 46361.5 + static_cast<double>(ms_) / 86400000.0; }
-  int64_t MonotonicMs() override { return ms_; }
-  void SleepMs(int64_t ms) override { ms_ += ms > 0 ? ms : 0; }
-  int64_t ms_ = 0;
-};
+using fuzz::FuzzClock;
 
 uint32_t g_seed = 1;
 uint32_t Next() {
@@ -132,6 +127,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // Bounded waits: the longest document's sleeps are its Waits, delays and
   // the cut's polling.
-  if (clock.ms_ > 1000LL * 60 * 60 * 24) __builtin_trap();
+  if (clock.MonotonicMs() > 1000LL * 60 * 60 * 24) __builtin_trap();
   return 0;
 }
