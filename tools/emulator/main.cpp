@@ -63,8 +63,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "tessan-emu: %s\n", error.c_str());
       return 1;
     }
-    tapeFiles = std::make_unique<posix::TapeFiles>(*options->tapeDir, emulator.Model(), renderer,
-                                                   stderr);
+    tapeFiles =
+        std::make_unique<posix::TapeFiles>(*options->tapeDir, emulator.Model(), renderer, stderr);
     if (!tapeFiles->Open(error)) {
       std::fprintf(stderr, "tessan-emu: %s\n", error.c_str());
       return 1;

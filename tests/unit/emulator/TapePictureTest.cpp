@@ -48,7 +48,8 @@ std::string Decode(const Bitmap& picture) {
   zbar_image_set_size(image, static_cast<unsigned>(w), static_cast<unsigned>(h));
   zbar_image_set_data(image, grey.data(), grey.size(), nullptr);
   std::string text;
-  if (zbar_scan_image(scanner, image) > 0) text = zbar_symbol_get_data(zbar_image_first_symbol(image));
+  if (zbar_scan_image(scanner, image) > 0)
+    text = zbar_symbol_get_data(zbar_image_first_symbol(image));
   zbar_image_destroy(image);
   zbar_image_scanner_destroy(scanner);
   return text;
@@ -89,11 +90,15 @@ TEST(TapePicture, BarcodesReadBack) {
     std::string decoded;
   } cases[] = {
       {"EAN-13", {Request(0xC2, kAdmin, ean)}, "4601234567893"},
-      {"hardware EAN-13", {Request(0xCB, kAdmin, Cat({80, 2, '2', '2', '0'}, "460123456789"))},
+      {"hardware EAN-13",
+       {Request(0xCB, kAdmin, Cat({80, 2, '2', '2', '0'}, "460123456789"))},
        "4601234567893"},
-      {"hardware Code-128", {Request(0xCB, kAdmin, Cat({60, 2, '3', '8', '0'}, "ABC-123"))},
+      {"hardware Code-128",
+       {Request(0xCB, kAdmin, Cat({60, 2, '3', '8', '0'}, "ABC-123"))},
        "ABC-123"},
-      {"hardware Code-39", {Request(0xCB, kAdmin, Cat({60, 2, '1', '4', '0'}, "CODE39"))}, "CODE39"},
+      {"hardware Code-39",
+       {Request(0xCB, kAdmin, Cat({60, 2, '1', '4', '0'}, "CODE39"))},
+       "CODE39"},
       {"QR of one block",
        {Request(0xDD, kAdmin, Cat({0, 0}, url)),
         Request(0xDE, kAdmin, {3, static_cast<uint8_t>(url.size()), 0, 0, 0, 0, 4, 0, 1, 1})},
@@ -118,8 +123,8 @@ TEST(TapePicture, BarcodesReadBack) {
   // and the size.
   Rig rig;
   Print(rig, Request(0xDD, kAdmin, Cat({0, 0}, url)));
-  const Bytes answer =
-      rig.Execute(Request(0xDE, kAdmin, {3, static_cast<uint8_t>(url.size()), 0, 0, 5, 0, 5, 0, 2, 1}));
+  const Bytes answer = rig.Execute(
+      Request(0xDE, kAdmin, {3, static_cast<uint8_t>(url.size()), 0, 0, 5, 0, 5, 0, 2, 1}));
   const int side = Last(rig).picture.Width();
   EXPECT_EQ(answer, (Bytes{0xDE, 0x00, 5, 0, 5, 0, 2, static_cast<uint8_t>(side), 0,
                            static_cast<uint8_t>(side), 0}));

@@ -107,7 +107,8 @@ TEST(Tape, EachPrintingCommandPutsItsLineOnTheTape) {
       {"normal text on the receipt tape",
        {{Request(0x17, kAdmin, Cat({0x02}, Text("Привет, мир")))}},
        {"R text 1 Привет, мир"}},
-      {"bold text on both tapes", {{Request(0x12, kAdmin, Cat({0x03}, Text("Итог")))}},
+      {"bold text on both tapes",
+       {{Request(0x12, kAdmin, Cat({0x03}, Text("Итог")))}},
        {"RC text 2 Итог"}},
       {"a font of the request, control tape only",
        {{Request(0x2F, kAdmin, Cat({0x01, 4}, Text("wide")))}},
@@ -122,7 +123,8 @@ TEST(Tape, EachPrintingCommandPutsItsLineOnTheTape) {
       {"padding zeros end the text, control characters print as blanks",
        {{Request(0x17, kAdmin, Cat({0x02}, Bytes{'A', '\n', 'B', '\r', 0, 0}))}},
        {"R text 1 A B "}},
-      {"an empty line and a feed", {{Request(0x17, kAdmin, {0x02})}, {Request(0x29, kAdmin, {0x02, 2})}},
+      {"an empty line and a feed",
+       {{Request(0x17, kAdmin, {0x02})}, {Request(0x29, kAdmin, {0x02, 2})}},
        {"R text 1 ", "R text 1 ", "R text 1 "}},
       // Graphics-512: dot 0 and dot 511 of the first line, centred on the
       // 576-dot paper (32 dots either side).
@@ -130,8 +132,8 @@ TEST(Tape, EachPrintingCommandPutsItsLineOnTheTape) {
        {{LoadLines(1, 0, {Dots({0, 511}), Dots({})})},
         {Request(0x4D, kAdmin, {1, 1, 0, 0, 2, 0, 0x02})}},
        {"R picture [graphics 512x2, ink 32-543]"}},
-      {"graphics scaled twice as high", {{LoadLines(1, 5, {Dots({100})})},
-                                         {Request(0x4D, kAdmin, {2, 1, 5, 0, 1, 0, 0x03})}},
+      {"graphics scaled twice as high",
+       {{LoadLines(1, 5, {Dots({100})})}, {Request(0x4D, kAdmin, {2, 1, 5, 0, 1, 0, 0x03})}},
        {"RC picture [graphics 512x2, ink 132-132]"}},
       {"graphics past the buffer's end",
        {{LoadLines(1, 1199, {Dots({1}), Dots({2})}), 0x33},
@@ -149,13 +151,15 @@ TEST(Tape, EachPrintingCommandPutsItsLineOnTheTape) {
         {Request(0xC3, kAdmin, {3, 0, 2, 0, 0x02}), 0x33}},
        {}},
       {"EAN-13 with its check digit",
-       {{Request(0xC2, kAdmin, [] {
-          Bytes v;
-          PutLE(v, 460123456789, 5);
-          return v;
-        }())}},
+       {{Request(0xC2, kAdmin,
+                 [] {
+                   Bytes v;
+                   PutLE(v, 460123456789, 5);
+                   return v;
+                 }())}},
        {"R barcode [EAN-13 \"4601234567893\" *"}},
-      {"EAN-13 of more than twelve digits", {{Request(0xC2, kAdmin, {0, 0x10, 0xA5, 0xD4, 0xE8}), 0x33}},
+      {"EAN-13 of more than twelve digits",
+       {{Request(0xC2, kAdmin, {0, 0x10, 0xA5, 0xD4, 0xE8}), 0x33}},
        {}},
       {"hardware Code-128",
        {{Request(0xCB, kAdmin, Cat({60, 2, '2', '8', '0'}, Text("ABC-123")))}},
@@ -184,12 +188,13 @@ TEST(Tape, EachPrintingCommandPutsItsLineOnTheTape) {
         {Request(0xDD, kAdmin, Cat({0, 128}, Text("x"))), 0x33},
         {Request(0xDD, kAdmin, Cat({0, 0}, Text(std::string(65, 'x')))), 0x33},
         {Request(0xDD, kAdmin, Cat({0, 0}, Text("short")))},
-        {Qr(70, 0, 0, 4, 1, 1), 0x33},   // block 1 was never loaded
-        {Qr(5, 0, 0, 4, 7, 1), 0x33},    // no such correction level
-        {Qr(5, 0, 0, 40, 1, 1), 0x33},   // cells too large
-        {Qr(5, 0, 1, 3, 3, 9), 0x33}},   // no such alignment
+        {Qr(70, 0, 0, 4, 1, 1), 0x33},  // block 1 was never loaded
+        {Qr(5, 0, 0, 4, 7, 1), 0x33},   // no such correction level
+        {Qr(5, 0, 0, 40, 1, 1), 0x33},  // cells too large
+        {Qr(5, 0, 1, 3, 3, 9), 0x33}},  // no such alignment
        {}},
-      {"a cut", {{Request(0x17, kAdmin, Cat({0x02}, Text("a")))}, {Request(0x25, kAdmin, {0x01})}},
+      {"a cut",
+       {{Request(0x17, kAdmin, Cat({0x02}, Text("a")))}, {Request(0x25, kAdmin, {0x01})}},
        {"R text 1 a", "R cut"}},
       {"the header, centred in font 1",
        {{Request(0x52, kAdmin)}},
@@ -224,22 +229,36 @@ TEST(Tape, PrintingCommandsWhilePrintingAndWithoutPaper) {
     size_t onTape;
   } cases[] = {
       {"idle", {}, {{text}, {graphics}, {ean}, {cut}}, true, 4},
-      {"printing", {"set printing 500"}, {{text}, {graphics}, {ean}, {header, 0x50}, {cut, 0x50}},
-       false, 3},
-      {"no paper", {"set paper 0"},
-       {{text, 0x6B}, {graphics, 0x6B}, {ean, 0x6B}, {header, 0x6B}, {cut, 0x6B}}, true, 0},
-      {"new paper waits for B0", {"set printing 500", "set paper 0", "set paper 1"},
-       {{text, 0x58}, {graphics, 0x58}, {ean, 0x58}, {header, 0x58}, {cut, 0x58}}, false, 0},
+      {"printing",
+       {"set printing 500"},
+       {{text}, {graphics}, {ean}, {header, 0x50}, {cut, 0x50}},
+       false,
+       3},
+      {"no paper",
+       {"set paper 0"},
+       {{text, 0x6B}, {graphics, 0x6B}, {ean, 0x6B}, {header, 0x6B}, {cut, 0x6B}},
+       true,
+       0},
+      {"new paper waits for B0",
+       {"set printing 500", "set paper 0", "set paper 1"},
+       {{text, 0x58}, {graphics, 0x58}, {ean, 0x58}, {header, 0x58}, {cut, 0x58}},
+       false,
+       0},
       // Table 17 field 7: nothing goes on paper, nothing is refused for it.
-      {"documents not printed", {"table 17 1 7 1", "set paper 0"},
-       {{text}, {graphics}, {ean}, {header}, {cut}}, true, 0},
-      {"a model without barcodes", {"set barcode-commands 0"},
+      {"documents not printed",
+       {"table 17 1 7 1", "set paper 0"},
+       {{text}, {graphics}, {ean}, {header}, {cut}},
+       true,
+       0},
+      {"a model without barcodes",
+       {"set barcode-commands 0"},
        {{ean, 0x37},
         {Request(0xCB, kAdmin, Cat({60, 2, '0', '8', '0'}, Text("1"))), 0x37},
         {Request(0xDD, kAdmin, Cat({0, 0}, Text("1")))},
         {Qr(1, 0, 0, 3, 0, 1), 0x37},
         {text}},
-       true, 1},
+       true,
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -279,14 +298,26 @@ TEST(Tape, ClockWithItsDateConfirmation) {
     const char* clock;  // the printer's clock afterwards
     uint8_t mode;
   } cases[] = {
-      {"date confirmed", {}, {{date}, {Request(0x23, kAdmin, {28, 2, 27})}},
-       "2027-02-28T12:00:00", 4},
-      {"another date in the confirmation", {}, {{date}, {Request(0x23, kAdmin, {1, 3, 27}), 0x33}},
-       "2026-12-05T12:00:00", 4},
-      {"a confirmation of nothing", {}, {{Request(0x23, kAdmin, {28, 2, 27}), 0x73}},
-       "2026-12-05T12:00:00", 4},
+      {"date confirmed",
+       {},
+       {{date}, {Request(0x23, kAdmin, {28, 2, 27})}},
+       "2027-02-28T12:00:00",
+       4},
+      {"another date in the confirmation",
+       {},
+       {{date}, {Request(0x23, kAdmin, {1, 3, 27}), 0x33}},
+       "2026-12-05T12:00:00",
+       4},
+      {"a confirmation of nothing",
+       {},
+       {{Request(0x23, kAdmin, {28, 2, 27}), 0x73}},
+       "2026-12-05T12:00:00",
+       4},
       {"not a date", {}, {{Request(0x22, kAdmin, {29, 2, 27}), 0x33}}, "2026-12-05T12:00:00", 4},
-      {"an open shift keeps its day", {"set shift-open 1"}, {{date, 0x73}}, "2026-12-05T12:00:00",
+      {"an open shift keeps its day",
+       {"set shift-open 1"},
+       {{date, 0x73}},
+       "2026-12-05T12:00:00",
        2},
       {"time of day", {}, {{Request(0x21, kAdmin, {23, 59, 58})}}, "2026-12-05T23:59:58", 4},
       {"not a time", {}, {{Request(0x21, kAdmin, {24, 0, 0}), 0x33}}, "2026-12-05T12:00:00", 4},
@@ -350,8 +381,7 @@ TEST(Tape, CutsReachTheListenerAndTheTapeStaysBounded) {
                  {cut}});
   ASSERT_EQ(rig.emu.Control("reset state"), "ok\n");
   RunSteps(rig, {{Request(0x17, kAdmin, Cat({0x02}, Text("b")))}, {cut}});
-  EXPECT_EQ(listener.documents,
-            (std::vector<std::vector<std::string>>{{"a"}, {}, {"b"}}));
+  EXPECT_EQ(listener.documents, (std::vector<std::vector<std::string>>{{"a"}, {}, {"b"}}));
 
   for (size_t i = 0; i < kTapeMaxDocuments + 5; ++i)
     RunSteps(rig, {{Request(0x17, kAdmin, Cat({0x02}, Text(std::to_string(i))))}, {cut}});

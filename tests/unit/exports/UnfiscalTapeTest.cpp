@@ -46,7 +46,8 @@ const std::vector<std::string> kHeader = {
     "R text 1 " + std::string(11, ' ') + "г. Москва, ул. Тестовая, 1",
 };
 
-std::vector<std::string> Then(std::vector<std::string> lines, const std::vector<std::string>& more) {
+std::vector<std::string> Then(std::vector<std::string> lines,
+                              const std::vector<std::string>& more) {
   lines.insert(lines.end(), more.begin(), more.end());
   return lines;
 }
@@ -82,8 +83,8 @@ class UnfiscalTape : public ::testing::Test {
   int32_t Open(const std::string& extra = "") {
     if (opened_) x_->Done(kDevice);
     const std::string config = "<xmlConfig ProtocolVersion=\"32\"><Parameters><LogsFolderPath>" +
-                               logs_.Path() + "</LogsFolderPath>" +
-                               emulator_->TcpParameters(0) + extra + "</Parameters></xmlConfig>";
+                               logs_.Path() + "</LogsFolderPath>" + emulator_->TcpParameters(0) +
+                               extra + "</Parameters></xmlConfig>";
     opened_ = true;
     return x_->InitXML(kDevice, config.c_str(), nullptr, nullptr, nullptr);
   }
@@ -149,8 +150,9 @@ TEST_F(UnfiscalTape, DocumentsAsTheyComeOutOnPaper) {
       {"a QR code from loaded blocks", "",
        R"(<Unfiscal><BarCode Type="QRCode" Value="https://example.org/receipt?id=12345" )"
        R"(Height="120" Align="Left"/></Unfiscal>)",
-       0, "", Then({"R barcode [QR \"https://example.org/receipt?id=12345\" 111x111, ink 0-110]"},
-                   kHeader)},
+       0, "",
+       Then({"R barcode [QR \"https://example.org/receipt?id=12345\" 111x111, ink 0-110]"},
+            kHeader)},
       {"CutAfter with PassBefCut 5: spacing, header, cut", "<PassBefCut>5</PassBefCut>",
        R"(<Unfiscal CutAfter="1"><TextLine Text="end"/></Unfiscal>)", 0, "",
        Then(Then(Then({"R text 1 end"}, fiveSpaces), kHeader), {"R cut"})},

@@ -216,7 +216,9 @@ std::string HelpText() {
       "                       bit per dot), numbered on from the highest in DIR; at\n"
       "                       exit, what is printed but not cut is written too\n"
       "  --tape-font FILE     the font text is drawn in on the pictures; default the\n"
-      "                       first of " + FontList() + "\n"
+      "                       first of " +
+      FontList() +
+      "\n"
       "\n"
       "Printer state:\n"
       "  --set KEY=VALUE      preset the state; repeatable. Keys:\n";

@@ -20,7 +20,7 @@ struct Options {
   std::optional<std::string> traceFile;
   std::optional<std::string> tapeDir;   // --tape: cut documents become files here
   std::optional<std::string> tapeFont;  // --tape-font: instead of the usual monospace font
-  long baud = 0;  // 0 = no pacing
+  long baud = 0;                        // 0 = no pacing
   ProtocolChoice protocol = ProtocolChoice::kAuto;
   uint64_t seed = 1;
   int frameTimeoutMs = kDefaultFrameTimeoutMs;

@@ -197,8 +197,9 @@ std::string SetHeader(PrinterModel& m, std::string_view value) {
     for (std::string& line : Split(std::string(value), '|'))
       lines.push_back(std::move(line));
   }
-  if (lines.size() > kMaxLines ||
-      std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.size() > kMaxLine; })) {
+  if (lines.size() > kMaxLines || std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.size() > kMaxLine;
+      })) {
     return "up to 8 lines of up to 100 bytes, separated by '|', or '-' for none";
   }
   m.State().memory.header = std::move(lines);

@@ -28,8 +28,8 @@ bool TapeFiles::Open(std::string& error) {
     const std::string extension = entry.path().extension().string();
     if (extension != ".txt" && extension != ".png") continue;
     const auto number = ParseInt64(stem);
-    if (number && *number >= 0 && *number < 100000000 && stem.find_first_not_of("0123456789") ==
-                                                               std::string::npos) {
+    if (number && *number >= 0 && *number < 100000000 &&
+        stem.find_first_not_of("0123456789") == std::string::npos) {
       next_ = std::max(next_, static_cast<unsigned>(*number) + 1);
     }
   }

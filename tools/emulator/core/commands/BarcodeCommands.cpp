@@ -90,8 +90,8 @@ void PrintHardwareBarcode(CommandCall& c) {
   }
   if (position < '0' || position > '3' || value.empty()) return c.Fail(errors::kBadParameters);
   const std::string text = ToString(value);
-  std::optional<Bitmap> picture = DrawLinear(symbology, text, width, height,
-                                             static_cast<TextPosition>(position - '0'));
+  std::optional<Bitmap> picture =
+      DrawLinear(symbology, text, width, height, static_cast<TextPosition>(position - '0'));
   if (!picture || picture->Width() > PaperWidth(s)) return c.Fail(errors::kBadParameters);
   c.AnswerOperator();
   if (!s.PrintsOnPaper()) return;

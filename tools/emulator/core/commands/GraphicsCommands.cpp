@@ -98,7 +98,8 @@ void PrintPicture(CommandCall& c) {
   if (const uint8_t err = LineRefusal(s)) return c.Fail(err);
   c.AnswerOperator();
   if (!s.PrintsOnPaper()) return;
-  Bitmap picture = BufferLines(s.memory, graphicsBuffers::kPictures, first - 1, last - first + 1, 1, 1);
+  Bitmap picture =
+      BufferLines(s.memory, graphicsBuffers::kPictures, first - 1, last - first + 1, 1, 1);
   const int x = CentredX(s, picture.Width());
   s.tape.Picture(flags, Format("logo %u-%u", first, last), x, std::move(picture));
 }

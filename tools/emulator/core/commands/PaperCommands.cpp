@@ -42,8 +42,8 @@ void PrintHeader(CommandCall& c) {
 // knife may cut).
 void GetPrintStatus(CommandCall& c) {
   const Mechanism& m = c.state.mechanism;
-  const bool finished = !m.Job() && m.submode != submodes::kPrinting &&
-                        m.submode != submodes::kPrintingReport;
+  const bool finished =
+      !m.Job() && m.submode != submodes::kPrinting && m.submode != submodes::kPrintingReport;
   c.data.assign(9, 0);
   c.data.push_back(finished ? kPrintFinished : 0);
 }

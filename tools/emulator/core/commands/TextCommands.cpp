@@ -26,12 +26,14 @@ void PrintLine(CommandCall& c, uint8_t flags, int font, Bytes text) {
   while (!text.empty() && text.back() == 0)
     text.pop_back();
   const FontMetrics& cell = s.mechanism.fonts[static_cast<size_t>(font - 1)];
-  const size_t perLine = std::max<size_t>(1, cell.paperWidthDots / std::max<int>(1, cell.charWidthDots));
+  const size_t perLine =
+      std::max<size_t>(1, cell.paperWidthDots / std::max<int>(1, cell.charWidthDots));
   size_t offset = 0;
   do {
     const size_t size = std::min(perLine, text.size() - offset);
-    s.tape.Text(flags, font, std::string(text.begin() + static_cast<std::ptrdiff_t>(offset),
-                                         text.begin() + static_cast<std::ptrdiff_t>(offset + size)));
+    s.tape.Text(flags, font,
+                std::string(text.begin() + static_cast<std::ptrdiff_t>(offset),
+                            text.begin() + static_cast<std::ptrdiff_t>(offset + size)));
     offset += size;
   } while (offset < text.size());
 }

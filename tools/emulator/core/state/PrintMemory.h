@@ -21,7 +21,7 @@ inline constexpr size_t kDataBlockBytes = 64;
 
 // The buffer byte of 4E.
 namespace graphicsBuffers {
-inline constexpr uint8_t kPictures = 0;    // printed by C3 (logos), lines 1..1200
+inline constexpr uint8_t kPictures = 0;     // printed by C3 (logos), lines 1..1200
 inline constexpr uint8_t kGraphics512 = 1;  // printed by 4D, lines 0..1199
 }  // namespace graphicsBuffers
 

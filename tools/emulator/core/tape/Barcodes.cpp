@@ -108,8 +108,7 @@ std::optional<Bitmap> DrawLinear(Symbology symbology, const std::string& value, 
   if (!Rasterise(*lettered, value, moduleDots)) return std::nullopt;
   const Bitmap whole = FromRaster(*lettered);
   if (whole.Width() != picture.Width() || whole.Height() <= picture.Height()) return picture;
-  const Bitmap lettering =
-      Rows(whole, picture.Height(), whole.Height() - picture.Height());
+  const Bitmap lettering = Rows(whole, picture.Height(), whole.Height() - picture.Height());
   Bitmap out(picture.Width(), 0);
   if (text == TextPosition::kAbove || text == TextPosition::kAboveAndBelow) out.Append(lettering);
   out.Append(picture);

@@ -35,7 +35,7 @@ std::vector<char32_t> CodePoints(const std::string& utf8) {
 
 const FontMetrics& CellOf(const Fonts& fonts, int font) {
   return font >= 1 && font <= static_cast<int>(fonts.size()) ? fonts[static_cast<size_t>(font - 1)]
-                                                              : fonts[0];
+                                                             : fonts[0];
 }
 
 int ItemHeight(const TapeItem& item, const Fonts& fonts) {

@@ -22,9 +22,8 @@ std::string Quoted(const std::string& value) {
 }  // namespace
 
 std::string Placeholder(const TapeItem& item) {
-  std::string what = item.kind == TapeItem::Kind::kBarcode
-                         ? item.symbology + " " + Quoted(item.text)
-                         : item.text;
+  std::string what =
+      item.kind == TapeItem::Kind::kBarcode ? item.symbology + " " + Quoted(item.text) : item.text;
   what += Format(" %dx%d", item.picture.Width(), item.picture.Height());
   if (const auto ink = item.picture.InkColumns()) {
     what += Format(", ink %d-%d", item.x + ink->first, item.x + ink->second);
