@@ -171,7 +171,10 @@ TEST(Tape, EachPrintingCommandPutsItsLineOnTheTape) {
        {{Request(0xCB, kAdmin, Cat({60, 2, '2', '9', '0'}, Text("1"))), 0x33},
         {Request(0xCB, kAdmin, Cat({60, 2, '5', '8', '0'}, Text("1"))), 0x33},
         {Request(0xCB, kAdmin, Cat({60, 2, '2', '2', '0'}, Text("12A"))), 0x33},
-        {Request(0xCB, kAdmin, Cat({60, 9, '2', '8', '0'}, Text(std::string(40, 'W')))), 0x33}},
+        {Request(0xCB, kAdmin, Cat({60, 9, '2', '8', '0'}, Text(std::string(40, 'W')))), 0x33},
+        // Refused before libzint draws half a gigabyte of it.
+        {Request(0xCB, kAdmin, Cat({255, 255, '3', '8', '0'}, Text(std::string(200, 'W')))),
+         0x33}},
        {}},
       // 130 bytes in three blocks from block 5, left, centre and right.
       {"QR codes of loaded data",
@@ -352,6 +355,11 @@ TEST(Tape, ControlChannelShowsTheTape) {
   EXPECT_EQ(rig.emu.Control("tape control"), "первый\nжурнал\nok\n");
   EXPECT_EQ(rig.State().tape.CurrentReceiptText(), (std::vector<std::string>{"второй"}));
   EXPECT_EQ(rig.emu.Control("tape nonsense").rfind("error: ", 0), 0u);
+  // Printed text never ends the reply early.
+  RunSteps(rig, {{Request(0x17, kAdmin, Cat({0x02}, Text("ok")))},
+                 {Request(0x17, kAdmin, Cat({0x02}, Text("error: none")))}});
+  EXPECT_EQ(rig.emu.Control("tape"),
+            "второй\n[graphics 512x1, ink 32-32]\n ok\n error: none\nok\n");
 
   EXPECT_EQ(rig.emu.Control("tape clear"), "ok\n");
   EXPECT_EQ(rig.emu.Control("tape all"), "ok\n");

@@ -80,20 +80,26 @@ std::string ArchiveCommand(Emulator& emu, Reply& r) {
   return r.Ok();
 }
 
+// A printed line that reads like the end of a reply gets a blank in front,
+// so that a client never takes the paper's text for "ok" or an error.
+std::string AsReplyLine(const std::string& line) {
+  return line == "ok" || line.rfind("error:", 0) == 0 ? " " + line : line;
+}
+
 std::string TapeCommand(Emulator& emu, const std::vector<std::string>& w, Reply& r) {
   Tape& tape = emu.Model().State().tape;
   const std::string sub = w.size() > 1 ? w[1] : "";
   if (w.size() > 2) return r.Error("usage: tape [all|control|items|clear]");
   if (sub.empty()) {
     for (const TapeItem& item : tape.CurrentDocument())
-      r.Line(TapeLine(item));
+      r.Line(AsReplyLine(TapeLine(item)));
   } else if (sub == "all" || sub == "control") {
     const uint8_t which = sub == "all" ? tapes::kReceipt : tapes::kControl;
     for (const TapeItem& item : tape.Items()) {
       if (item.kind == TapeItem::Kind::kCut) {
         if (which == tapes::kReceipt) r.Line("--- cut ---");
       } else if ((item.tapes & which) != 0) {
-        r.Line(TapeLine(item));
+        r.Line(AsReplyLine(TapeLine(item)));
       }
     }
   } else if (sub == "items") {

@@ -90,8 +90,8 @@ void PrintHardwareBarcode(CommandCall& c) {
   }
   if (position < '0' || position > '3' || value.empty()) return c.Fail(errors::kBadParameters);
   const std::string text = ToString(value);
-  std::optional<Bitmap> picture =
-      DrawLinear(symbology, text, width, height, static_cast<TextPosition>(position - '0'));
+  std::optional<Bitmap> picture = DrawLinear(
+      symbology, text, width, height, static_cast<TextPosition>(position - '0'), PaperWidth(s));
   if (!picture || picture->Width() > PaperWidth(s)) return c.Fail(errors::kBadParameters);
   c.AnswerOperator();
   if (!s.PrintsOnPaper()) return;
@@ -149,7 +149,7 @@ void PrintMultidimensionalBarcode(CommandCall& c) {
     data += s.memory.dataBlocks[block];
   }
   data.resize(length);
-  std::optional<QrCode> qr = DrawQr(data, version, cell, level);
+  std::optional<QrCode> qr = DrawQr(data, version, cell, level, PaperWidth(s));
   if (!qr || qr->picture.Width() > PaperWidth(s)) return c.Fail(errors::kBadParameters);
 
   const int width = qr->picture.Width();

@@ -3,6 +3,7 @@
 #include <zint.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 namespace tessan::emu {
@@ -24,14 +25,18 @@ Symbol NewSymbol(int symbology) {
   return symbol;
 }
 
-// libzint draws one module as two pixels at scale 1: a scale of half the
-// module's dots makes one pixel one dot.
-bool Rasterise(zint_symbol& symbol, const std::string& value, int moduleDots) {
-  symbol.scale = static_cast<float>(moduleDots) / 2.0f;
+// Encodes, then draws the symbol unless it is wider than `maxWidthDots`:
+// a long value at a large module would otherwise make libzint draw a
+// picture of hundreds of megabytes only for it to be refused. libzint draws
+// one module as two pixels at scale 1: a scale of half the module's dots
+// makes one pixel one dot.
+bool Rasterise(zint_symbol& symbol, const std::string& value, int moduleDots, int maxWidthDots) {
   const auto* data = reinterpret_cast<const unsigned char*>(value.data());
-  return ZBarcode_Encode_and_Buffer(&symbol, data, static_cast<int>(value.size()), 0) <
-             ZINT_ERROR &&
-         symbol.bitmap != nullptr && symbol.bitmap_width > 0 && symbol.bitmap_height > 0;
+  if (ZBarcode_Encode(&symbol, data, static_cast<int>(value.size())) >= ZINT_ERROR) return false;
+  if (static_cast<int64_t>(symbol.width) * moduleDots > maxWidthDots) return false;
+  symbol.scale = static_cast<float>(moduleDots) / 2.0f;
+  return ZBarcode_Buffer(&symbol, 0) < ZINT_ERROR && symbol.bitmap != nullptr &&
+         symbol.bitmap_width > 0 && symbol.bitmap_height > 0;
 }
 
 // libzint's raster is red, green, blue per pixel; dark pixels are black dots.
@@ -84,7 +89,7 @@ const char* SymbologyName(Symbology symbology) {
 }
 
 std::optional<Bitmap> DrawLinear(Symbology symbology, const std::string& value, int moduleDots,
-                                 int barDots, TextPosition text) {
+                                 int barDots, TextPosition text, int maxWidthDots) {
   if (value.empty() || moduleDots < 1 || barDots < 1) return std::nullopt;
   // libzint makes an EAN-8 or an add-on of other lengths; the printer
   // draws an EAN-13 or nothing.
@@ -96,7 +101,7 @@ std::optional<Bitmap> DrawLinear(Symbology symbology, const std::string& value, 
   bars->show_hrt = 0;
   bars->height = static_cast<float>(barDots) / static_cast<float>(moduleDots);
   bars->guard_descent = 0;
-  if (!Rasterise(*bars, value, moduleDots)) return std::nullopt;
+  if (!Rasterise(*bars, value, moduleDots, maxWidthDots)) return std::nullopt;
   Bitmap picture = FromRaster(*bars);
   if (text == TextPosition::kNone) return picture;
 
@@ -105,7 +110,7 @@ std::optional<Bitmap> DrawLinear(Symbology symbology, const std::string& value, 
   lettered->show_hrt = 1;
   lettered->height = bars->height;
   lettered->guard_descent = 0;
-  if (!Rasterise(*lettered, value, moduleDots)) return std::nullopt;
+  if (!Rasterise(*lettered, value, moduleDots, maxWidthDots)) return std::nullopt;
   const Bitmap whole = FromRaster(*lettered);
   if (whole.Width() != picture.Width() || whole.Height() <= picture.Height()) return picture;
   const Bitmap lettering = Rows(whole, picture.Height(), whole.Height() - picture.Height());
@@ -124,11 +129,13 @@ std::optional<Bitmap> DrawEan13(const std::string& twelveDigits) {
   if (!symbol) return std::nullopt;
   symbol->show_hrt = 1;
   symbol->height = static_cast<float>(kBarDots) / kModuleDots;
-  if (!Rasterise(*symbol, twelveDigits, kModuleDots)) return std::nullopt;
+  constexpr int kNoLimit = 1 << 20;
+  if (!Rasterise(*symbol, twelveDigits, kModuleDots, kNoLimit)) return std::nullopt;
   return FromRaster(*symbol);
 }
 
-std::optional<QrCode> DrawQr(const std::string& data, int version, int cellDots, int level) {
+std::optional<QrCode> DrawQr(const std::string& data, int version, int cellDots, int level,
+                             int maxWidthDots) {
   if (data.empty() || version < 0 || version > 40 || cellDots < 1 || level < 0 || level > 3) {
     return std::nullopt;
   }
@@ -136,7 +143,7 @@ std::optional<QrCode> DrawQr(const std::string& data, int version, int cellDots,
   if (!symbol) return std::nullopt;
   symbol->option_1 = level + 1;  // L, M, Q, H
   symbol->option_2 = version;
-  if (!Rasterise(*symbol, data, cellDots)) return std::nullopt;
+  if (!Rasterise(*symbol, data, cellDots, maxWidthDots)) return std::nullopt;
   // A version asked for that cannot hold the data is not quietly made larger.
   const int used = (symbol->width - 17) / 4;
   if (version != 0 && used != version) return std::nullopt;
