@@ -2,9 +2,9 @@
 // concern (state/: identity, mechanism and paper, shift and registers, the
 // printer's documents, the fiscal storage with its archive and OFD queue,
 // the scripted marking checks, the paper tape and what is loaded for
-// printing) plus the settings tables. Command handlers
-// read and change it; the control channel sets it from outside. Nothing
-// else keeps printer state.
+// printing) plus the settings tables. Command handlers read and change it;
+// the control channel sets it from outside. Nothing else keeps printer
+// state.
 //
 // Changes that touch several parts at once (the mode byte and the shift,
 // a print that closes the shift when it is through) are made here, in one
