@@ -173,8 +173,7 @@ TEST(Tape, EachPrintingCommandPutsItsLineOnTheTape) {
         {Request(0xCB, kAdmin, Cat({60, 2, '2', '2', '0'}, Text("12A"))), 0x33},
         {Request(0xCB, kAdmin, Cat({60, 9, '2', '8', '0'}, Text(std::string(40, 'W')))), 0x33},
         // Refused before libzint draws half a gigabyte of it.
-        {Request(0xCB, kAdmin, Cat({255, 255, '3', '8', '0'}, Text(std::string(200, 'W')))),
-         0x33}},
+        {Request(0xCB, kAdmin, Cat({255, 255, '3', '8', '0'}, Text(std::string(200, 'W')))), 0x33}},
        {}},
       // 130 bytes in three blocks from block 5, left, centre and right.
       {"QR codes of loaded data",
