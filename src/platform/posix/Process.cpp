@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,25 +37,34 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
     error_ = std::string("pipe: ") + std::strerror(errno);
     return false;
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-  posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const auto& a : arguments)
     argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  const int rc = posix_spawn(&impl_->pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // In the child only calls that are safe after fork, up to exec. The
+    // child dies with the process that started it: a test that crashes must
+    // not leave a printer behind holding its output open.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(127);
+    dup2(pipeFds[1], STDOUT_FILENO);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    execve(program.c_str(), argv.data(), environ);
+    _exit(127);
+  }
   close(pipeFds[1]);
-  if (rc != 0) {
+  if (pid < 0) {
+    const int rc = errno;
     close(pipeFds[0]);
     impl_->pid = -1;
     error_ = program + ": " + std::strerror(rc);
     return false;
   }
+  impl_->pid = pid;
   impl_->out = pipeFds[0];
   fcntl(impl_->out, F_SETFD, FD_CLOEXEC);
   return true;

@@ -174,18 +174,18 @@ TEST_F(Operations, StatusFromThePrinterAndItsStorage) {
   std::memset(&status, 0, sizeof status);
   status.Size = sizeof status;
   ASSERT_EQ(x_->GetStatus(kDevice, &status, 0x7FFFF), 0) << LastError();
-  EXPECT_EQ(status.EKLZdaysNearEnd, 1);
-  EXPECT_EQ(status.OFDunSentCount, 2);
-  EXPECT_EQ(status.LastDocNum, 321);
-  EXPECT_EQ(status.DrawerOpened, 1);
-  EXPECT_EQ(status.CashRegValue, 15000);
+  EXPECT_EQ(int64_t{status.EKLZdaysNearEnd}, 1);
+  EXPECT_EQ(int64_t{status.OFDunSentCount}, 2);
+  EXPECT_EQ(int64_t{status.LastDocNum}, 321);
+  EXPECT_EQ(+status.DrawerOpened, 1);
+  EXPECT_EQ(int64_t{status.CashRegValue}, 15000);
   const std::string serial(reinterpret_cast<const char*>(status.SerialNum) + 1,
                            status.SerialNum[0]);
   EXPECT_EQ(serial, emulator_->Control("get fn-number").at(0));
 
   Set("fn-expiry", "yesterday");
   ASSERT_EQ(x_->GetStatus(kDevice, &status, UFR_SF_EKLZ_DAYS_NEAR_END), 0) << LastError();
-  EXPECT_EQ(status.EKLZdaysNearEnd, 0);
+  EXPECT_EQ(int64_t{status.EKLZdaysNearEnd}, 0);
 }
 
 // The printer runs out of paper in the middle of a print; the operator
