@@ -636,8 +636,11 @@ TEST_F(UnreachablePrinterTest, StatusRecordIsWrittenOnlyWithinItsSize) {
 // the last error), never a crashed host or a device left locked.
 TEST_F(UnreachablePrinterTest, HostMemoryThatPointsNowhereFailsTheCallOnly) {
   auto* nowhere = reinterpret_cast<char*>(0x10);
+  // Fields the driver fills without asking the unreachable printer.
+  constexpr uint32_t kNoPrinter =
+      UFR_SF_READY_BUSY | UFR_SF_CAN_PRINT_UNFISC | UFR_SF_QUEUE_SIZE | UFR_SF_PROGRAM_DT_MIN;
   RecordLayout good(120, 16384);
-  const int32_t usual = x_.GetStatus(kNumber, good.Record(), 0x7FFFF);
+  const int32_t usual = x_.GetStatus(kNumber, good.Record(), kNoPrinter);
 
   EXPECT_EQ(x_.GetStatus(kNumber, reinterpret_cast<UFRStatus*>(nowhere), 0x7FFFF), 8);
   EXPECT_NE(Last(kNumber).utf8.find("Access violation at address "), std::string::npos)
@@ -653,13 +656,13 @@ TEST_F(UnreachablePrinterTest, HostMemoryThatPointsNowhereFailsTheCallOnly) {
   ASSERT_EQ(usual, 0);
   RecordLayout r(120, 16384);
   std::memcpy(&r.bytes[79], &nowhere, 4);
-  EXPECT_EQ(x_.GetStatus(kNumber, r.Record(), 0x7FFFF), 304);
+  EXPECT_EQ(x_.GetStatus(kNumber, r.Record(), kNoPrinter), 304);
   EXPECT_EQ(Last(kNumber).utf8, "UFRStatusIntern.XMLBuffer copy exception");
-  EXPECT_EQ(r.At<int32_t>(116), 365);  // the record itself is written
+  EXPECT_EQ(r.At<int32_t>(7), 0);  // the record itself is written (QueueSize)
 
   // The device is not left locked: the next call runs as before.
   RecordLayout again(120, 16384);
-  EXPECT_EQ(x_.GetStatus(kNumber, again.Record(), 0x7FFFF), usual);
+  EXPECT_EQ(x_.GetStatus(kNumber, again.Record(), kNoPrinter), usual);
 }
 
 TEST_F(DriverTest, AnInitReplyBufferThatPointsNowhereFailsTheOpen) {
