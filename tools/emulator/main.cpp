@@ -2,6 +2,7 @@
 // pseudo-terminal, for the driver's integration tests and for manual runs.
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,9 +10,11 @@
 #include "core/Options.h"
 #include "core/StateKeys.h"
 #include "core/Trace.h"
+#include "core/tape/TapePicture.h"
 #include "platform/Clock.h"
 #include "posix/Server.h"
 #include "posix/Signals.h"
+#include "posix/TapeFiles.h"
 
 int main(int argc, char** argv) {
   using namespace tessan::emu;
@@ -49,6 +52,26 @@ int main(int argc, char** argv) {
   }
   Trace trace(clock, options->traceFile ? &traceFile : nullptr);
 
+  // With --tape every cut document becomes a text file and a picture.
+  TapeRenderer renderer;
+  std::unique_ptr<posix::TapeFiles> tapeFiles;
+  if (options->tapeDir) {
+    std::string font;
+    const bool fontOk = options->tapeFont ? renderer.Open(*options->tapeFont, error)
+                                          : renderer.OpenDefault(font, error);
+    if (!fontOk) {
+      std::fprintf(stderr, "tessan-emu: %s\n", error.c_str());
+      return 1;
+    }
+    tapeFiles =
+        std::make_unique<posix::TapeFiles>(*options->tapeDir, emulator.Model(), renderer, stderr);
+    if (!tapeFiles->Open(error)) {
+      std::fprintf(stderr, "tessan-emu: %s\n", error.c_str());
+      return 1;
+    }
+    emulator.Model().State().tape.SetListener(tapeFiles.get());
+  }
+
   posix::StopSignals signals;
   posix::Server server(
       emulator, trace,
@@ -60,9 +83,15 @@ int main(int argc, char** argv) {
   if (server.TcpPort() >= 0) std::printf("tcp-port %d\n", server.TcpPort());
   if (!server.PtyPath().empty()) std::printf("pty %s\n", server.PtyPath().c_str());
   if (server.ControlPort() >= 0) std::printf("control-port %d\n", server.ControlPort());
+  if (tapeFiles) std::printf("tape %s\n", options->tapeDir->c_str());
   std::printf("ready\n");
   std::fflush(stdout);
 
   server.Run(signals.Fd());
+  if (tapeFiles) {
+    // What is on the paper but not cut off yet is a document too.
+    tapeFiles->Write(emulator.Model().State().tape.CurrentDocument());
+    emulator.Model().State().tape.SetListener(nullptr);
+  }
   return 0;
 }

@@ -205,20 +205,31 @@ TEST_F(Exports, DocumentsAreParsedAndChecked) {
             std::string::npos);
 }
 
-// A barcode the printer does not draw itself is drawn by the generator
-// library beside the driver and goes out as graphics. The virtual printer
-// knows neither the EAN-13 nor the graphics commands yet, so the document
-// ends with its refusal of the picture, not with a library error.
+// A barcode the printer does not draw itself (this one has no barcode
+// commands) is drawn by the generator library beside the driver and goes out
+// as graphics: on the printer's tape a picture as high as asked, centred on
+// the graphics line, which is centred on the paper.
 TEST_F(Exports, UnfiscalBarcodeDrawnByTheGeneratorLibrary) {
   ASSERT_EQ(Open(33, PrinterConfig()), 0);
+  emulator_->Control("set barcode-commands 0");
   emulator_->Control("reset counters");
-  EXPECT_EQ(D().x().UnfiscalPrint(33, "<Unfiscal><BarCode Value=\"460123456789\"/></Unfiscal>", 0),
-            200);
-  const std::string message = Utf8Message(LastError(33));
-  EXPECT_NE(message.find("Ошибка ФР 55 (37h)"), std::string::npos) << message;
+  emulator_->Control("tape clear");
+  EXPECT_EQ(D().x().UnfiscalPrint(
+                33, "<Unfiscal><BarCode Value=\"460123456789\" Height=\"60\"/></Unfiscal>", 0),
+            0)
+      << Utf8Message(LastError(33));
+  const std::vector<std::string> tape = emulator_->Control("tape");
+  emulator_->Control("set barcode-commands 1");
+  ASSERT_FALSE(tape.empty());
+  int left = -1, right = -1;
+  ASSERT_EQ(std::sscanf(tape[0].c_str(), "[graphics 512x60, ink %d-%d]", &left, &right), 2)
+      << tape[0];
+  EXPECT_EQ(left + right, 575) << tape[0];
+  EXPECT_GE(right - left + 1, 190) << "95 modules of 2 dots";
   auto counters = emulator_->Counters();
   EXPECT_EQ(counters["cmd-C2"], 1);
-  EXPECT_EQ(counters["cmd-4E"], 1);
+  EXPECT_GE(counters["cmd-4E"], 1);
+  EXPECT_EQ(counters["cmd-4D"], 1);
   // A value that is no number never reaches the printer.
   EXPECT_EQ(D().x().UnfiscalPrint(33, "<Unfiscal><BarCode Value=\"12A\"/></Unfiscal>", 0), 303);
   EXPECT_EQ(Utf8Message(LastError(33)), "Barcode value 12A is not integer value");
@@ -239,13 +250,25 @@ TEST_F(Exports, ProgramWritesDepartmentNamesOnce) {
   emulator_->Control("reset counters");
   EXPECT_EQ(D().x().Program(34, doc), 0);
   EXPECT_EQ(emulator_->Counters()["cmd-1E"], 0);
-  // The clock commands are refused by this printer: the departments stay.
-  EXPECT_EQ(D().x().Program(34,
-                            "<ProgramFR><ProgramDateTime Source=\"system\"/><ProgramDepartments "
-                            "DefaultDepartmentName=\"Z\"/></ProgramFR>"),
-            200);
-  EXPECT_NE(Utf8Message(LastError(34)).find("Ошибка ФР 55 (37h)"), std::string::npos);
+  // The clock from the computer: with the shift open the printer refuses
+  // the date, and the departments stay as they are.
+  const char* clockToo =
+      "<ProgramFR><ProgramDateTime Source=\"system\"/><ProgramDepartments "
+      "DefaultDepartmentName=\"Z\"/></ProgramFR>";
+  emulator_->Control("set shift-open 1");
+  EXPECT_EQ(D().x().Program(34, clockToo), 200);
+  EXPECT_NE(Utf8Message(LastError(34)).find("(73h)"), std::string::npos)
+      << Utf8Message(LastError(34));
   EXPECT_EQ(emulator_->Control("table 7 1 1")[0].rfind("\"Отдел", 0), 0u);
+  // With the shift closed the date is given, confirmed and the time set;
+  // then the departments are written.
+  emulator_->Control("set shift-open 0");
+  emulator_->Control("set clock 2020-01-01T00:00:00");
+  EXPECT_EQ(D().x().Program(34, clockToo), 0) << Utf8Message(LastError(34));
+  EXPECT_EQ(emulator_->Control("table 7 1 1")[0].rfind("\"Z", 0), 0u);
+  EXPECT_EQ(emulator_->Control("get mode")[0], "4");
+  EXPECT_NE(emulator_->Control("get clock")[0].rfind("2020", 0), 0u) << "the computer's clock";
+  emulator_->Control("set clock host");
 }
 
 TEST_F(Exports, EnormousDocuments) {

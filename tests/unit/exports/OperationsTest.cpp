@@ -5,6 +5,7 @@
 // printer; under wine it shares the one the wrapper script started.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "loader/DriverLoader.h"
 #include "platform/Module.h"
@@ -99,6 +101,17 @@ class Operations : public ::testing::Test {
       text += all.str();
     }
     return text;
+  }
+  // Whether the log shows the text. The driver's log writer runs on its own
+  // thread and writes a line shortly after it is logged: a busy machine may
+  // need a moment, so the log is read again for a while before the answer
+  // is no.
+  bool LogShows(const std::string& text) const {
+    for (int attempt = 0; attempt < 500; ++attempt) {
+      if (LogText().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
   }
   // A fiscal document; the reply XML (when there is one) in `reply`.
   int32_t Fiscal(const std::string& xml, std::string* reply = nullptr) {
@@ -241,7 +254,7 @@ TEST_F(Operations, StoredDocumentsAndMarkingChecks) {
   EXPECT_EQ(LogText().find("Wait data length"), std::string::npos);
   Set("fd-cut", "1");
   ASSERT_EQ(Fiscal(get, &reply), 0) << LastError();
-  EXPECT_NE(LogText().find("Wait data length"), std::string::npos);
+  EXPECT_TRUE(LogShows("Wait data length"));
 
   const std::string item =
       R"(<Item Name="Туфли" Quantity="1000" PricePerOne="100" Value="100" ItemKind="33">)"

@@ -8,6 +8,7 @@
 #include "core/Emulator.h"
 #include "core/StateKeys.h"
 #include "core/commands/Command.h"
+#include "core/tape/TapeText.h"
 #include "fpCommon/base/Encoding.h"
 #include "fpCommon/base/Text.h"
 
@@ -63,6 +64,11 @@ constexpr ControlCommandHelp kHelp[] = {
     {"keys", "the state keys with their meaning"},
     {"table T R F [VALUE]", "reads or writes a settings table field (number, or text in quotes)"},
     {"archive", "the storage's stored documents: 'NUMBER type T length L'"},
+    {"tape [all|control|items|clear]",
+     "the receipt tape since the last cut, one line each (pictures and barcodes as "
+     "[...] placeholders); all: the whole receipt tape, '--- cut ---' between "
+     "documents; control: the control tape; items: every item with its tapes, "
+     "kind and font; clear: forgets what was printed"},
     {"commands", "the commands the emulated printer executes"},
     {"quit", "stops the emulator"},
 };
@@ -70,6 +76,39 @@ constexpr ControlCommandHelp kHelp[] = {
 std::string ArchiveCommand(Emulator& emu, Reply& r) {
   for (const auto& [number, doc] : emu.Model().State().fn.archive.documents) {
     r.Line(Format("%u type %u length %u", number, doc.type, static_cast<unsigned>(doc.tlv.size())));
+  }
+  return r.Ok();
+}
+
+// A printed line that reads like the end of a reply gets a blank in front,
+// so that a client never takes the paper's text for "ok" or an error.
+std::string AsReplyLine(const std::string& line) {
+  return line == "ok" || line.rfind("error:", 0) == 0 ? " " + line : line;
+}
+
+std::string TapeCommand(Emulator& emu, const std::vector<std::string>& w, Reply& r) {
+  Tape& tape = emu.Model().State().tape;
+  const std::string sub = w.size() > 1 ? w[1] : "";
+  if (w.size() > 2) return r.Error("usage: tape [all|control|items|clear]");
+  if (sub.empty()) {
+    for (const TapeItem& item : tape.CurrentDocument())
+      r.Line(AsReplyLine(TapeLine(item)));
+  } else if (sub == "all" || sub == "control") {
+    const uint8_t which = sub == "all" ? tapes::kReceipt : tapes::kControl;
+    for (const TapeItem& item : tape.Items()) {
+      if (item.kind == TapeItem::Kind::kCut) {
+        if (which == tapes::kReceipt) r.Line("--- cut ---");
+      } else if ((item.tapes & which) != 0) {
+        r.Line(AsReplyLine(TapeLine(item)));
+      }
+    }
+  } else if (sub == "items") {
+    for (const TapeItem& item : tape.Items())
+      r.Line(ItemLine(item));
+  } else if (sub == "clear") {
+    tape.Clear();
+  } else {
+    return r.Error("usage: tape [all|control|items|clear]");
   }
   return r.Ok();
 }
@@ -181,6 +220,7 @@ std::string Emulator::Control(std::string_view line) {
     return r.Ok();
   }
   if (cmd == "archive" && w.size() == 1) return ArchiveCommand(*this, r);
+  if (cmd == "tape") return TapeCommand(*this, w, r);
   if (cmd == "fault") return FaultCommand(*this, w, r);
   if (cmd == "seed" && w.size() == 2) {
     auto seed = ParseInt64(w[1]);

@@ -3,6 +3,7 @@
 #include "core/ControlCommands.h"
 #include "core/StateKeys.h"
 #include "core/commands/Command.h"
+#include "core/tape/TapePicture.h"
 #include "fpCommon/base/Text.h"
 
 namespace tessan::emu {
@@ -51,6 +52,14 @@ std::string HelpEntry(const char* name, const char* help) {
   return out + "\n";
 }
 
+std::string FontList() {
+  std::string list;
+  for (const std::string& path : MonospaceFontPaths()) {
+    list += (list.empty() ? "" : ",\n                       ") + path;
+  }
+  return list;
+}
+
 }  // namespace
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
@@ -82,6 +91,12 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     } else if (a == "--trace") {
       ok = !v.empty();
       o.traceFile = v;
+    } else if (a == "--tape") {
+      ok = !v.empty();
+      o.tapeDir = v;
+    } else if (a == "--tape-font") {
+      ok = !v.empty();
+      o.tapeFont = v;
     } else if (a == "--baud") {
       auto n = Number(v, 0, 4000000);
       ok = n.has_value();
@@ -195,6 +210,15 @@ std::string HelpText() {
       "  --print-ms MS        how long printing an operation takes: the state answers\n"
       "                       show submode 5 meanwhile (default 50)\n"
       "  --report-ms MS       the same for a long report such as Z, submode 4 (300)\n"
+      "  --tape DIR           write every document the printer cuts off into DIR as\n"
+      "                       NNNN.txt (its lines, UTF-8; pictures and barcodes as\n"
+      "                       [...] placeholders) and NNNN.png (576 dots wide, one\n"
+      "                       bit per dot), numbered on from the highest in DIR; at\n"
+      "                       exit, what is printed but not cut is written too\n"
+      "  --tape-font FILE     the font text is drawn in on the pictures; default the\n"
+      "                       first of " +
+      FontList() +
+      "\n"
       "\n"
       "Printer state:\n"
       "  --set KEY=VALUE      preset the state; repeatable. Keys:\n";

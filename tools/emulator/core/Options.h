@@ -18,7 +18,9 @@ struct Options {
   std::optional<std::string> ptyLink;
   std::optional<int> controlPort;  // 0 = a free port
   std::optional<std::string> traceFile;
-  long baud = 0;  // 0 = no pacing
+  std::optional<std::string> tapeDir;   // --tape: cut documents become files here
+  std::optional<std::string> tapeFont;  // --tape-font: instead of the usual monospace font
+  long baud = 0;                        // 0 = no pacing
   ProtocolChoice protocol = ProtocolChoice::kAuto;
   uint64_t seed = 1;
   int frameTimeoutMs = kDefaultFrameTimeoutMs;

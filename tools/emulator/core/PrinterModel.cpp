@@ -23,9 +23,13 @@ void PrinterModel::Advance() {
 
 void PrinterModel::ResetState() {
   const Mechanism kept = state_.mechanism;
+  TapeListener* const tapeListener = state_.tape.Listener();
   state_ = PrinterState{};
   state_.mechanism.operationPrintMs = kept.operationPrintMs;
   state_.mechanism.reportPrintMs = kept.reportPrintMs;
+  // Whoever writes the cut documents out goes on doing so; the paper of
+  // the old state (and a document not cut yet) is gone.
+  state_.tape.SetListener(tapeListener);
 }
 
 int PrinterModel::OperatorOf(uint32_t password) const {

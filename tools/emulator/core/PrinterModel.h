@@ -33,7 +33,8 @@ class PrinterModel {
   // see is the printer of this moment.
   void Advance();
 
-  // Back to the factory state; the configured print lengths stay.
+  // Back to the factory state with an empty tape; the configured print
+  // lengths and the tape's listener stay.
   void ResetState();
 
   // Command code of a request body: one byte, or 0xFF and a sub-command

@@ -1,15 +1,17 @@
 // Everything the emulated printer remembers, composed of one part per
 // concern (state/: identity, mechanism and paper, shift and registers, the
 // printer's documents, the fiscal storage with its archive and OFD queue,
-// the scripted marking checks) plus the settings tables. Command handlers
-// read and change it; the control channel sets it from outside. Nothing
-// else keeps printer state.
+// the scripted marking checks, the paper tape and what is loaded for
+// printing) plus the settings tables. Command handlers read and change it;
+// the control channel sets it from outside. Nothing else keeps printer
+// state.
 //
 // Changes that touch several parts at once (the mode byte and the shift,
 // a print that closes the shift when it is through) are made here, in one
 // place, rather than inline in the handlers.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "core/SettingsTables.h"
@@ -18,6 +20,7 @@
 #include "core/state/Identity.h"
 #include "core/state/Marking.h"
 #include "core/state/Mechanism.h"
+#include "core/state/PrintMemory.h"
 #include "core/state/Shift.h"
 #include "core/state/Tape.h"
 #include "fpCommon/base/DateTime.h"
@@ -29,6 +32,7 @@ namespace modes {
 inline constexpr uint8_t kShiftOpen = 2;
 inline constexpr uint8_t kShiftOpen24h = 3;
 inline constexpr uint8_t kShiftClosed = 4;
+inline constexpr uint8_t kDateToConfirm = 6;  // 22 was given a date, 23 must confirm it
 inline constexpr uint8_t kDocumentOpen = 8;
 }  // namespace modes
 
@@ -40,6 +44,7 @@ struct PrinterState {
   FiscalStorage fn;
   MarkingScript marking;
   Tape tape;
+  PrintMemory memory;
   SettingsTables tables;
 
   // Who used the last password-carrying command (state answer byte 1).
@@ -47,6 +52,10 @@ struct PrinterState {
   uint8_t mode = modes::kShiftClosed;  // low nibble mode, high nibble its state
   // The printer's clock runs at the host clock's pace, shifted by this much.
   double clockOffsetDays = 0.0;
+  // The date 22 gave (day, month, year - 2000), waiting for 23 in mode 6,
+  // and the mode byte to return to.
+  std::array<uint8_t, 3> dateToConfirm{};
+  uint8_t modeBeforeDate = 0;
 
   uint8_t ModeNumber() const { return mode & 0x0F; }
   // Forces a mode; modes that name a shift state keep the shift in step

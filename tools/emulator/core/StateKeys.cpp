@@ -1,5 +1,6 @@
 #include "core/StateKeys.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <type_traits>
@@ -178,6 +179,30 @@ std::string SetPrinting(PrinterModel& m, std::string_view value) {
   if (!mech.PaperPresent()) return "the printer has no paper";
   mech.StartPrint(report ? PrintKind::kReport : PrintKind::kOperation, AfterPrint::kNothing,
                   m.NowMs(), static_cast<int64_t>(*ms));
+  return {};
+}
+
+std::string GetHeader(const PrinterModel& m) {
+  const std::vector<std::string>& lines = m.State().memory.header;
+  if (lines.empty()) return "-";
+  std::string text;
+  for (const std::string& line : lines)
+    text += (text.empty() ? "" : "|") + line;
+  return text;
+}
+std::string SetHeader(PrinterModel& m, std::string_view value) {
+  constexpr size_t kMaxLines = 8, kMaxLine = 100;
+  std::vector<std::string> lines;
+  if (value != "-") {
+    for (std::string& line : Split(std::string(value), '|'))
+      lines.push_back(std::move(line));
+  }
+  if (lines.size() > kMaxLines || std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.size() > kMaxLine;
+      })) {
+    return "up to 8 lines of up to 100 bytes, separated by '|', or '-' for none";
+  }
+  m.State().memory.header = std::move(lines);
   return {};
 }
 
@@ -445,6 +470,8 @@ constexpr std::array kKeys{
     StateKey{"paper-out-on-print",
              "N: the paper runs out half-way through the N-th print from now (0 never)",
              PART_NUM(mechanism, paperOutOnPrint, 1000)},
+    StateKey{"header", "the header lines 52 prints (UTF-8), separated by '|'; '-' for none",
+             GetHeader, SetHeader},
     // Identity.
     StateKey{"serial", "printer serial number", PART_NUM(identity, serialNumber, 0xFFFFFFFF)},
     StateKey{"type", "device type (FC answer)", PART_NUM(identity, deviceType, 0xFF)},
@@ -456,6 +483,10 @@ constexpr std::array kKeys{
              PART_NUM(identity, model, 0xFF)},
     StateKey{"language", "language code (0 Russian)", PART_NUM(identity, language, 0xFF)},
     StateKey{"name", "device name (UTF-8; sent in code page 1251)", PART_TEXT(identity, name, 100)},
+    StateKey{"barcode-commands",
+             "1: the printer draws barcodes itself (C2, CB, DE); 0: it answers them with 0x37, "
+             "as a model without them",
+             PART_NUM(identity, drawsBarcodes, 1)},
     // Fiscal storage.
     StateKey{"fn-phase", "fiscal storage life phase bits", PART_NUM(fn, phase, 0xFF)},
     StateKey{"fn-document",

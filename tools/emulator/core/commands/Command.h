@@ -96,5 +96,27 @@ void QueryFdAsTlv(CommandCall& c);        // FF3A
 void ReadFdAsTlv(CommandCall& c);         // FF3B
 // MarkingCommands.cpp
 void CheckMarking(CommandCall& c);  // FF61
+// TextCommands.cpp
+void PrintBoldText(CommandCall& c);    // 12
+void PrintNormalText(CommandCall& c);  // 17
+void FeedPaper(CommandCall& c);        // 29
+void PrintTextInFont(CommandCall& c);  // 2F
+// GraphicsCommands.cpp
+void PrintGraphics(CommandCall& c);  // 4D
+void LoadGraphics(CommandCall& c);   // 4E
+void PrintPicture(CommandCall& c);   // C3
+// BarcodeCommands.cpp
+void PrintEan13(CommandCall& c);                    // C2
+void PrintHardwareBarcode(CommandCall& c);          // CB
+void LoadData(CommandCall& c);                      // DD
+void PrintMultidimensionalBarcode(CommandCall& c);  // DE
+// PaperCommands.cpp
+void Cut(CommandCall& c);             // 25
+void PrintHeader(CommandCall& c);     // 52
+void GetPrintStatus(CommandCall& c);  // D1
+// ClockCommands.cpp
+void SetTime(CommandCall& c);      // 21
+void SetDate(CommandCall& c);      // 22
+void ConfirmDate(CommandCall& c);  // 23
 
 }  // namespace tessan::emu

@@ -23,6 +23,10 @@ struct Identity {
   uint16_t firmwareBuild = 36227;
   uint8_t firmwareDay = 14, firmwareMonth = 3, firmwareYear = 25;  // year - 2000
 
+  // Whether the printer draws barcodes itself (C2, CB, DE); a model
+  // without them answers those commands with 0x37.
+  bool drawsBarcodes = true;
+
   uint32_t serialNumber = 12345;
   uint8_t numberInHall = 1;
 };

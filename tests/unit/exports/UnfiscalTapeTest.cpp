@@ -1,0 +1,266 @@
+// Non-fiscal documents through UFRUnfiscalPrint against the virtual
+// printer, checked on its paper tape: the font a line ends up in, pending
+// text, logos and barcodes with their messages, the end of a document with
+// its spacing, header and cut, and a kept barcode printed beside its
+// flowing lines as one picture. Natively the printer writes its tape into a
+// folder as well, and the picture of the kept barcode is read back from
+// its PNG; under wine the shared printer is read through its control
+// channel only.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "loader/DriverLoader.h"
+#include "platform/Module.h"
+#include "support/Emulator.h"
+#include "support/TestSupport.h"
+#include "ufr.h"
+
+#if !defined(_WIN32)
+#include <png.h>
+#endif
+
+namespace tessan {
+namespace {
+
+std::string DriverPath() {
+  if (const char* env = std::getenv("TESSAN_DRIVER")) return env;
+  const std::string built = TESSAN_DRIVER_PATH;
+  if (built.find('/') != std::string::npos || built.find('\\') != std::string::npos) return built;
+  return platform::ModuleDir() + "../" + built;
+}
+
+const host::DriverExports* Exports(std::string& error) {
+  static host::Driver driver;
+  static bool loaded = driver.Load(DriverPath(), error);
+  return loaded ? &driver.Exports() : nullptr;
+}
+
+// The header lines the printer prints at the end of every document (52).
+const std::vector<std::string> kHeader = {
+    "R text 1 " + std::string(11, ' ') + "ООО \"ВИРТУАЛЬНЫЙ МАГАЗИН\"",
+    "R text 1 " + std::string(11, ' ') + "г. Москва, ул. Тестовая, 1",
+};
+
+std::vector<std::string> Then(std::vector<std::string> lines,
+                              const std::vector<std::string>& more) {
+  lines.insert(lines.end(), more.begin(), more.end());
+  return lines;
+}
+
+class UnfiscalTape : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string error;
+    tapeDir_ = new test::TempDir();
+    test::Emulator::Options options;
+    options.extra = {"--tape", tapeDir_->Path()};
+    emulator_ = test::Emulator::Start(options, error).release();
+    if (emulator_ == nullptr) std::fprintf(stderr, "no virtual printer: %s\n", error.c_str());
+  }
+  static void TearDownTestSuite() {
+    delete emulator_;
+    emulator_ = nullptr;
+    delete tapeDir_;
+    tapeDir_ = nullptr;
+  }
+  void SetUp() override {
+    std::string error;
+    x_ = Exports(error);
+    ASSERT_NE(x_, nullptr) << error;
+    ASSERT_NE(emulator_, nullptr);
+    emulator_->Reset();
+  }
+  void TearDown() override {
+    if (opened_) x_->Done(kDevice);
+    opened_ = false;
+  }
+
+  int32_t Open(const std::string& extra = "") {
+    if (opened_) x_->Done(kDevice);
+    const std::string config = "<xmlConfig ProtocolVersion=\"32\"><Parameters><LogsFolderPath>" +
+                               logs_.Path() + "</LogsFolderPath>" + emulator_->TcpParameters(0) +
+                               extra + "</Parameters></xmlConfig>";
+    opened_ = true;
+    return x_->InitXML(kDevice, config.c_str(), nullptr, nullptr, nullptr);
+  }
+  std::string LastError() {
+    UFRLastLogicError e;
+    std::memset(&e, 0, sizeof e);
+    e.Size = sizeof e;
+    x_->GetLastLogicError(kDevice, &e);
+    return std::string(reinterpret_cast<const char*>(e.MessageUtf8) + 1, e.MessageUtf8[0]);
+  }
+  // Items of the tape since the document began (the tape is cleared first).
+  std::vector<std::string> Print(const std::string& doc, int32_t& code) {
+    emulator_->Control("tape clear");
+    code = x_->UnfiscalPrint(kDevice, doc.c_str(), 0);
+    return emulator_->Control("tape items");
+  }
+
+  static constexpr int32_t kDevice = 43;
+  const host::DriverExports* x_ = nullptr;
+  test::TempDir logs_;
+  bool opened_ = false;
+  static test::Emulator* emulator_;
+  static test::TempDir* tapeDir_;
+};
+
+test::Emulator* UnfiscalTape::emulator_ = nullptr;
+test::TempDir* UnfiscalTape::tapeDir_ = nullptr;
+
+TEST_F(UnfiscalTape, DocumentsAsTheyComeOutOnPaper) {
+  const std::vector<std::string> fiveSpaces(5, "R text 1  ");
+  const struct {
+    const char* name;
+    const char* parameters;
+    const char* doc;
+    int32_t code;
+    const char* message;  // a part of the last error's text
+    std::vector<std::string> items;
+  } cases[] = {
+      {"BigWidth with DoubleWFont 4", "<DoubleWFont>4</DoubleWFont>",
+       R"(<Unfiscal><TextLine Text="wide" BigWidth="1"/></Unfiscal>)", 0, "",
+       Then({"R text 4 wide"}, kHeader)},
+      {"BigWidth and BigHeight: the bold font", "",
+       R"(<Unfiscal><TextLine Text="bold" BigWidth="1" BigHeight="1" Tapes="0"/></Unfiscal>)", 0,
+       "", Then({"RC text 2 bold"}, kHeader)},
+      {"parts A and B with the line C are one line", "",
+       R"(<Unfiscal><TextPart Text="A"/><TextPart Text="B"/><TextLine Text="C"/></Unfiscal>)", 0,
+       "", Then({"R text 1 ABC"}, kHeader)},
+      {"a pending part is printed after the beep, at the end", "",
+       R"(<Unfiscal><TextPart Text="pending"/><Beep/></Unfiscal>)", 0, "",
+       Then({"R text 1 pending"}, kHeader)},
+      {"a logo number that is no range", "", R"(<Unfiscal><Logo Number="5"/></Unfiscal>)", 200,
+       "Invalid Number field format: 5, must <n1>-<n2>", kHeader},
+      {"a logo past the stored lines", "", R"(<Unfiscal><Logo Number="1-1300"/></Unfiscal>)", 200,
+       "Invalid End graphic line number value 1300", kHeader},
+      {"a logo of stored lines", "", R"(<Unfiscal><Logo Number="1-3"/></Unfiscal>)", 0, "",
+       Then({"R picture [logo 1-3 512x3, blank]"}, kHeader)},
+      {"an EAN-13 out of range", "", R"(<Unfiscal><BarCode Value="12345678901234"/></Unfiscal>)",
+       200, "Invalid Barcode value value 12345678901234", kHeader},
+      {"an EAN-13 that is no number", "", R"(<Unfiscal><BarCode Value="12A"/></Unfiscal>)", 303,
+       "Barcode value 12A is not integer value", kHeader},
+      {"an EAN-13 the printer draws", "", R"(<Unfiscal><BarCode Value="460123456789"/></Unfiscal>)",
+       0, "", Then({"R barcode [EAN-13 \"4601234567893\" 226x96, ink 177-386]"}, kHeader)},
+      {"a QR code from loaded blocks", "",
+       R"(<Unfiscal><BarCode Type="QRCode" Value="https://example.org/receipt?id=12345" )"
+       R"(Height="120" Align="Left"/></Unfiscal>)",
+       0, "",
+       Then({"R barcode [QR \"https://example.org/receipt?id=12345\" 111x111, ink 0-110]"},
+            kHeader)},
+      {"CutAfter with PassBefCut 5: spacing, header, cut", "<PassBefCut>5</PassBefCut>",
+       R"(<Unfiscal CutAfter="1"><TextLine Text="end"/></Unfiscal>)", 0, "",
+       Then(Then(Then({"R text 1 end"}, fiveSpaces), kHeader), {"R cut"})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Open(c.parameters), 0) << LastError();
+    int32_t code = -1;
+    const std::vector<std::string> items = Print(c.doc, code);
+    EXPECT_EQ(code, c.code) << LastError();
+    EXPECT_NE(LastError().find(c.message), std::string::npos) << LastError();
+    EXPECT_EQ(items, c.items);
+  }
+  // The beep sounded once.
+  EXPECT_EQ(emulator_->Counters()["cmd-13"], 1);
+}
+
+#if !defined(_WIN32)
+struct Png {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> grey;  // 0 black
+  bool Black(int x, int y) const { return grey[static_cast<size_t>(y) * width + x] < 128; }
+};
+
+Png ReadPng(const std::string& path) {
+  Png p;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return p;
+  image.format = PNG_FORMAT_GRAY;
+  p.grey.resize(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, p.grey.data(), 0, nullptr) == 0) return {};
+  p.width = static_cast<int>(image.width);
+  p.height = static_cast<int>(image.height);
+  return p;
+}
+
+// The newest picture the printer wrote into its tape folder.
+std::string NewestPicture(const std::string& dir) {
+  std::string newest;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string path = entry.path().string();
+    if (entry.path().extension() == ".png" && path > newest) newest = path;
+  }
+  return newest;
+}
+#endif
+
+// A barcode kept for its flowing lines: barcode and lines come out as one
+// picture as wide as the graphics line, the barcode at the side its
+// alignment names and the lines beside it from the top, three lines of 24
+// dots or the barcode's height, whichever is more.
+TEST_F(UnfiscalTape, KeptBarcodeWithFlowingText) {
+  ASSERT_EQ(Open(), 0) << LastError();
+  for (const char* align : {"Left", "Right"}) {
+    SCOPED_TRACE(align);
+    const std::string doc = std::string(R"(<Unfiscal CutAfter="1"><BarCode Type="QRCode" )") +
+                            R"(Value="https://example.org/r?id=42" Height="100" FlowTextLines="3" )"
+                            R"(Align=")" +
+                            align +
+                            R"("/><TextLine Text="Line one"/><TextLine Text="Line two"/>)"
+                            R"(<TextLine Text="Line three"/><TextLine Text="after"/></Unfiscal>)";
+    int32_t code = -1;
+    const std::vector<std::string> items = Print(doc, code);
+    ASSERT_EQ(code, 0) << LastError();
+    ASSERT_GE(items.size(), 2u);
+    // The QR code is square, 100 dots at most and taller than the three
+    // lines: the picture is 512 dots wide and as high as the code.
+    const std::string& picture = items[0];
+    ASSERT_EQ(picture.rfind("R picture [graphics 512x", 0), 0u) << picture;
+    const int height = std::atoi(picture.c_str() + std::strlen("R picture [graphics 512x"));
+    EXPECT_GE(height, 72);
+    EXPECT_LE(height, 100);
+    // Left: the code begins the line; right: it ends it (32 dots of margin).
+    const std::string ink = std::string(align) == "Left" ? ", ink 32-" : "-543]";
+    EXPECT_NE(picture.find(ink), std::string::npos) << picture;
+    EXPECT_EQ(items[1], "R text 1 after");
+
+#if !defined(_WIN32)
+    if (emulator_->Attached()) continue;
+    const Png png = ReadPng(NewestPicture(tapeDir_->Path()));
+    ASSERT_EQ(png.width, 576);
+    // The code, `height` dots square, at its side: black in the corners of
+    // its finder patterns (top left, top right, bottom left).
+    const bool left = std::string(align) == "Left";
+    const int side = height;
+    const int codeLeft = left ? 32 : 544 - side;
+    EXPECT_TRUE(png.Black(codeLeft, 0));
+    EXPECT_TRUE(png.Black(codeLeft + side - 1, 0));
+    EXPECT_TRUE(png.Black(codeLeft, side - 1));
+    // The lines stand beside the code, in the first 72 rows, and nothing
+    // of theirs goes lower.
+    const int textFrom = left ? 32 + side : 32;
+    const int textTo = left ? 544 : 544 - side;
+    int textInk = 0;
+    for (int y = 0; y < 72; ++y) {
+      for (int x = textFrom; x < textTo; ++x)
+        textInk += png.Black(x, y) ? 1 : 0;
+    }
+    EXPECT_GT(textInk, 100);
+    for (int y = 72; y < height; ++y) {
+      for (int x = textFrom; x < textTo; ++x)
+        ASSERT_FALSE(png.Black(x, y)) << x << "," << y;
+    }
+#endif
+  }
+}
+
+}  // namespace
+}  // namespace tessan
