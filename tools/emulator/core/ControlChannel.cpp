@@ -63,6 +63,7 @@ constexpr ControlCommandHelp kHelp[] = {
     {"keys", "the state keys with their meaning"},
     {"table T R F [VALUE]", "reads or writes a settings table field (number, or text in quotes)"},
     {"archive", "the storage's stored documents: 'NUMBER type T length L'"},
+    {"journal [N]", "the fiscal documents made, one line each (the last N only)"},
     {"commands", "the commands the emulated printer executes"},
     {"quit", "stops the emulator"},
 };
@@ -71,6 +72,21 @@ std::string ArchiveCommand(Emulator& emu, Reply& r) {
   for (const auto& [number, doc] : emu.Model().State().fn.archive.documents) {
     r.Line(Format("%u type %u length %u", number, doc.type, static_cast<unsigned>(doc.tlv.size())));
   }
+  return r.Ok();
+}
+
+std::string JournalCommand(Emulator& emu, const std::vector<std::string>& w, Reply& r) {
+  const std::vector<JournalEntry>& journal = emu.Model().State().fn.journal;
+  size_t first = 0;
+  if (w.size() == 2) {
+    auto n = ParseInt64(w[1]);
+    if (!n || *n < 0) return r.Error("a count 0.. is expected");
+    first = journal.size() - std::min(journal.size(), static_cast<size_t>(*n));
+  } else if (w.size() > 2) {
+    return r.Error("usage: journal [N]");
+  }
+  for (size_t i = first; i < journal.size(); ++i)
+    r.Line(JournalLine(journal[i]));
   return r.Ok();
 }
 
@@ -181,6 +197,7 @@ std::string Emulator::Control(std::string_view line) {
     return r.Ok();
   }
   if (cmd == "archive" && w.size() == 1) return ArchiveCommand(*this, r);
+  if (cmd == "journal") return JournalCommand(*this, w, r);
   if (cmd == "fault") return FaultCommand(*this, w, r);
   if (cmd == "seed" && w.size() == 2) {
     auto seed = ParseInt64(w[1]);
