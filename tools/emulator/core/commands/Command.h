@@ -103,6 +103,10 @@ void GoodsReport(CommandCall& c);     // 46
 void ReportByDates(CommandCall& c);   // 66
 void ReportByShifts(CommandCall& c);  // 67
 void PrintOfdReport(CommandCall& c);  // FF38
+// TextCommands.cpp
+void PrintBoldText(CommandCall& c);    // 12
+void PrintNormalText(CommandCall& c);  // 17
+void PrintTextInFont(CommandCall& c);  // 2F
 // ShiftCommands.cpp
 void XReport(CommandCall& c);          // 40
 void ZReport(CommandCall& c);          // 41
