@@ -263,12 +263,16 @@ bool Finish(TPrinter& printer, ClosedReceipt closed, ReceiptType type, TfpStatus
 }
 
 // After a failure of the open receipt: was it closed after all? Only a
-// broken link during or after the close leaves that open.
+// close that was sent leaves that open: a broken link hides it, and so
+// does a link that gave up and sent the close again, which the printer
+// then refuses because the receipt is closed already.
 enum class Outcome { kVoid, kClosed, kUnknown };
 Outcome Reconcile(TPrinter& printer, uint32_t lastBefore, bool closeSent, int32_t failure) {
-  if (!closeSent || !IsLinkFailure(failure)) return Outcome::kVoid;
+  if (!closeSent) return Outcome::kVoid;
   TUFRresult check;
-  if (!printer.QueryLastFnDocument(check)) return Outcome::kUnknown;
+  if (!printer.QueryLastFnDocument(check)) {
+    return IsLinkFailure(failure) ? Outcome::kUnknown : Outcome::kVoid;
+  }
   return printer.State().lastFnDocument > lastBefore ? Outcome::kClosed : Outcome::kVoid;
 }
 

@@ -282,6 +282,19 @@ TEST_F(ReceiptTest, ALostCloseIsSettledByTheStorage) {
     EXPECT_EQ(link_.Count(cmd::kFF0A_FIND_FD_BY_NUMBER), c.ok ? 1 : 0);
   }
 
+  // The link gave up on the close, and when the printer answered again it
+  // sent the close once more: the printer refuses it, the receipt being
+  // closed already, and the storage tells that it is.
+  link_.sent.clear();
+  link_.Answer(cmd::kFF01_GET_FN_STATUS, {FnStatusAnswer(0, 7), FnStatusAnswer(0, 8)});
+  link_.Answer(cmd::kFF45_CLOSE_RECEIPT_EXTEND2, {{0x55}});
+  EXPECT_TRUE(Print(xml)) << result_.FullText();
+  EXPECT_EQ(link_.Count(cmd::k88_VOID_RECEIPT), 0);
+  EXPECT_NE(status_.XMLbuffer().Value().find("i=8"), std::string::npos);
+  Bytes closed(14, 0);
+  closed[6] = 8;
+  link_.Answer(cmd::kFF45_CLOSE_RECEIPT_EXTEND2, {closed});
+
   // The storage cannot be asked either: the host hears of a failure, and
   // its repeat of the same receipt finds the receipt fiscalised instead of
   // printing it twice.
