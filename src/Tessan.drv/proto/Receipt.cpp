@@ -65,6 +65,8 @@ constexpr size_t kOrderNumberMax = 32;
 constexpr uint8_t kBadParameters = 0x33;
 // The agent's fee is always named on the receipt.
 constexpr int64_t kKindAgentFee = 11;
+// 89 answer: the sum of the positions in the printer.
+constexpr size_t kSubtotalByte = 2;
 
 bool ReceiptTypeOf(const TFiscalDocument_Tag& doc, ReceiptType& type, TUFRresult& result) {
   const int32_t docType = doc.DocType().AsDocType();
@@ -195,12 +197,12 @@ bool SendCorrectionAttributes(TPrinter& printer, TBlockPrinter& blocks,
 }
 
 bool PrintItems(TPrinter& printer, TBlockPrinter& blocks, const TReceipt_Tag& receipt,
-                uint8_t operation, TUFRresult& result) {
+                uint8_t operation, int64_t& registered, TUFRresult& result) {
   const bool printKind = !printer.Settings().suppressItemKindLine;
   for (const auto& item : receipt.Items()) {
     const TUnfiscal_Tag& unfiscal = item->Unfiscal(true);
     if (!PrintPlaced(blocks, unfiscal, false, result)) return false;
-    if (!RegisterItem(printer, *item, operation, result)) return false;
+    if (!RegisterItem(printer, *item, operation, registered, result)) return false;
     const int64_t kind = ItemKindOf(printer, *item);
     if ((kind == kKindAgentFee || printKind) &&
         !blocks.PrintLine(PrintedItemKindName(kind), result))
@@ -228,8 +230,19 @@ bool PrintBody(TPrinter& printer, TBlockPrinter& blocks, const TFiscalDocument_T
   }
   SendBuyer(printer, doc);
   if (!PrintPlaced(blocks, header.Unfiscal(true), false, result)) return false;
-  if (!PrintItems(printer, blocks, receipt, type.operation, result)) return false;
+  int64_t registered = 0;
+  if (!PrintItems(printer, blocks, receipt, type.operation, registered, result)) return false;
   if (!printer.Execute(cmd::k89_SUBTOTAL, {}, result)) return false;
+  // A position the link had to send again after the printer had carried
+  // it out shows here, before it is fiscalised twice.
+  const AnswerFields subtotal = printer.Answer();
+  if (subtotal.Has(kSubtotalByte, kMoneyWidth) && subtotal.Money(kSubtotalByte) != registered) {
+    result.Set(kLogicError, Format("Receipt subtotal %s in the printer differs from the %s "
+                                   "registered",
+                                   MoneyText(subtotal.Money(kSubtotalByte)).c_str(),
+                                   MoneyText(registered).c_str()));
+    return false;
+  }
   for (const auto& discount : receipt.Discounts()) {
     if (!PrintDiscountLine(printer, blocks, *discount, result)) return false;
   }

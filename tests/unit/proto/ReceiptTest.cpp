@@ -241,6 +241,32 @@ TEST_F(ReceiptTest, RefusedReceiptsAreVoidedAndSayWhy) {
   EXPECT_EQ(link_.Count(cmd::k88_VOID_RECEIPT), 1);
 }
 
+// A position the link sent twice (it gave up on the answer, and the printer
+// had carried the command out) shows in the printer's subtotal: the receipt
+// is voided rather than fiscalised with it.
+TEST_F(ReceiptTest, ASubtotalOtherThanTheRegisteredPositionsVoidsTheReceipt) {
+  Bytes subtotal = {0, 30};
+  AppendLE(subtotal, 20000, 5);
+  link_.Answer(cmd::k89_SUBTOTAL, {subtotal});
+  link_.Answer(cmd::k11_GET_STATE,
+               {StateAnswer(2), StateAnswer(2), StateAnswer(8), StateAnswer(2)});
+  EXPECT_FALSE(Print(Receipt(
+      "Receipt", Item(R"(Quantity="1000" PricePerOne="10000" Value="10000")"), Cash(10000))));
+  EXPECT_EQ(result_.Message(),
+            "Receipt subtotal 200.00 in the printer differs from the 100.00 "
+            "registered");
+  EXPECT_EQ(link_.Count(cmd::kFF45_CLOSE_RECEIPT_EXTEND2), 0);
+  EXPECT_EQ(link_.Count(cmd::k88_VOID_RECEIPT), 1);
+
+  subtotal.resize(2);
+  AppendLE(subtotal, 10000, 5);
+  link_.Answer(cmd::k89_SUBTOTAL, {subtotal});
+  link_.Answer(cmd::k11_GET_STATE, {StateAnswer(2)});
+  EXPECT_TRUE(Print(Receipt("Receipt", Item(R"(Quantity="1000" PricePerOne="10000" Value="10000")"),
+                            Cash(10000))))
+      << result_.FullText();
+}
+
 TEST_F(ReceiptTest, ReturnsKindsAndFfdVersions) {
   printer_.Settings().ffdVersion = kFfd11;
   link_.Answer(cmd::kFF0A_FIND_FD_BY_NUMBER, {FoundDocument(8, 12345, 500)});
