@@ -103,6 +103,8 @@ Bytes ItemTlv(const Position& p, const SettingsTables& tables) {
   }
   PutTlv(item, 1023, quantity);
   if (const auto rate = TaxRateOf(tables, p.taxByte)) {
+    // The rate kept as the printer's tax byte; the driver only passes the
+    // archive's data on.
     PutTlv(item, 1199, TlvNumber(p.taxByte, 1));
     if (rate->taxed) PutTlv(item, 1200, TlvVln(VatOf(p.sum, rate->hundredths)));
   }
