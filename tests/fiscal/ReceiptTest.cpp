@@ -148,6 +148,38 @@ TEST_F(Receipts, EdgeCasesReachTheJournalAndTheQrText) {
   }
 }
 
+// Both forms of the correction receipt: the older one's figures in one
+// command with its texts before it, the newer one as a receipt of items.
+TEST_F(Receipts, CorrectionReceiptsOfBothForms) {
+  auto device = Open();
+  size_t before = JournalSize();
+  Reply reply = device->Fiscal(ReadFile(DataFile("documents/correction.xml")));
+  ASSERT_EQ(reply.code, 0) << reply.message;
+  auto made = NewDocuments(*emu_, before, "correction");
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(made[0].Field("op"), "1");
+  EXPECT_EQ(made[0].Field("type"), "0");
+  EXPECT_EQ(made[0].Field("total"), "1500.00");
+  EXPECT_EQ(made[0].Field("pay"), "1:1000.00,2:500.00");
+  EXPECT_EQ(made[0].Field("vat"), "01:250.00");
+  EXPECT_EQ(made[0].Field("tags"), "1021,1203,1177,1178,1179");
+
+  before = JournalSize();
+  reply = device->Fiscal(ReadFile(DataFile("documents/correction2.xml")));
+  ASSERT_EQ(reply.code, 0) << reply.message;
+  made = NewDocuments(*emu_, before, "correction");
+  ASSERT_EQ(made.size(), 1u);
+  const JournalDocument& r = made[0];
+  EXPECT_EQ(r.Field("type"), "1");
+  EXPECT_EQ(r.Field("total"), "1250.00");
+  ASSERT_EQ(r.positions.size(), 1u);
+  EXPECT_EQ(r.positions[0].rfind("1 1.000 x 1250.00 = 1250.00 tax=01 dept=1 method=4 kind=4", 0),
+            0u);
+  for (const char* tag : {"1173", "1178", "1179", "1192"})
+    EXPECT_NE(r.Field("tags").find(tag), std::string::npos) << tag;
+  EXPECT_EQ(QrText(reply.xml), QrOfJournal(r, kFnNumber, 1));
+}
+
 // Refusals before the close: the host hears the first error, the printer
 // voids the receipt, and nothing of it is fiscalised.
 TEST_F(Receipts, FailuresLeaveNothingFiscalised) {
