@@ -65,6 +65,8 @@ constexpr size_t kOrderNumberMax = 32;
 constexpr uint8_t kBadParameters = 0x33;
 // The agent's fee is always named on the receipt.
 constexpr int64_t kKindAgentFee = 11;
+// 89 answer: the sum of the positions in the printer.
+constexpr size_t kSubtotalByte = 2;
 
 bool ReceiptTypeOf(const TFiscalDocument_Tag& doc, ReceiptType& type, TUFRresult& result) {
   const int32_t docType = doc.DocType().AsDocType();
@@ -195,12 +197,12 @@ bool SendCorrectionAttributes(TPrinter& printer, TBlockPrinter& blocks,
 }
 
 bool PrintItems(TPrinter& printer, TBlockPrinter& blocks, const TReceipt_Tag& receipt,
-                uint8_t operation, TUFRresult& result) {
+                uint8_t operation, int64_t& registered, TUFRresult& result) {
   const bool printKind = !printer.Settings().suppressItemKindLine;
   for (const auto& item : receipt.Items()) {
     const TUnfiscal_Tag& unfiscal = item->Unfiscal(true);
     if (!PrintPlaced(blocks, unfiscal, false, result)) return false;
-    if (!RegisterItem(printer, *item, operation, result)) return false;
+    if (!RegisterItem(printer, *item, operation, registered, result)) return false;
     const int64_t kind = ItemKindOf(printer, *item);
     if ((kind == kKindAgentFee || printKind) &&
         !blocks.PrintLine(PrintedItemKindName(kind), result))
@@ -228,8 +230,19 @@ bool PrintBody(TPrinter& printer, TBlockPrinter& blocks, const TFiscalDocument_T
   }
   SendBuyer(printer, doc);
   if (!PrintPlaced(blocks, header.Unfiscal(true), false, result)) return false;
-  if (!PrintItems(printer, blocks, receipt, type.operation, result)) return false;
+  int64_t registered = 0;
+  if (!PrintItems(printer, blocks, receipt, type.operation, registered, result)) return false;
   if (!printer.Execute(cmd::k89_SUBTOTAL, {}, result)) return false;
+  // A position the link had to send again after the printer had carried
+  // it out shows here, before it is fiscalised twice.
+  const AnswerFields subtotal = printer.Answer();
+  if (subtotal.Has(kSubtotalByte, kMoneyWidth) && subtotal.Money(kSubtotalByte) != registered) {
+    result.Set(kLogicError, Format("Receipt subtotal %s in the printer differs from the %s "
+                                   "registered",
+                                   MoneyText(subtotal.Money(kSubtotalByte)).c_str(),
+                                   MoneyText(registered).c_str()));
+    return false;
+  }
   for (const auto& discount : receipt.Discounts()) {
     if (!PrintDiscountLine(printer, blocks, *discount, result)) return false;
   }
@@ -263,12 +276,16 @@ bool Finish(TPrinter& printer, ClosedReceipt closed, ReceiptType type, TfpStatus
 }
 
 // After a failure of the open receipt: was it closed after all? Only a
-// broken link during or after the close leaves that open.
+// close that was sent leaves that open: a broken link hides it, and so
+// does a link that gave up and sent the close again, which the printer
+// then refuses because the receipt is closed already.
 enum class Outcome { kVoid, kClosed, kUnknown };
 Outcome Reconcile(TPrinter& printer, uint32_t lastBefore, bool closeSent, int32_t failure) {
-  if (!closeSent || !IsLinkFailure(failure)) return Outcome::kVoid;
+  if (!closeSent) return Outcome::kVoid;
   TUFRresult check;
-  if (!printer.QueryLastFnDocument(check)) return Outcome::kUnknown;
+  if (!printer.QueryLastFnDocument(check)) {
+    return IsLinkFailure(failure) ? Outcome::kUnknown : Outcome::kVoid;
+  }
   return printer.State().lastFnDocument > lastBefore ? Outcome::kClosed : Outcome::kVoid;
 }
 

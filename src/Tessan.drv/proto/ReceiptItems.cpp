@@ -138,7 +138,7 @@ bool SendItemAttributes(TPrinter& printer, const TItem_Tag& item, bool marked, T
 }
 
 bool RegisterPosition(TPrinter& printer, const TItem_Tag& item, uint8_t operation,
-                      const Position& position, TUFRresult& result) {
+                      const Position& position, int64_t& registered, TUFRresult& result) {
   const bool marked = IsMarked(printer, item);
   const int64_t parts = item.ReadPartsPerPackage();
   bool accepted = false;
@@ -187,6 +187,7 @@ bool RegisterPosition(TPrinter& printer, const TItem_Tag& item, uint8_t operatio
       .Byte(static_cast<uint8_t>(kind))
       .Raw(Bytes(name.begin(), name.end()));
   if (!printer.Execute(cmd::kFF46_OPERATION_V2, params, result)) return false;
+  registered += position.sum;
 
   if (!SendItemAttributes(printer, item, marked, result)) return false;
   if (printer.Settings().ffdVersion >= kFfd12 &&
@@ -301,7 +302,8 @@ bool CheckItem(TPrinter& printer, const TItem_Tag& item, TUFRresult& result) {
   return true;
 }
 
-bool RegisterItem(TPrinter& printer, const TItem_Tag& item, uint8_t operation, TUFRresult& result) {
+bool RegisterItem(TPrinter& printer, const TItem_Tag& item, uint8_t operation, int64_t& registered,
+                  TUFRresult& result) {
   const int64_t quantity = item.Quantity().AsInteger();
   const int64_t price = item.PricePerOne().AsInteger();
   const int64_t sum = item.SumToPay();
@@ -311,7 +313,7 @@ bool RegisterItem(TPrinter& printer, const TItem_Tag& item, uint8_t operation, T
   int64_t difference = 0;
   if (__builtin_sub_overflow(price * quantity, sum * 1000, &difference)) difference = INT64_MAX;
   if (difference >= -1000 && difference <= 1000) {
-    return RegisterPosition(printer, item, operation, {quantity, price, sum}, result);
+    return RegisterPosition(printer, item, operation, {quantity, price, sum}, registered, result);
   }
 
   const TItemSplit split = SplitItem(sum * 1000, quantity);
@@ -320,8 +322,9 @@ bool RegisterItem(TPrinter& printer, const TItem_Tag& item, uint8_t operation, T
   const Position second{split.quantity2, split.price2,
                         (split.quantity2 * split.price2 + 500) / 1000};
   if (split.quantity2 > 0) LogSplit(printer, item, first, second);
-  if (!RegisterPosition(printer, item, operation, first, result)) return false;
-  return split.quantity2 <= 0 || RegisterPosition(printer, item, operation, second, result);
+  if (!RegisterPosition(printer, item, operation, first, registered, result)) return false;
+  return split.quantity2 <= 0 ||
+         RegisterPosition(printer, item, operation, second, registered, result);
 }
 
 bool PrintDiscountLine(TPrinter& printer, TBlockPrinter& blocks, const T_DiscBase_Tag& discount,

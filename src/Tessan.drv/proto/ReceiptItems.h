@@ -30,7 +30,9 @@ bool HasTwentyPercentRate(const TItem_Tag& item);
 
 // Registers the item with operation type 1 (income) or 2 (return of
 // income): one position, or two when no whole-kopeck price reaches its sum.
-bool RegisterItem(TPrinter& printer, const TItem_Tag& item, uint8_t operation, TUFRresult& result);
+// The sums of the positions registered are added to `registered`.
+bool RegisterItem(TPrinter& printer, const TItem_Tag& item, uint8_t operation, int64_t& registered,
+                  TUFRresult& result);
 
 // A line of the line length: the discount's name on the left, its value on
 // the right, with the discount's own blocks before and after.

@@ -36,6 +36,10 @@ constexpr int64_t kZWaitLimitMs = 10 * 60 * 1000;
 // How often the report is asked for while the printer refuses it without
 // reporting the shift closed.
 constexpr int kZMaxSends = 10;
+// Submodes of a print the paper end stopped: no paper (passive, active),
+// and paper back, waiting to be told to go on.
+constexpr uint8_t kFirstPaperOutSubmode = 1;
+constexpr uint8_t kAfterPaperOutSubmode = 3;
 
 // Cash registers: register 193 + operation + 4 x payment group, for the
 // operations sale, purchase, sale return, purchase return.
@@ -188,6 +192,14 @@ bool TakeZReport(TPrinter& printer, const TOperator_Tag& cashier, TUFRresult& re
     if (!WaitForShiftClosed(printer, startMs, result)) return false;
     if (printer.State().Mode() == kModeShiftClosed) return Succeeded(result);
     if (!printer.QueryState(result)) return false;
+    // A report that the paper end stopped is not asked for again (the
+    // printer refuses that while it waits to go on): the print wait gets
+    // paper in and the rest of the report printed, which closes the shift.
+    const uint8_t submode = printer.State().submode;
+    if (submode >= kFirstPaperOutSubmode && submode <= kAfterPaperOutSubmode &&
+        !printer.WaitPrinting(false, result)) {
+      return false;
+    }
     if (printer.State().Mode() == kModeShiftClosed) return Succeeded(result);
   }
   if (result.Code() == 0) result.Set(kLogicError, "The printer did not close the shift");

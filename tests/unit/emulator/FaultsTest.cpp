@@ -28,17 +28,29 @@ TEST(FaultRules, ParseAndCanonicalText) {
       {"trash:rate=0.5,bytes=9,count=3", "trash:rate=0.5,bytes=9,count=3"},
       {"nak:frame=1,cmd=ff01", "nak:frame=1,cmd=FF01"},
       {"close:frame=1,cmd=0x11", "close:frame=1,cmd=11"},
+      {"mute:frame=1,cmd=FF45", "mute:frame=1,cmd=FF45,ms=30000"},
+      {"refuse:frame=2,cmd=ff46,code=0x33", "refuse:frame=2,cmd=FF46,code=33"},
   };
   for (const auto& g : good)
     EXPECT_EQ(Parse(g.text).Text(), g.canonical);
 
   const char* bad[] = {
-      "explode:rate=0.1",       "drop",
-      "drop:frame=1,rate=0.5",  "drop:rate=0",
-      "drop:rate=1.5",          "drop:rate=abc",
-      "drop:frame=0",           "drop:frame=-1",
-      "drop:frame=1,cmd=12345", "drop:frame=1,colour=red",
-      "delay:frame=1,ms=0",     "drop:frame",
+      "explode:rate=0.1",
+      "drop",
+      "drop:frame=1,rate=0.5",
+      "drop:rate=0",
+      "drop:rate=1.5",
+      "drop:rate=abc",
+      "drop:frame=0",
+      "drop:frame=-1",
+      "drop:frame=1,cmd=12345",
+      "drop:frame=1,colour=red",
+      "delay:frame=1,ms=0",
+      "drop:frame",
+      "refuse:frame=1",
+      "refuse:frame=1,code=0",
+      "refuse:frame=1,code=1FF",
+      "drop:frame=1,code=33",
   };
   for (const char* b : bad) {
     std::string error;
@@ -161,6 +173,50 @@ TEST(FaultInjection, RefusedClosedAndStalledRequestsAreNotExecuted) {
     rig.nowMs += 1;
     EXPECT_EQ(rig.Send({ENQ}), Bytes{NAK});
     EXPECT_EQ(rig.Stats().ExecutedTotal(), 0u);
+  }
+}
+
+// A muted printer executes the request and then hears and says nothing, on
+// every connection, until the time is up; the answer waits for the usual
+// ways of fetching it again.
+TEST(FaultInjection, MuteExecutesThenSilencesEveryConnection) {
+  {
+    SCOPED_TRACE("old protocol: not even the ACK");
+    Rig rig;
+    rig.emu.Faults().Add(Parse("mute:frame=1,ms=5000"));
+    EXPECT_TRUE(rig.Send(OldFrame(Request(0x13, kAdmin))).empty());
+    EXPECT_EQ(rig.Stats().Executed(0x13), 1u);
+    auto other = rig.emu.NewSession();  // a reconnection hears nothing either
+    EXPECT_TRUE(other->Receive(Bytes{ENQ}, rig.nowMs + 4999).AllBytes().empty());
+    EXPECT_NE(rig.emu.Control("get silent"), "0\nok\n");
+    rig.nowMs += 5000;
+    EXPECT_EQ(rig.Send({ENQ}), (Bytes{ACK, 0x02, 0x03, 0x13, 0x00, 0x1E, 0x0E}));
+    EXPECT_EQ(rig.Stats().Executed(0x13), 1u);
+  }
+  {
+    SCOPED_TRACE("alternative protocol: the repeat after the silence gets the answer");
+    Rig rig;
+    rig.emu.Faults().Add(Parse("mute:frame=1,ms=5000"));
+    const Bytes request = AltFrame(3, Request(0x13, kAdmin));
+    EXPECT_TRUE(rig.Send(request).empty());
+    rig.nowMs += 2000;
+    EXPECT_TRUE(rig.Send(request).empty());
+    ASSERT_EQ(rig.emu.Control("set silent 0"), "ok\n");
+    EXPECT_EQ(rig.Send(request), AltFrame(3, {0x13, 0x00, 0x1E}));
+    EXPECT_EQ(rig.Stats().Executed(0x13), 1u);
+  }
+}
+
+TEST(FaultInjection, RefuseAnswersWithTheDeviceErrorUnexecuted) {
+  for (bool alt : {false, true}) {
+    SCOPED_TRACE(alt ? "alternative" : "old");
+    Rig rig;
+    rig.emu.Faults().Add(Parse("refuse:frame=1,cmd=8D,code=4E"));
+    const Bytes request = Request(0x8D, kAdmin, {0x00});
+    const Bytes reply = alt ? rig.Send(AltFrame(1, request)) : rig.Send(OldFrame(request));
+    EXPECT_EQ(reply, alt ? AltFrame(1, {0x8D, 0x4E}) : (Bytes{ACK, 0x02, 0x02, 0x8D, 0x4E, 0xC1}));
+    EXPECT_EQ(rig.Stats().ExecutedTotal(), 0u);
+    EXPECT_EQ(rig.State().ModeNumber(), modes::kShiftClosed);
   }
 }
 

@@ -233,7 +233,8 @@ TEST(FiscalStorage, RegistrationAnswerAndOsu) {
   EXPECT_EQ(a[39], 33);
   EXPECT_EQ(Le(a, 40, 4), 0u);
   EXPECT_EQ(Le(a, 44, 4), 1u);
-  EXPECT_EQ(Le(a, 48, 4), FiscalStorage::FiscalSign(1));
+  EXPECT_EQ(Le(a, 48, 4), rig.State().fn.SignOf(1)) << "the sign the archive holds";
+  EXPECT_NE(rig.State().fn.SignOf(1), 0u);
   EXPECT_EQ(FnAnswer(rig, 0xFF74), (Bytes{0x00, 2}));
   EXPECT_EQ(rig.emu.Control("set osu 3").rfind("error: ", 0), 0u);
   EXPECT_EQ(rig.emu.Control("set inn 5001007322591").rfind("error: ", 0), 0u) << "13 characters";

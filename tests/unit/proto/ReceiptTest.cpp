@@ -241,6 +241,32 @@ TEST_F(ReceiptTest, RefusedReceiptsAreVoidedAndSayWhy) {
   EXPECT_EQ(link_.Count(cmd::k88_VOID_RECEIPT), 1);
 }
 
+// A position the link sent twice (it gave up on the answer, and the printer
+// had carried the command out) shows in the printer's subtotal: the receipt
+// is voided rather than fiscalised with it.
+TEST_F(ReceiptTest, ASubtotalOtherThanTheRegisteredPositionsVoidsTheReceipt) {
+  Bytes subtotal = {0, 30};
+  AppendLE(subtotal, 20000, 5);
+  link_.Answer(cmd::k89_SUBTOTAL, {subtotal});
+  link_.Answer(cmd::k11_GET_STATE,
+               {StateAnswer(2), StateAnswer(2), StateAnswer(8), StateAnswer(2)});
+  EXPECT_FALSE(Print(Receipt(
+      "Receipt", Item(R"(Quantity="1000" PricePerOne="10000" Value="10000")"), Cash(10000))));
+  EXPECT_EQ(result_.Message(),
+            "Receipt subtotal 200.00 in the printer differs from the 100.00 "
+            "registered");
+  EXPECT_EQ(link_.Count(cmd::kFF45_CLOSE_RECEIPT_EXTEND2), 0);
+  EXPECT_EQ(link_.Count(cmd::k88_VOID_RECEIPT), 1);
+
+  subtotal.resize(2);
+  AppendLE(subtotal, 10000, 5);
+  link_.Answer(cmd::k89_SUBTOTAL, {subtotal});
+  link_.Answer(cmd::k11_GET_STATE, {StateAnswer(2)});
+  EXPECT_TRUE(Print(Receipt("Receipt", Item(R"(Quantity="1000" PricePerOne="10000" Value="10000")"),
+                            Cash(10000))))
+      << result_.FullText();
+}
+
 TEST_F(ReceiptTest, ReturnsKindsAndFfdVersions) {
   printer_.Settings().ffdVersion = kFfd11;
   link_.Answer(cmd::kFF0A_FIND_FD_BY_NUMBER, {FoundDocument(8, 12345, 500)});
@@ -281,6 +307,19 @@ TEST_F(ReceiptTest, ALostCloseIsSettledByTheStorage) {
     EXPECT_EQ(Print(xml), c.ok) << result_.FullText();
     EXPECT_EQ(link_.Count(cmd::kFF0A_FIND_FD_BY_NUMBER), c.ok ? 1 : 0);
   }
+
+  // The link gave up on the close, and when the printer answered again it
+  // sent the close once more: the printer refuses it, the receipt being
+  // closed already, and the storage tells that it is.
+  link_.sent.clear();
+  link_.Answer(cmd::kFF01_GET_FN_STATUS, {FnStatusAnswer(0, 7), FnStatusAnswer(0, 8)});
+  link_.Answer(cmd::kFF45_CLOSE_RECEIPT_EXTEND2, {{0x55}});
+  EXPECT_TRUE(Print(xml)) << result_.FullText();
+  EXPECT_EQ(link_.Count(cmd::k88_VOID_RECEIPT), 0);
+  EXPECT_NE(status_.XMLbuffer().Value().find("i=8"), std::string::npos);
+  Bytes closed(14, 0);
+  closed[6] = 8;
+  link_.Answer(cmd::kFF45_CLOSE_RECEIPT_EXTEND2, {closed});
 
   // The storage cannot be asked either: the host hears of a failure, and
   // its repeat of the same receipt finds the receipt fiscalised instead of

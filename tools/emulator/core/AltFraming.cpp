@@ -104,13 +104,13 @@ int AltFraming::Feed(uint8_t byte, int64_t nowMs, Output& out) {
         ++ctx_.counters.badFrames;
         return 0;
       }
-      return OnFrame(out);
+      return OnFrame(out, nowMs);
     }
   }
   return 0;
 }
 
-int AltFraming::OnFrame(Output& out) {
+int AltFraming::OnFrame(Output& out, int64_t nowMs) {
   Counters& counters = ctx_.counters;
   ++counters.framesReceived;
   if (len_ == 0) {
@@ -135,9 +135,17 @@ int AltFraming::OnFrame(Output& out) {
   if (last && last->sequence == sequence && last->request == request) {
     ++counters.answersResent;
     answer = &last->answer;
+  } else if (faults.refuseCode != 0) {
+    last = ExchangeMemory::AltStored{sequence, request,
+                                     PrinterModel::Refusal(request, faults.refuseCode)};
+    answer = &last->answer;
   } else {
     last = ExchangeMemory::AltStored{sequence, request, ctx_.model.Execute(request)};
     answer = &last->answer;
+  }
+  if (faults.muteMs > 0) {
+    ctx_.model.State().silentUntilMs = nowMs + faults.muteMs;
+    return 0;
   }
   if (!faults.loseAnswer) faults.EmitFrame(out, BuildFrame(sequence, *answer));
   return 0;

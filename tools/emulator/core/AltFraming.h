@@ -37,7 +37,7 @@ class AltFraming {
   enum class State { kWaitStart, kLenLo, kLenHi, kBody, kCrcLo, kCrcHi };
 
   void Abandon();
-  int OnFrame(Output& out);
+  int OnFrame(Output& out, int64_t nowMs);
 
   LinkContext& ctx_;
   int frameTimeoutMs_;

@@ -69,6 +69,7 @@ constexpr ControlCommandHelp kHelp[] = {
      "[...] placeholders); all: the whole receipt tape, '--- cut ---' between "
      "documents; control: the control tape; items: every item with its tapes, "
      "kind and font; clear: forgets what was printed"},
+    {"journal [N]", "the fiscal documents made, one line each (the last N only)"},
     {"commands", "the commands the emulated printer executes"},
     {"quit", "stops the emulator"},
 };
@@ -110,6 +111,21 @@ std::string TapeCommand(Emulator& emu, const std::vector<std::string>& w, Reply&
   } else {
     return r.Error("usage: tape [all|control|items|clear]");
   }
+  return r.Ok();
+}
+
+std::string JournalCommand(Emulator& emu, const std::vector<std::string>& w, Reply& r) {
+  const std::vector<JournalEntry>& journal = emu.Model().State().fn.journal;
+  size_t first = 0;
+  if (w.size() == 2) {
+    auto n = ParseInt64(w[1]);
+    if (!n || *n < 0) return r.Error("a count 0.. is expected");
+    first = journal.size() - std::min(journal.size(), static_cast<size_t>(*n));
+  } else if (w.size() > 2) {
+    return r.Error("usage: journal [N]");
+  }
+  for (size_t i = first; i < journal.size(); ++i)
+    r.Line(JournalLine(journal[i]));
   return r.Ok();
 }
 
@@ -221,6 +237,7 @@ std::string Emulator::Control(std::string_view line) {
   }
   if (cmd == "archive" && w.size() == 1) return ArchiveCommand(*this, r);
   if (cmd == "tape") return TapeCommand(*this, w, r);
+  if (cmd == "journal") return JournalCommand(*this, w, r);
   if (cmd == "fault") return FaultCommand(*this, w, r);
   if (cmd == "seed" && w.size() == 2) {
     auto seed = ParseInt64(w[1]);

@@ -26,6 +26,10 @@ constexpr std::array kKinds{
     KindInfo{FaultKind::kTrash, "trash", 0, 4},
     KindInfo{FaultKind::kClose, "close", 0, 0},
     KindInfo{FaultKind::kStall, "stall", 3000, 0},
+    // Long enough that the driver's link gives up on the command under way
+    // in either framing over either transport.
+    KindInfo{FaultKind::kMute, "mute", 30000, 0},
+    KindInfo{FaultKind::kRefuse, "refuse", 0, 0},
 };
 
 const KindInfo& Info(FaultKind kind) {
@@ -68,6 +72,7 @@ std::string FaultRule::Text() const {
   if (ms > 0) s += Format(",ms=%d", ms);
   if (bytes > 0) s += Format(",bytes=%d", bytes);
   if (count > 0) s += Format(",count=%llu", static_cast<unsigned long long>(count));
+  if (kind == FaultKind::kRefuse) s += ",code=" + HexU(code, 2);
   return s;
 }
 
@@ -117,6 +122,11 @@ std::optional<FaultRule> ParseFault(std::string_view text, std::string& error) {
       } else if (key == "bytes") {
         ok = ParseUnsigned(value, 255, n) && n >= 1;
         rule.bytes = static_cast<int>(n);
+      } else if (key == "code") {
+        std::string hex = value;
+        if (AsciiIStartsWith(hex, "0x")) hex = hex.substr(2);
+        ok = !hex.empty() && hex.size() <= 2 && ParseUnsigned("0x" + hex, 0xFF, n) && n >= 1;
+        rule.code = static_cast<uint8_t>(n);
       } else if (key == "count") {
         ok = ParseUnsigned(value, UINT32_MAX, n) && n >= 1;
         rule.count = n;
@@ -132,6 +142,10 @@ std::optional<FaultRule> ParseFault(std::string_view text, std::string& error) {
   }
   if (haveFrame == haveRate) {
     error = "give exactly one of frame=K or rate=P";
+    return std::nullopt;
+  }
+  if ((rule.kind == FaultKind::kRefuse) != (rule.code != 0)) {
+    error = "code=HEX goes with refuse, and refuse needs it";
     return std::nullopt;
   }
   return rule;
@@ -207,6 +221,12 @@ FrameFaults FaultInjector::OnFrame(uint16_t code) {
         break;
       case FaultKind::kStall:
         f.stallMs = std::max(f.stallMs, s.ms);
+        break;
+      case FaultKind::kMute:
+        f.muteMs = std::max(f.muteMs, s.ms);
+        break;
+      case FaultKind::kRefuse:
+        f.refuseCode = s.code;
         break;
     }
   }

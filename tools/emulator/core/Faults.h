@@ -28,6 +28,8 @@ enum class FaultKind {
   kTrash,       // garbage bytes go out in front of the answer frame
   kClose,       // the connection is dropped as the request arrives
   kStall,       // the printer goes deaf and mute for a while
+  kMute,        // executed, then the printer says nothing at all for a while
+  kRefuse,      // answered with a device error, unexecuted
 };
 
 struct FaultRule {
@@ -37,13 +39,14 @@ struct FaultRule {
   std::optional<uint16_t> command;  // match only this command's frames
   int ms = 0;                       // delay / stall length
   int bytes = 0;                    // trash length
+  uint8_t code = 0;                 // refuse: the device error
   uint64_t count = 0;               // rate faults: fire at most this often (0 = no limit)
 
   std::string Text() const;  // canonical form, parseable again
 };
 
 // Parses "KIND[:key=value,...]". Keys: frame=K | rate=P (exactly one),
-// cmd=HEX, ms=N, bytes=N, count=N. nullopt with a reason on error.
+// cmd=HEX, ms=N, bytes=N, count=N, code=HEX. nullopt with a reason on error.
 std::optional<FaultRule> ParseFault(std::string_view text, std::string& error);
 
 const char* FaultKindName(FaultKind kind);
@@ -56,6 +59,8 @@ struct FrameFaults {
   int stallMs = 0;
   bool nak = false;
   bool loseAnswer = false;
+  int muteMs = 0;          // executed, then silence on every connection
+  uint8_t refuseCode = 0;  // answered with this device error, unexecuted
   std::optional<uint64_t> dropDraw;
   std::optional<uint64_t> corruptDraw;
   uint8_t corruptMask = 0;

@@ -21,7 +21,7 @@ Output LinkSession::Receive(const uint8_t* data, size_t size, int64_t nowMs) {
   Output out;
   ctx_.counters.bytesIn += size;
   for (size_t i = 0; i < size; ++i) {
-    if (Stalled(nowMs)) continue;
+    if (Stalled(nowMs) || Silent(nowMs)) continue;
     const uint8_t b = data[i];
     Active target = Active::kOld;
     if (choice_ == ProtocolChoice::kAlt) {

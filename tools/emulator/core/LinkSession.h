@@ -31,6 +31,9 @@ class LinkSession {
 
   // While stalled, everything received is discarded unanswered.
   bool Stalled(int64_t nowMs) const { return nowMs < stalledUntilMs_; }
+  // While the printer is silent (a mute fault, the "silent" key), every
+  // connection hears nothing and everything received is discarded.
+  bool Silent(int64_t nowMs) const { return nowMs < ctx_.model.State().silentUntilMs; }
   // "old", "alt" or "none" (nothing framed yet).
   const char* ActiveProtocol() const;
 

@@ -69,13 +69,13 @@ int OldFraming::Feed(uint8_t byte, int64_t nowMs, Output& out) {
         out.Send(kNak);
         return 0;
       }
-      return OnFrame(out);
+      return OnFrame(out, nowMs);
     }
   }
   return 0;
 }
 
-int OldFraming::OnFrame(Output& out) {
+int OldFraming::OnFrame(Output& out, int64_t nowMs) {
   Counters& counters = ctx_.counters;
   ++counters.framesReceived;
   const FrameFaults faults = ctx_.faults.OnFrame(PrinterModel::CommandCode(body_));
@@ -91,7 +91,15 @@ int OldFraming::OnFrame(Output& out) {
     out.Send(kNak);
     return 0;
   }
-  out.Send(kAck);
+  if (faults.refuseCode != 0) {
+    out.Send(kAck);
+    ctx_.memory.oldPending = BuildFrame(PrinterModel::Refusal(body_, faults.refuseCode));
+    faults.EmitFrame(out, *ctx_.memory.oldPending);
+    return 0;
+  }
+  // A muted printer takes the frame and executes it, but says nothing:
+  // not even the ACK.
+  if (faults.muteMs == 0) out.Send(kAck);
   Bytes answer = ctx_.model.Execute(body_);
   if (answer.size() > 0xFF) {
     // Cannot travel in one frame: report an internal error instead.
@@ -100,6 +108,10 @@ int OldFraming::OnFrame(Output& out) {
     answer.push_back(errors::kInternal);
   }
   ctx_.memory.oldPending = BuildFrame(answer);
+  if (faults.muteMs > 0) {
+    ctx_.model.State().silentUntilMs = nowMs + faults.muteMs;
+    return 0;
+  }
   if (!faults.loseAnswer) faults.EmitFrame(out, *ctx_.memory.oldPending);
   return 0;
 }

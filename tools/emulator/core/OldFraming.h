@@ -39,7 +39,7 @@ class OldFraming {
  private:
   enum class State { kIdle, kLen, kBody, kLrc };
 
-  int OnFrame(Output& out);
+  int OnFrame(Output& out, int64_t nowMs);
 
   LinkContext& ctx_;
   int frameTimeoutMs_;

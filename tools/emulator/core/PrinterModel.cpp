@@ -13,6 +13,14 @@ uint16_t PrinterModel::CommandCode(const Bytes& body) {
   return body[0];
 }
 
+Bytes PrinterModel::Refusal(const Bytes& request, uint8_t deviceError) {
+  const size_t commandSize = CommandCode(request) > 0xFF ? 2 : 1;
+  Bytes answer(request.begin(), request.begin() + static_cast<std::ptrdiff_t>(
+                                                      std::min(commandSize, request.size())));
+  answer.push_back(deviceError);
+  return answer;
+}
+
 TDateTime PrinterModel::DeviceTime() const {
   return clock_.Now() + state_.clockOffsetDays;
 }
@@ -24,7 +32,10 @@ void PrinterModel::Advance() {
 void PrinterModel::ResetState() {
   const Mechanism kept = state_.mechanism;
   TapeListener* const tapeListener = state_.tape.Listener();
-  state_ = PrinterState{};
+  // A named fresh state: assigning a temporary trips GCC's maybe-uninitialized
+  // warning inside std::map's move.
+  PrinterState fresh;
+  state_ = std::move(fresh);
   state_.mechanism.operationPrintMs = kept.operationPrintMs;
   state_.mechanism.reportPrintMs = kept.reportPrintMs;
   // Whoever writes the cut documents out goes on doing so; the paper of

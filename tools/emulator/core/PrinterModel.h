@@ -37,6 +37,9 @@ class PrinterModel {
   // lengths and the tape's listener stay.
   void ResetState();
 
+  // The answer body of a request refused with a device error unexecuted.
+  static Bytes Refusal(const Bytes& request, uint8_t deviceError);
+
   // Command code of a request body: one byte, or 0xFF and a sub-command
   // byte. 0 for an empty body.
   static uint16_t CommandCode(const Bytes& body);

@@ -1,6 +1,16 @@
 #include "core/PrinterState.h"
 
+#include "core/state/Registers.h"
+
 namespace tessan::emu {
+namespace {
+
+constexpr uint16_t kShiftNumberTag = 1038;
+constexpr uint16_t kReceiptsInShiftTag = 1118;
+// Table 1, field 2: the Z report zeroes the cash in the drawer.
+constexpr uint8_t kZeroDrawerField = 2;
+
+}  // namespace
 
 void PrinterState::SetMode(uint8_t modeByte, TDateTime now) {
   mode = modeByte;
@@ -63,8 +73,10 @@ void PrinterState::OpenShift(TDateTime now) {
   fn.openDocument = fnDocuments::kNone;
   fn.documentData = 0;
   Bytes body;
-  PutTlv(body, 1038, TlvNumber(shift.number, 4));
-  fn.Issue(fdTypes::kShiftOpening, now, std::move(body));
+  PutTlv(body, kShiftNumberTag, TlvNumber(shift.number, 4));
+  JournalEntry entry;
+  entry.shift = shift.number;
+  fn.Issue(fdTypes::kShiftOpening, now, std::move(body), std::move(entry));
 }
 
 void PrinterState::CloseShift(TDateTime now) {
@@ -72,9 +84,37 @@ void PrinterState::CloseShift(TDateTime now) {
   fn.openDocument = fnDocuments::kNone;
   fn.documentData = 0;
   Bytes body;
-  PutTlv(body, 1038, TlvNumber(shift.number, 4));
-  PutTlv(body, 1118, TlvNumber(shift.receiptNumber, 4));  // receipts in the shift
-  fn.Issue(fdTypes::kShiftClosing, now, std::move(body));
+  PutTlv(body, kShiftNumberTag, TlvNumber(shift.number, 4));
+  PutTlv(body, kReceiptsInShiftTag, TlvNumber(shift.receiptNumber, 4));
+  JournalEntry entry;
+  entry.shift = shift.number;
+  entry.receiptsInShift = shift.receiptNumber;
+  fn.Issue(fdTypes::kShiftClosing, now, std::move(body), std::move(entry));
+  ResetShiftRegisters(shift, tables.Number(tables::kTypeAndMode, 1, kZeroDrawerField) != 0);
+}
+
+uint8_t PrinterState::IdleMode() const {
+  if (!shift.open) return modes::kShiftClosed;
+  return ModeNumber() == modes::kShiftOpen24h ? modes::kShiftOpen24h : modes::kShiftOpen;
+}
+
+uint8_t PrinterState::ShiftRefusal() const {
+  switch (ModeNumber()) {
+    case modes::kShiftOpen:
+      return errors::kOk;
+    case modes::kShiftOpen24h:
+      return errors::kShiftOver24h;
+    case modes::kShiftClosed:
+      return errors::kShiftNotOpen;
+    case modes::kDocumentOpen:
+      return errors::kReceiptOpen;
+    default:
+      return errors::kWrongMode;
+  }
+}
+
+uint8_t PrinterState::FfdVersion() const {
+  return static_cast<uint8_t>(tables.Number(tables::kRegional, 1, tables::kFfdVersionField));
 }
 
 void PrinterState::Apply(AfterPrint after, TDateTime now) {

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "core/SettingsTables.h"
 #include "core/state/Document.h"
@@ -21,6 +22,7 @@
 #include "core/state/Marking.h"
 #include "core/state/Mechanism.h"
 #include "core/state/PrintMemory.h"
+#include "core/state/Receipt.h"
 #include "core/state/Shift.h"
 #include "core/state/Tape.h"
 #include "fpCommon/base/DateTime.h"
@@ -46,6 +48,9 @@ struct PrinterState {
   Tape tape;
   PrintMemory memory;
   SettingsTables tables;
+  // The receipt open in mode 8 (8D), or the older correction receipt
+  // between FF35 and FF4A.
+  std::optional<Receipt> receipt;
 
   // Who used the last password-carrying command (state answer byte 1).
   uint8_t operatorNumber = 30;
@@ -56,6 +61,9 @@ struct PrinterState {
   // and the mode byte to return to.
   std::array<uint8_t, 3> dateToConfirm{};
   uint8_t modeBeforeDate = 0;
+  // Until this moment of the monotonic clock the printer hears and says
+  // nothing on any connection (the "mute" fault, the "silent" key).
+  int64_t silentUntilMs = INT64_MIN;
 
   uint8_t ModeNumber() const { return mode & 0x0F; }
   // Forces a mode; modes that name a shift state keep the shift in step
@@ -77,9 +85,18 @@ struct PrinterState {
   void Print(PrintKind kind, AfterPrint after, int64_t nowMs, TDateTime now);
 
   // The shift as the storage and the printer see it. Each makes a fiscal
-  // document and a through document number.
+  // document and a through document number. Closing it sets the shift's
+  // registers back to 0.
   void OpenShift(TDateTime now);
   void CloseShift(TDateTime now);
+
+  // The mode of a printer without an open document: by the shift.
+  uint8_t IdleMode() const;
+  // Device error for a command that needs an open shift and no open
+  // document (receipts, cash operations): 0 when it may go on.
+  uint8_t ShiftRefusal() const;
+  // Table 17, field 17: 4 for FFD 1.2.
+  uint8_t FfdVersion() const;
 
  private:
   void Apply(AfterPrint after, TDateTime now);

@@ -240,8 +240,22 @@ std::string SetOfdUnsent(PrinterModel& m, std::string_view value) {
   if (!v) return NumberExpected(0xFFFF);
   FiscalStorage& fn = m.State().fn;
   if (*v < fn.ofd.unsent.size()) fn.ofd.Send(fn.ofd.unsent.size() - *v);
-  while (fn.ofd.unsent.size() < *v)
-    fn.Issue(fdTypes::kReceipt, m.DeviceTime(), {});
+  while (fn.ofd.unsent.size() < *v) {
+    JournalEntry entry;
+    entry.shift = m.State().shift.number;
+    fn.Issue(fdTypes::kReceipt, m.DeviceTime(), {}, std::move(entry));
+  }
+  return {};
+}
+
+std::string GetSilent(const PrinterModel& m) {
+  const int64_t left = m.State().silentUntilMs - m.NowMs();
+  return Dec(static_cast<uint64_t>(std::max<int64_t>(left, 0)));
+}
+std::string SetSilent(PrinterModel& m, std::string_view value) {
+  auto v = Unsigned(value, 3600000);
+  if (!v) return NumberExpected(3600000);
+  m.State().silentUntilMs = *v == 0 ? INT64_MIN : m.NowMs() + static_cast<int64_t>(*v);
   return {};
 }
 
@@ -452,6 +466,10 @@ constexpr std::array kKeys{
     StateKey{"operator", "operator number the state answers report", NUM(operatorNumber, 30)},
     StateKey{"clock", "printer clock, yyyy-mm-ddThh:nn:ss, or 'host' for the host's time", GetClock,
              SetClock},
+    StateKey{"silent",
+             "MS: the printer hears and says nothing on any connection for MS ms (0 ends it); "
+             "reads the time left",
+             GetSilent, SetSilent},
     // Paper and printing.
     StateKey{"paper",
              "1 paper loaded, 0 paper out (while printing: active lack, submode 2, "
@@ -490,7 +508,8 @@ constexpr std::array kKeys{
     // Fiscal storage.
     StateKey{"fn-phase", "fiscal storage life phase bits", PART_NUM(fn, phase, 0xFF)},
     StateKey{"fn-document",
-             "open fiscal storage document (0 none, 2 shift opening, 4 receipt, 8 shift closing)",
+             "open fiscal storage document (0 none, 2 shift opening, 4 receipt, 8 shift closing, "
+             "0x14 correction receipt)",
              PART_NUM(fn, openDocument, 0xFF)},
     StateKey{"fn-warnings", "fiscal storage warning flags (bits 0..2: storage near its end)",
              PART_NUM(fn, warnings, 0xFF)},

@@ -38,6 +38,10 @@ struct Channel {
   size_t sent = 0;           // bytes of the front step already written
   int64_t holdUntilNs = -1;  // end of the pause at the front, -1 = not started
   int64_t nextByteNs = 0;    // pacing: earliest time of the next byte
+  // Pacing of what arrives: each byte is heard one byte time after the one
+  // before it, as on a serial line, however fast the other side wrote it.
+  std::deque<std::pair<int64_t, uint8_t>> inbound;  // (heard at, byte)
+  int64_t nextInNs = 0;
 };
 
 struct ControlClient {
@@ -104,6 +108,7 @@ class Server::Impl {
         const int64_t due = NextDue(*ch, now);
         if (due >= 0 && due <= now) events |= POLLOUT;
         if (due > now) wakeAt = std::min(wakeAt, due);
+        if (!ch->inbound.empty()) wakeAt = std::min(wakeAt, ch->inbound.front().first);
         channels.emplace_back(ch, add(ch->fd, events));
       }
       std::vector<size_t> controlIdx;
@@ -128,6 +133,9 @@ class Server::Impl {
         // The TCP channel may have been replaced by a new client above.
         if (ch != tcpChannel_.get() && ch != ptyChannel_.get()) continue;
         if (fds[idx].revents & (POLLIN | POLLHUP | POLLERR)) ReadChannel(*ch);
+      }
+      for (Channel* ch : {tcpChannel_.get(), ptyChannel_.get()}) {
+        if (ch != nullptr) HearPaced(*ch);
       }
       for (size_t i = 0; i < controlIdx.size() && i < controls_.size(); ++i) {
         if (fds[controlIdx[i]].revents & (POLLIN | POLLHUP | POLLERR)) ReadControl(controls_[i]);
@@ -192,6 +200,7 @@ class Server::Impl {
     // A terminal cannot be hung up from this side: forget the link state and
     // anything still queued instead.
     ch.queue.clear();
+    ch.inbound.clear();
     ch.sent = 0;
     ch.holdUntilNs = -1;
     ch.session = emu_.NewSession();
@@ -206,9 +215,34 @@ class Server::Impl {
       return;
     }
     trace_.In(ch.name, buf, static_cast<size_t>(n));
-    const Output out = ch.session->Receive(buf, static_cast<size_t>(n), NowNs() / kNsPerMs);
+    if (byteNs_ <= 0) {
+      Hear(ch, buf, static_cast<size_t>(n));
+      return;
+    }
+    int64_t at = std::max(NowNs(), ch.nextInNs);
+    for (ssize_t i = 0; i < n; ++i) {
+      at += byteNs_;
+      ch.inbound.emplace_back(at, buf[i]);
+    }
+    ch.nextInNs = at;
+  }
+
+  void Hear(Channel& ch, const uint8_t* data, size_t size) {
+    const Output out = ch.session->Receive(data, size, NowNs() / kNsPerMs);
     for (const OutStep& step : out.Steps())
       ch.queue.push_back(step);
+  }
+
+  // Hands the session the paced bytes whose time has come.
+  void HearPaced(Channel& ch) {
+    if (ch.inbound.empty()) return;
+    const int64_t now = NowNs();
+    Bytes due;
+    while (!ch.inbound.empty() && ch.inbound.front().first <= now) {
+      due.push_back(ch.inbound.front().second);
+      ch.inbound.pop_front();
+    }
+    if (!due.empty()) Hear(ch, due.data(), due.size());
   }
 
   // Writes what pacing and pauses allow; returns false when the channel went.

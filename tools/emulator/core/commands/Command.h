@@ -44,6 +44,16 @@ struct CommandCall {
 
 using CommandHandler = void (*)(CommandCall&);
 
+// A date-time in the storage's order: year - 2000, month, day, hours, minutes.
+inline void PutFnDateTime(Bytes& out, TDateTime value) {
+  const DateTimeParts p = DecodeDateTime(value);
+  out.push_back(static_cast<uint8_t>(p.year - 2000));
+  out.push_back(static_cast<uint8_t>(p.month));
+  out.push_back(static_cast<uint8_t>(p.day));
+  out.push_back(static_cast<uint8_t>(p.hour));
+  out.push_back(static_cast<uint8_t>(p.minute));
+}
+
 struct CommandDef {
   uint16_t code;
   const char* name;  // for the README, help and traces
@@ -73,8 +83,30 @@ void Beep(CommandCall& c);           // 13
 void GetFontParams(CommandCall& c);  // 26
 void OpenDrawer(CommandCall& c);     // 28
 void ContinuePrint(CommandCall& c);  // B0
-// DocumentCommands.cpp
-void VoidReceipt(CommandCall& c);  // 88
+// ReceiptCommands.cpp
+void OpenReceipt(CommandCall& c);        // 8D
+void RegisterOperation(CommandCall& c);  // FF46
+void SetOperationTlv(CommandCall& c);    // FF4D
+void SetDocumentTlv(CommandCall& c);     // FF0C
+void Subtotal(CommandCall& c);           // 89
+void CloseReceipt(CommandCall& c);       // FF45
+void VoidReceipt(CommandCall& c);        // 88
+// CorrectionCommands.cpp
+void BeginCorrection(CommandCall& c);  // FF35
+void CloseCorrection(CommandCall& c);  // FF4A
+// CashCommands.cpp
+void CashIn(CommandCall& c);   // 50
+void CashOut(CommandCall& c);  // 51
+// ReportCommands.cpp
+void TaxReport(CommandCall& c);       // 43
+void GoodsReport(CommandCall& c);     // 46
+void ReportByDates(CommandCall& c);   // 66
+void ReportByShifts(CommandCall& c);  // 67
+void PrintOfdReport(CommandCall& c);  // FF38
+// TextCommands.cpp
+void PrintBoldText(CommandCall& c);    // 12
+void PrintNormalText(CommandCall& c);  // 17
+void PrintTextInFont(CommandCall& c);  // 2F
 // ShiftCommands.cpp
 void XReport(CommandCall& c);          // 40
 void ZReport(CommandCall& c);          // 41
@@ -94,8 +126,11 @@ void GetOsuSupport(CommandCall& c);        // FF74
 void AbortDataReceiving(CommandCall& c);  // 03
 void QueryFdAsTlv(CommandCall& c);        // FF3A
 void ReadFdAsTlv(CommandCall& c);         // FF3B
+void FindFiscalDocument(CommandCall& c);  // FF0A
 // MarkingCommands.cpp
-void CheckMarking(CommandCall& c);  // FF61
+void CheckMarking(CommandCall& c);    // FF61
+void AssignMarking(CommandCall& c);   // FF67
+void ConfirmMarking(CommandCall& c);  // FF69
 // TextCommands.cpp
 void PrintBoldText(CommandCall& c);    // 12
 void PrintNormalText(CommandCall& c);  // 17

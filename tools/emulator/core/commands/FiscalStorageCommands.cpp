@@ -8,15 +8,6 @@
 namespace tessan::emu {
 namespace {
 
-void PutFnDateTime(Bytes& out, TDateTime value) {
-  const DateTimeParts p = DecodeDateTime(value);
-  out.push_back(static_cast<uint8_t>(p.year - 2000));
-  out.push_back(static_cast<uint8_t>(p.month));
-  out.push_back(static_cast<uint8_t>(p.day));
-  out.push_back(static_cast<uint8_t>(p.hour));
-  out.push_back(static_cast<uint8_t>(p.minute));
-}
-
 // What the storage reports when its record of a date is damaged: no such
 // month, day, hour or minute.
 const Bytes kImpossibleFnDateTime{0x00, 13, 32, 25, 60};
@@ -50,8 +41,7 @@ void GetFnExpiry(CommandCall& c) {
 void CancelFnDocument(CommandCall& c) {
   FiscalStorage& fn = c.state.fn;
   if (fn.openDocument == fnDocuments::kNone) return c.Fail(errors::kFnState);
-  fn.openDocument = fnDocuments::kNone;
-  fn.documentData = 0;
+  fn.CancelDocument();
 }
 
 // FF09: the registration: date-time (5), taxpayer number (12), registration
@@ -67,7 +57,7 @@ void GetRegistrationInfo(CommandCall& c) {
   c.data.push_back(fn.registeredWorkModes);
   PutLE(c.data, fn.registrationReasons, 4);
   PutLE(c.data, fn.registrationFdNumber, 4);
-  PutLE(c.data, FiscalStorage::FiscalSign(fn.registrationFdNumber), 4);
+  PutLE(c.data, fn.SignOf(fn.registrationFdNumber), 4);
 }
 
 // FF39: the exchange with the OFD: status bits (bit 1: a message waits),

@@ -2,7 +2,8 @@
 // the control channel (MarkingScript); the answer carries it in the bytes
 // the driver reads: the check result (tag 2004), why no local check was
 // made, the code type (tag 2100) and the online part (answer code, tag 2106,
-// server attributes).
+// server attributes). FF69 and FF67 follow inside a receipt: the cashier
+// accepts the checked code, and the code is bound to its position.
 #include "core/commands/Command.h"
 
 namespace tessan::emu {
@@ -33,7 +34,10 @@ void CheckMarking(CommandCall& c) {
   if (code.size() != length) return c.Fail(errors::kBadFormat);
 
   const uint8_t type = CodeType(code.size());
-  switch (c.state.marking.Take()) {
+  MarkingScript& marking = c.state.marking;
+  marking.checkedCode = ToString(code);
+  marking.accepted = false;
+  switch (marking.Take()) {
     case MarkingOutcome::kValid:
       c.data = {0x03, 0x00, type, 0};
       break;
@@ -54,9 +58,48 @@ void CheckMarking(CommandCall& c) {
       c.data = {0x00, 0x04, type, 1, 0x20};
       break;
     case MarkingOutcome::kNotRecognised:
+      marking.checkedCode.reset();
       c.Fail(errors::kMarkingNotRecognised);
       break;
   }
+}
+
+// FF69: the cashier's decision on the code checked last (byte: 1 accept,
+// 0 reject). No answer data.
+void ConfirmMarking(CommandCall& c) {
+  const uint8_t decision = c.params.U8();
+  if (c.BadFormat()) return;
+  MarkingScript& marking = c.state.marking;
+  if (decision > 1) return c.Fail(errors::kBadParameters);
+  if (!marking.checkedCode) return c.Fail(errors::kMarkingSequence);
+  marking.accepted = decision == 1;
+  if (!marking.accepted) marking.checkedCode.reset();
+}
+
+// FF67: code length (byte), the code, and 0xFF when the code was not
+// checked online. Binds the code to the position registered last; a code
+// checked online must be the one checked and accepted last.
+void AssignMarking(CommandCall& c) {
+  const uint8_t length = c.params.U8();
+  Bytes rest = c.params.Rest();
+  if (c.BadFormat()) return;
+  bool offline = false;
+  if (rest.size() == static_cast<size_t>(length) + 1 && rest.back() == 0xFF) {
+    offline = true;
+    rest.pop_back();
+  }
+  if (length == 0 || rest.size() != length) return c.Fail(errors::kBadFormat);
+  PrinterState& s = c.state;
+  if (!s.receipt) return c.Fail(errors::kReceiptClosed);
+  if (s.receipt->positions.empty()) return c.Fail(errors::kMarkingSequence);
+  MarkingScript& marking = s.marking;
+  const std::string code = ToString(rest);
+  if (!offline && (!marking.accepted || marking.checkedCode != code)) {
+    return c.Fail(errors::kMarkingNotChecked);
+  }
+  s.receipt->positions.back().markingCode = code;
+  marking.checkedCode.reset();
+  marking.accepted = false;
 }
 
 }  // namespace tessan::emu

@@ -3,6 +3,7 @@
 // cancel), then the printer's command does the work and prints. A Z report
 // is a long print (submode 4) and closes the shift only when it is through.
 #include "core/commands/Command.h"
+#include "core/commands/Printouts.h"
 
 namespace tessan::emu {
 namespace {
@@ -30,6 +31,12 @@ void XReport(CommandCall& c) {
   if (const uint8_t err = ShiftModeRefusal(s)) return c.Fail(err);
   if (const uint8_t err = s.PrintRefusal()) return c.Fail(err);
   ++s.document.number;
+  Printout out(s);
+  out.Centre("ОТЧЕТ БЕЗ ГАШЕНИЯ");
+  out.Pair("СМЕНА:", std::to_string(s.shift.number));
+  out.ShiftTotals();
+  out.Pair("", FormatDateTime("dd.mm.yy hh:nn", c.now));
+  out.Cut();
   s.Print(PrintKind::kReport, AfterPrint::kNothing, c.nowMs, c.now);
   c.AnswerOperator();
 }
@@ -45,6 +52,16 @@ void ZReport(CommandCall& c) {
   }
   if (const uint8_t err = s.PrintRefusal()) return c.Fail(err);
   ++s.document.number;
+  // The report shows the shift as it ends; the storage's closing document
+  // comes when the print is through.
+  Printout out(s);
+  out.Centre("ОТЧЕТ О ЗАКРЫТИИ СМЕНЫ");
+  out.Pair("СМЕНА:", std::to_string(s.shift.number));
+  out.ShiftTotals();
+  out.Pair("ФН:", s.fn.number);
+  out.Pair("ФД:", std::to_string(s.fn.lastFdNumber + 1));
+  out.Pair("", FormatDateTime("dd.mm.yy hh:nn", c.now));
+  out.Cut();
   s.Print(PrintKind::kReport, AfterPrint::kCloseShift, c.nowMs, c.now);
   c.AnswerOperator();
 }
@@ -61,6 +78,10 @@ void OpenShift(CommandCall& c) {
   if (const uint8_t err = s.PrintRefusal()) return c.Fail(err);
   ++s.document.number;
   s.OpenShift(c.now);
+  Printout out(s);
+  out.Centre("ОТЧЕТ ОБ ОТКРЫТИИ СМЕНЫ");
+  out.FiscalFooter(s.fn.journal.back());
+  out.Cut();
   s.Print(PrintKind::kOperation, AfterPrint::kNothing, c.nowMs, c.now);
   c.AnswerOperator();
 }

@@ -1,7 +1,11 @@
 #include "core/state/FiscalStorage.h"
 
+#include "core/state/Receipt.h"
+
 namespace tessan::emu {
 namespace {
+
+constexpr uint16_t kSignTag = 1077;
 
 Bytes RegistrationReport(uint8_t taxSystems) {
   Bytes b;
@@ -44,26 +48,68 @@ FiscalStorage::FiscalStorage() {
   lastFdNumber = 99;
   Issue(fdTypes::kReceipt, 46357.0 + (10 * 60 + 15) / 1440.0 /* 2026-12-01 10:15 */, SaleReceipt());
   ofd.unsent.clear();  // the seeded documents reached the operator long ago
+  journal.clear();     // and were made before the printer's time
 }
 
-uint32_t FiscalStorage::Issue(uint16_t type, TDateTime time, Bytes body) {
+const JournalEntry& FiscalStorage::Issue(uint16_t type, TDateTime time, Bytes body,
+                                         JournalEntry entry) {
   const uint32_t fd = ++lastFdNumber;
   Bytes tlv;
   PutTlv(tlv, 1012, TlvNumber(static_cast<uint64_t>(ToUnixSeconds(time)), 4));
   PutTlv(tlv, 1040, TlvNumber(fd, 4));
   PutTlv(tlv, 1041, TlvText(number));
   tlv.insert(tlv.end(), body.begin(), body.end());
-  Bytes sign{0x00, 0x00};
-  PutLE(sign, FiscalSign(fd), 4);
-  PutTlv(tlv, 1077, sign);
+  tlv.insert(tlv.end(), attributes.begin(), attributes.end());
+  const uint32_t sign = FiscalSign(tlv);
+  Bytes signValue{0x00, 0x00};  // the sign's two high bytes: zero
+  PutLE(signValue, sign, 4);
+  PutTlv(tlv, kSignTag, signValue);
   archive.documents[fd] = StoredDocument{type, std::move(tlv)};
   ofd.Add(fd, time);
-  return fd;
+  entry.number = fd;
+  entry.type = type;
+  entry.time = time;
+  entry.sign = sign;
+  entry.tags = std::move(attributeTags);
+  attributes.clear();
+  attributeTags.clear();
+  openDocument = fnDocuments::kNone;
+  documentData = 0;
+  journal.push_back(std::move(entry));
+  return journal.back();
 }
 
-uint32_t FiscalStorage::FiscalSign(uint32_t documentNumber) {
-  // Any fixed function will do: the driver only passes the sign on.
-  return 0x12345678u ^ (documentNumber * 2654435761u);
+void FiscalStorage::AddAttribute(uint16_t tag, const Bytes& tlv) {
+  attributes.insert(attributes.end(), tlv.begin(), tlv.end());
+  attributeTags.push_back(tag);
+  documentData = 1;
+}
+
+void FiscalStorage::CancelDocument() {
+  openDocument = fnDocuments::kNone;
+  documentData = 0;
+  attributes.clear();
+  attributeTags.clear();
+}
+
+uint32_t FiscalStorage::SignOf(uint32_t documentNumber) const {
+  auto it = archive.documents.find(documentNumber);
+  if (it == archive.documents.end()) return 0;
+  const std::optional<Bytes> value = FindTlv(it->second.tlv, kSignTag);
+  if (!value || value->size() < 6) return 0;
+  return static_cast<uint32_t>((*value)[2] | ((*value)[3] << 8) | ((*value)[4] << 16) |
+                               (static_cast<uint32_t>((*value)[5]) << 24));
+}
+
+uint32_t FiscalStorage::FiscalSign(const Bytes& documentData) {
+  // FNV-1a over the document's data: the driver only passes the sign on,
+  // but a sign that follows the data shows a document read back unchanged.
+  uint32_t hash = 2166136261u;
+  for (uint8_t b : documentData) {
+    hash ^= b;
+    hash *= 16777619u;
+  }
+  return hash;
 }
 
 }  // namespace tessan::emu

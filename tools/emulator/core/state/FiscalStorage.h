@@ -2,13 +2,16 @@
 // and expiry, the registration it was fiscalised with, its archive of
 // fiscal documents and the queue of documents not yet sent to the OFD.
 // Every fiscal document the emulated printer makes goes through Issue(), so
-// the last document number, the archive and the OFD queue stay in step.
+// the last document number, the archive, the OFD queue and the journal stay
+// in step.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/state/Archive.h"
+#include "core/state/Journal.h"
 #include "core/state/Ofd.h"
 #include "fpCommon/base/DateTime.h"
 
@@ -20,6 +23,7 @@ inline constexpr uint8_t kNone = 0x00;
 inline constexpr uint8_t kShiftOpening = 0x02;
 inline constexpr uint8_t kReceipt = 0x04;
 inline constexpr uint8_t kShiftClosing = 0x08;
+inline constexpr uint8_t kCorrection = 0x14;  // correction receipt (FF35)
 }  // namespace fnDocuments
 
 // Whether the storage supports the operating-mode feature (ОСУ).
@@ -49,18 +53,37 @@ struct FiscalStorage {
   uint32_t registrationFdNumber = 1;
   uint8_t osu = osu::kNotSupported;
 
+  // Attributes (FF0C) of the open document, whole TLV structures, and
+  // their tags; the next document issued takes them.
+  Bytes attributes;
+  std::vector<uint16_t> attributeTags;
+
   Archive archive;
   OfdQueue ofd;
+  // The documents made since the factory state, oldest first (the seeded
+  // ones of the archive are not in it).
+  std::vector<JournalEntry> journal;
 
   // Seeds the archive with the registration report and one sale receipt.
   FiscalStorage();
 
   // Makes the next fiscal document: its number, its archive entry (the
-  // given structures plus number, time, storage number and fiscal sign)
-  // and its place in the OFD queue. Returns the number.
-  uint32_t Issue(uint16_t type, TDateTime time, Bytes body);
+  // given structures plus number, time, storage number and fiscal sign),
+  // its place in the OFD queue and its journal entry (the given one with
+  // number, type, time, sign and the attribute tags filled in). The open
+  // document's attributes go into it, and the storage has no open document
+  // after it. Returns the journal entry.
+  const JournalEntry& Issue(uint16_t type, TDateTime time, Bytes body, JournalEntry entry = {});
 
-  static uint32_t FiscalSign(uint32_t documentNumber);
+  void AddAttribute(uint16_t tag, const Bytes& tlv);
+  // FF08 and a voided receipt: the open document and its attributes go.
+  void CancelDocument();
+
+  // The fiscal sign of a kept document (0 when the archive lacks it).
+  uint32_t SignOf(uint32_t documentNumber) const;
+  // The sign the storage gives a document: a fixed function of its data,
+  // so that the same document always gets the same sign.
+  static uint32_t FiscalSign(const Bytes& documentData);
 };
 
 }  // namespace tessan::emu

@@ -23,6 +23,12 @@ enum class MarkingOutcome {
 struct MarkingScript {
   std::deque<MarkingOutcome> next;  // used up one per check; then kValid
 
+  // The code the storage checked last (FF61) and whether the cashier then
+  // accepted it (FF69). FF67 binds only such a code to a position, unless
+  // it says the code was not checked online.
+  std::optional<std::string> checkedCode;
+  bool accepted = false;
+
   MarkingOutcome Take() {
     if (next.empty()) return MarkingOutcome::kValid;
     const MarkingOutcome o = next.front();

@@ -1,0 +1,88 @@
+#include "support/Journal.h"
+
+#include "fpCommon/base/Text.h"
+#include "support/Emulator.h"
+
+namespace tessan::test {
+
+std::string JournalDocument::Field(const std::string& key) const {
+  auto it = fields.find(key);
+  return it == fields.end() ? std::string() : it->second;
+}
+
+std::string JournalDocument::PositionName(size_t i) const {
+  if (i >= positions.size()) return {};
+  const std::string& p = positions[i];
+  const size_t open = p.find('"');
+  if (open == std::string::npos) return {};
+  std::string name;
+  for (size_t at = open + 1; at < p.size(); ++at) {
+    if (p[at] == '\\' && at + 1 < p.size()) {
+      name += p[++at];
+    } else if (p[at] == '"') {
+      break;
+    } else {
+      name += p[at];
+    }
+  }
+  return name;
+}
+
+JournalDocument ParseJournalLine(const std::string& line) {
+  JournalDocument doc;
+  doc.line = line;
+  size_t at = 0;
+  std::vector<std::string> head;
+  while (at < line.size() && line[at] != '[') {
+    const size_t end = line.find(' ', at);
+    const std::string word =
+        line.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (!word.empty()) head.push_back(word);
+    if (end == std::string::npos) {
+      at = line.size();
+      break;
+    }
+    at = end + 1;
+  }
+  if (head.size() >= 3) {
+    doc.number = static_cast<uint32_t>(ParseInt64(head[0]).value_or(0));
+    doc.kind = head[1];
+    doc.time = head[2];
+  }
+  for (size_t i = 3; i < head.size(); ++i) {
+    const size_t eq = head[i].find('=');
+    if (eq != std::string::npos) doc.fields[head[i].substr(0, eq)] = head[i].substr(eq + 1);
+  }
+  // Positions: [...] with quoted names that may hold brackets.
+  while (at < line.size()) {
+    if (line[at] != '[') {
+      ++at;
+      continue;
+    }
+    std::string text;
+    bool quoted = false;
+    for (++at; at < line.size(); ++at) {
+      const char ch = line[at];
+      if (quoted && ch == '\\' && at + 1 < line.size()) {
+        text += ch;
+        text += line[++at];
+        continue;
+      }
+      if (ch == '"') quoted = !quoted;
+      if (!quoted && ch == ']') break;
+      text += ch;
+    }
+    doc.positions.push_back(text);
+    ++at;
+  }
+  return doc;
+}
+
+std::vector<JournalDocument> ReadJournal(Emulator& emu) {
+  std::vector<JournalDocument> docs;
+  for (const std::string& line : emu.Control("journal"))
+    docs.push_back(ParseJournalLine(line));
+  return docs;
+}
+
+}  // namespace tessan::test

@@ -1,0 +1,31 @@
+// The virtual printer's journal as tests read it: one document per line of
+// the control command "journal" (docs/emulator.md gives the form), split
+// into its leading fields, its key=value fields and its positions.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tessan::test {
+
+class Emulator;
+
+struct JournalDocument {
+  uint32_t number = 0;
+  std::string kind;  // receipt, correction, shift-open, shift-close, registration
+  std::string time;  // yyyy-mm-ddThh:nn
+  std::map<std::string, std::string> fields;  // fp, shift, n, op, total, pay, vat...
+  std::vector<std::string> positions;         // the text inside each [...]
+  std::string line;
+
+  std::string Field(const std::string& key) const;
+  // The name of position i, unquoted.
+  std::string PositionName(size_t i) const;
+};
+
+JournalDocument ParseJournalLine(const std::string& line);
+std::vector<JournalDocument> ReadJournal(Emulator& emu);
+
+}  // namespace tessan::test

@@ -1,0 +1,38 @@
+// The lines the printer prints for the documents it makes itself (receipts,
+// reports, cash operations), on the receipt tape in font 1. Nothing goes on
+// paper when table 17 asks for documents not to be printed.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/PrinterState.h"
+
+namespace tessan::emu {
+
+class Printout {
+ public:
+  explicit Printout(PrinterState& state);
+
+  void Line(std::string_view utf8);
+  void Centre(std::string_view utf8);
+  // A name on the left and a value on the right, the name cut to fit.
+  void Pair(std::string_view left, std::string_view right);
+  // The storage's part of a fiscal document: storage, document and sign.
+  void FiscalFooter(const JournalEntry& entry);
+  // The shift's takings, VAT and cash, as the X and Z reports show them.
+  void ShiftTotals();
+  void Cut();
+
+ private:
+  PrinterState& state_;
+  bool onPaper_;
+  size_t width_;
+};
+
+// Kopecks with two decimals and a point: "150.00".
+std::string MoneyText(uint64_t kopecks);
+// Millionths of a unit with three decimals, or six when finer: "2.000".
+std::string QuantityText(uint64_t millionths);
+
+}  // namespace tessan::emu
