@@ -216,6 +216,9 @@ inline constexpr uint16_t kFF4D_SET_OFD_TLV_CMD = 0xFF4D;
 inline constexpr uint16_t kFF61_CHECK_MARKING_GOODS = 0xFF61;
 inline constexpr uint16_t kFF67_ASSIGN_MARKING_TO_ITEM = 0xFF67;
 inline constexpr uint16_t kFF69_CONFIRM_ENTERED_MARKING = 0xFF69;
+// Described for the log but without an identifier of its own: the start-up
+// asks it for the storage's ОСУ support.
+inline constexpr uint16_t kFF74_FN_EXECUTION = 0xFF74;
 // clang-format on
 
 }  // namespace tessan::cmd

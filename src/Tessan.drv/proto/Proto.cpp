@@ -85,6 +85,7 @@ bool TProto::Construct(TUFRresult& result, const LinkFactory& linkFactory) {
   ReadFirmwareAndClock();
   ReadLineLengths(*printer_);
   ReadRegistration(*printer_);
+  ReadOsuSupport(*printer_);
   if (!ReadDefaultTaxation(*printer_, result)) return false;
   if (!SeparateAdministratorPassword(*printer_, result)) return false;
   ReadVatCapabilities(*printer_);

@@ -130,6 +130,21 @@ void ReadRegistration(TPrinter& printer) {
   }
 }
 
+void ReadOsuSupport(TPrinter& printer) {
+  // Only logged. A printer or storage that does not know the query cannot
+  // have the mode either, so a refusal reads as "not supported".
+  uint8_t support = 0;
+  if (printer.Execute(cmd::kFF74_FN_EXECUTION, {}, printer.OwnResult())) {
+    const AnswerFields a = printer.Answer();
+    if (a.Has(1)) support = a.Byte(1);
+  }
+  const char* line = support == 0   ? "ФН не поддерживает ОСУ"
+                     : support == 1 ? "ФН поддерживает ОСУ, но режим не активен (не указан при "
+                                      "регистрации или чистый ФН)"
+                                    : "ОСУ поддерживается в ФН активен";
+  printer.Log().Write(kLogAlways, line);
+}
+
 bool ReadDefaultTaxation(TPrinter& printer, TUFRresult& result) {
   Bytes value;
   if (!printer.ReadField(kFiscalStorageTable, 1, kDefaultTaxationField, value, result) ||

@@ -15,6 +15,8 @@ class TUFRresult;
 
 void ReadLineLengths(TPrinter& printer);
 void ReadRegistration(TPrinter& printer);
+// FF74: whether the storage supports and uses the ОСУ mode, logged.
+void ReadOsuSupport(TPrinter& printer);
 // Fails construction when table 18 cannot be read.
 bool ReadDefaultTaxation(TPrinter& printer, TUFRresult& result);
 // Makes sure no cashier shares the administrator's password, so that the

@@ -157,13 +157,15 @@ test::Emulator* Operations::emulator_ = nullptr;
 TEST_F(Operations, StartUpReadsWhatThePrinterTells) {
   Set("cashier-with-admin-password", "3");
   Set("vat-rates", "no-5-7");
+  Set("osu", "1");
   ASSERT_EQ(Open(), 0) << LastError();
   const std::string log = LogText();
   for (const char* line :
        {"Paper width: 576, Font1 width: 12, LineLength: 48", "LineLength from device: 48",
         "Default font number: ", "Фискализация.ИНН      : ", "СНО по умолчанию      : ",
         "Cashier 3 use SysAdmin passwd. Program it to Operator.",
-        "НДС 5% и 7% не поддерживаются в прошивке"}) {
+        "НДС 5% и 7% не поддерживаются в прошивке",
+        "ФН поддерживает ОСУ, но режим не активен (не указан при регистрации или чистый ФН)"}) {
     EXPECT_NE(log.find(line), std::string::npos) << line;
   }
   EXPECT_EQ(log.find("НДС 22% и 22/122 не поддерживаются"), std::string::npos);
