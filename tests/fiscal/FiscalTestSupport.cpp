@@ -6,31 +6,10 @@
 
 #include "fpCommon/base/Encoding.h"
 #include "fpCommon/base/Text.h"
-#include "platform/Module.h"
-#include "platform/Process.h"
+#include "support/LoadedDriver.h"
 
 namespace tessan::test {
 namespace {
-
-std::string DriverPath() {
-  const std::string env = platform::GetEnv("TESSAN_DRIVER");
-  if (!env.empty()) return env;
-  const std::string built = TESSAN_DRIVER_PATH;
-  if (built.find('/') != std::string::npos || built.find('\\') != std::string::npos) return built;
-  return platform::ModuleDir() + "../" + built;  // the Win32 build puts it beside tests/
-}
-
-struct Loaded {
-  Loaded() { ok = driver.Load(DriverPath(), error); }
-  host::Driver driver;
-  bool ok = false;
-  std::string error;
-};
-
-Loaded& Driver() {
-  static Loaded loaded;
-  return loaded;
-}
 
 std::mutex dialogLock;
 DialogAnswer dialogAnswer;
@@ -65,12 +44,20 @@ std::string Attribute(const std::string& xml, const std::string& name) {
 }  // namespace
 
 bool DriverLoaded(std::string& error) {
-  error = Driver().error;
-  return Driver().ok;
+  return LoadedExports(error) != nullptr;
+}
+
+std::unique_ptr<Emulator> StartPrinter(std::string& error, bool serialLine) {
+  if (!DriverLoaded(error)) return nullptr;
+  Emulator::Options options;
+  options.pty = serialLine;
+  auto emu = Emulator::Start(options, error);
+  if (emu) emu->Control("reset state");
+  return emu;
 }
 
 const host::DriverExports& Exports() {
-  return Driver().driver.Exports();
+  return TheDriver().x();
 }
 
 void SetDialogAnswer(DialogAnswer answer) {

@@ -22,6 +22,11 @@ namespace tessan::test {
 const host::DriverExports& Exports();
 bool DriverLoaded(std::string& error);
 
+// The driver loaded and a virtual printer of the test's own in its factory
+// state, on TCP and (with a serial line) a pseudo-terminal; nullptr with the
+// reason when either is missing.
+std::unique_ptr<Emulator> StartPrinter(std::string& error, bool serialLine = true);
+
 // What the operator answers when the driver asks (InterfaceCallback). The
 // default answers every dialog with its affirmative button.
 using DialogAnswer = std::function<int32_t(const std::string& title)>;

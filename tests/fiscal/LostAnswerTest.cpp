@@ -19,10 +19,7 @@ class LostAnswers : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(DriverLoaded(error)) << error;
-    Emulator::Options options;
-    options.pty = true;
-    emu_ = Emulator::Start(options, error);
+    emu_ = StartPrinter(error);
     ASSERT_NE(emu_, nullptr) << error;
   }
   void TearDown() override {

@@ -17,12 +17,8 @@ class Receipts : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(DriverLoaded(error)) << error;
-    Emulator::Options options;
-    options.pty = true;
-    emu_ = Emulator::Start(options, error);
+    emu_ = StartPrinter(error);
     ASSERT_NE(emu_, nullptr) << error;
-    emu_->Control("reset state");
   }
   void TearDown() override { SetDialogAnswer(nullptr); }
 

@@ -19,10 +19,8 @@ class Reports : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(DriverLoaded(error)) << error;
-    emu_ = Emulator::Start({}, error);
+    emu_ = StartPrinter(error, false);
     ASSERT_NE(emu_, nullptr) << error;
-    emu_->Control("reset state");
   }
   void TearDown() override { SetDialogAnswer(nullptr); }
 

@@ -27,12 +27,8 @@ class Soak : public ::testing::TestWithParam<Route> {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(DriverLoaded(error)) << error;
-    Emulator::Options options;
-    options.pty = true;
-    emu_ = Emulator::Start(options, error);
+    emu_ = StartPrinter(error);
     ASSERT_NE(emu_, nullptr) << error;
-    emu_->Control("reset state");
     // Prints take no time: the soak is about the link and the fiscal data.
     emu_->Control("set print-ms 0");
     emu_->Control("set report-ms 0");

@@ -20,6 +20,8 @@
 namespace tessan {
 
 inline constexpr size_t kMoneyWidth = 5;
+// The largest sum a money field holds.
+inline constexpr int64_t kMaxMoney = 0xFFFFFFFFFFLL;
 inline constexpr size_t kQuantityWidth = 6;
 
 // The text the printer prints: UTF-8 to code page 1251, CR and LF to blanks.

@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "fpCommon/base/OnExit.h"
 #include "fpCommon/base/Text.h"
 #include "fpCommon/document/DocumentTypes.h"
 #include "fpCommon/document/UnfiscalTags.h"
@@ -33,15 +34,6 @@ bool Fail(TUFRresult& result, const std::string& message) {
   result.Set(kLogicError, message);
   return false;
 }
-
-// Releases the library on every way out of Draw.
-template <typename F>
-struct OnExit {
-  F f;
-  ~OnExit() { f(); }
-};
-template <typename F>
-OnExit(F) -> OnExit<F>;
 
 }  // namespace
 

@@ -19,13 +19,6 @@ namespace {
 constexpr std::array<const char*, kFfdVersionCount> kFfdNames = {"1.0 Beta", "1.0 New", "1.05",
                                                                  "1.1", "1.2"};
 
-// Submodes of the state answer.
-constexpr uint8_t kSubmodeIdle = 0;
-constexpr uint8_t kSubmodePassivePaperOut = 1;
-constexpr uint8_t kSubmodeActivePaperOut = 2;
-constexpr uint8_t kSubmodeAfterPaperOut = 3;
-constexpr uint8_t kSubmodeLongReport = 4;
-
 // How long the print wait sleeps between state queries while the printer
 // prints a long report, and while it prints anything else.
 constexpr int64_t kLongReportPollMs = 500;

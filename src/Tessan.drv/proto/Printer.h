@@ -41,6 +41,15 @@ inline constexpr uint8_t kModeShiftOver24h = 3;
 inline constexpr uint8_t kModeShiftClosed = 4;
 inline constexpr uint8_t kModeDocumentOpen = 8;
 
+// Submodes of the state answer: idle, the paper end stopped a print (no
+// paper, passive or active; paper back, waiting to be told to go on), and a
+// long report printing.
+inline constexpr uint8_t kSubmodeIdle = 0;
+inline constexpr uint8_t kSubmodePassivePaperOut = 1;
+inline constexpr uint8_t kSubmodeActivePaperOut = 2;
+inline constexpr uint8_t kSubmodeAfterPaperOut = 3;
+inline constexpr uint8_t kSubmodeLongReport = 4;
+
 // What the state query (11) and the shift query (FF40) last reported.
 struct PrinterState {
   uint16_t documentNumber = 0;

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "Tessan.drv/command/CommandCodes.h"
+#include "Tessan.drv/command/Fields.h"
 #include "Tessan.drv/proto/Printer.h"
 #include "fpCommon/base/Text.h"
 #include "fpCommon/document/FiscalDocumentReturn.h"
@@ -18,8 +19,6 @@ constexpr size_t kPaymentTypes = 16;
 constexpr size_t kTaxSums = 6;
 constexpr int64_t kMaxRounding = 99;
 constexpr int64_t kTaxationSystems = 6;
-// The largest sum a 5-byte money field holds.
-constexpr int64_t kMaxMoney = 0xFFFFFFFFFFLL;
 
 // FF45 answer.
 constexpr size_t kClosedDocumentByte = 6;

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "Tessan.drv/command/CommandCodes.h"
+#include "Tessan.drv/command/Fields.h"
 #include "Tessan.drv/proto/Ofd.h"
 #include "Tessan.drv/proto/Printer.h"
 #include "Tessan.drv/proto/Shift.h"
@@ -36,10 +37,6 @@ constexpr int64_t kZWaitLimitMs = 10 * 60 * 1000;
 // How often the report is asked for while the printer refuses it without
 // reporting the shift closed.
 constexpr int kZMaxSends = 10;
-// Submodes of a print the paper end stopped: no paper (passive, active),
-// and paper back, waiting to be told to go on.
-constexpr uint8_t kFirstPaperOutSubmode = 1;
-constexpr uint8_t kAfterPaperOutSubmode = 3;
 
 // Cash registers: register 193 + operation + 4 x payment group, for the
 // operations sale, purchase, sale return, purchase return.
@@ -53,8 +50,6 @@ constexpr uint8_t kMaxOperationalRegister = 186;
 
 // Cash in the drawer.
 constexpr uint8_t kCashInDrawerRegister = 241;
-// The largest sum a 5-byte money field holds.
-constexpr int64_t kMaxMoney = 0xFFFFFFFFFFLL;
 
 // FF09 answer: the taxpayer number of the last registration.
 constexpr size_t kRegistrationInnByte = 6;
@@ -196,7 +191,7 @@ bool TakeZReport(TPrinter& printer, const TOperator_Tag& cashier, TUFRresult& re
     // printer refuses that while it waits to go on): the print wait gets
     // paper in and the rest of the report printed, which closes the shift.
     const uint8_t submode = printer.State().submode;
-    if (submode >= kFirstPaperOutSubmode && submode <= kAfterPaperOutSubmode &&
+    if (submode >= kSubmodePassivePaperOut && submode <= kSubmodeAfterPaperOut &&
         !printer.WaitPrinting(false, result)) {
       return false;
     }

@@ -9,6 +9,7 @@
 #include "Tessan.drv/proto/Graphics.h"
 #include "Tessan.drv/proto/Printer.h"
 #include "fpCommon/base/Encoding.h"
+#include "fpCommon/base/OnExit.h"
 #include "fpCommon/base/Text.h"
 #include "fpCommon/document/DocumentTypes.h"
 #include "fpCommon/document/UnfiscalTags.h"
@@ -81,15 +82,6 @@ uint8_t QrAlignByte(int32_t align) {
 char TextPositionChar(int32_t position) {
   return static_cast<char>('0' + std::clamp(position, 0, 3));
 }
-
-// Calls a function when leaving a scope, however it is left.
-template <typename F>
-struct OnExit {
-  F f;
-  ~OnExit() { f(); }
-};
-template <typename F>
-OnExit(F) -> OnExit<F>;
 
 }  // namespace
 

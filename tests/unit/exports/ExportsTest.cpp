@@ -3,40 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "loader/DriverLoader.h"
-#include "platform/Module.h"
 #include "support/Emulator.h"
+#include "support/LoadedDriver.h"
 #include "support/TestSupport.h"
 #include "ufr.h"
 
 namespace tessan {
 namespace {
 
-std::string DriverPath() {
-  if (const char* env = std::getenv("TESSAN_DRIVER")) return env;
-  const std::string built = TESSAN_DRIVER_PATH;
-  if (built.find('/') != std::string::npos || built.find('\\') != std::string::npos) return built;
-  return platform::ModuleDir() + "../" + built;  // the Win32 build puts it beside tests/
-}
-
-// The driver loaded once for the whole program, as a host loads it.
-struct LoadedDriver {
-  LoadedDriver() { complete = driver.Load(DriverPath(), error); }
-  const host::DriverExports& x() const { return driver.Exports(); }
-  host::Driver driver;
-  bool complete = false;
-  std::string error;
-};
-
-LoadedDriver& D() {
-  static LoadedDriver driver;
-  return driver;
+test::LoadedDriver& D() {
+  return test::TheDriver();
 }
 
 class Exports : public ::testing::Test {

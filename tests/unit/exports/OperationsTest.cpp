@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,26 +15,13 @@
 #include <thread>
 
 #include "loader/DriverLoader.h"
-#include "platform/Module.h"
 #include "support/Emulator.h"
+#include "support/LoadedDriver.h"
 #include "support/TestSupport.h"
 #include "ufr.h"
 
 namespace tessan {
 namespace {
-
-std::string DriverPath() {
-  if (const char* env = std::getenv("TESSAN_DRIVER")) return env;
-  const std::string built = TESSAN_DRIVER_PATH;
-  if (built.find('/') != std::string::npos || built.find('\\') != std::string::npos) return built;
-  return platform::ModuleDir() + "../" + built;
-}
-
-const host::DriverExports* Exports(std::string& error) {
-  static host::Driver driver;
-  static bool loaded = driver.Load(DriverPath(), error);
-  return loaded ? &driver.Exports() : nullptr;
-}
 
 // The host's dialog callback: counts dialogs, remembers the last title and
 // runs what the test wants done while the dialog is up.
@@ -70,7 +56,7 @@ class Operations : public ::testing::Test {
   }
   void SetUp() override {
     std::string error;
-    x_ = Exports(error);
+    x_ = test::LoadedExports(error);
     ASSERT_NE(x_, nullptr) << error;
     ASSERT_NE(emulator_, nullptr);
     emulator_->Reset();

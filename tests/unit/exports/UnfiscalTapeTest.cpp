@@ -8,15 +8,14 @@
 // channel only.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "loader/DriverLoader.h"
-#include "platform/Module.h"
 #include "support/Emulator.h"
+#include "support/LoadedDriver.h"
 #include "support/TestSupport.h"
 #include "ufr.h"
 
@@ -26,19 +25,6 @@
 
 namespace tessan {
 namespace {
-
-std::string DriverPath() {
-  if (const char* env = std::getenv("TESSAN_DRIVER")) return env;
-  const std::string built = TESSAN_DRIVER_PATH;
-  if (built.find('/') != std::string::npos || built.find('\\') != std::string::npos) return built;
-  return platform::ModuleDir() + "../" + built;
-}
-
-const host::DriverExports* Exports(std::string& error) {
-  static host::Driver driver;
-  static bool loaded = driver.Load(DriverPath(), error);
-  return loaded ? &driver.Exports() : nullptr;
-}
 
 // The header lines the printer prints at the end of every document (52).
 const std::vector<std::string> kHeader = {
@@ -70,7 +56,7 @@ class UnfiscalTape : public ::testing::Test {
   }
   void SetUp() override {
     std::string error;
-    x_ = Exports(error);
+    x_ = test::LoadedExports(error);
     ASSERT_NE(x_, nullptr) << error;
     ASSERT_NE(emulator_, nullptr);
     emulator_->Reset();

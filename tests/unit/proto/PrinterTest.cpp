@@ -18,19 +18,10 @@ using test::FnStatusAnswer;
 using test::SentCommand;
 using test::StateAnswer;
 
-class PrinterTest : public ::testing::Test {
+class PrinterTest : public ::testing::Test, protected test::PrinterRig {
  protected:
   PrinterTest() { host_.Attach(callbacks_); }
 
-  test::VirtualClock clock_;
-  std::unique_ptr<TLog> log_ = TLog::InMemory(5, clock_);
-  TCallBacks callbacks_{*log_};
-  std::string error_;
-  TParameters params_{"<x><P></P></x>", DriverParameterTable(), error_};
-  TUFRresult own_;
-  TUFRresult result_;
-  test::FakePrinterLink link_{*log_, clock_};
-  TPrinter printer_{link_, *log_, callbacks_, clock_, params_, own_};
   test::DialogHost host_;
 };
 

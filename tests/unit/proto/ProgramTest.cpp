@@ -28,9 +28,9 @@ Bytes Name(const std::string& utf8) {
   return Bytes(cp.begin(), cp.end());
 }
 
-class ProgramTest : public ::testing::Test {
+class ProgramTest : public ::testing::Test, protected test::PrinterRig {
  protected:
-  ProgramTest() {
+  ProgramTest() : PrinterRig(46361.5 + 1.0 / 24 / 60 * 7 + 1.0 / 24 / 3600 * 9) {  // 12:07:09
     link_.Answer(cmd::k2E_GET_FIELD_STRUCT, {test::FieldStructAnswer(kNameWidth)});
     for (uint32_t code :
          {cmd::k22_SET_DATE, cmd::k23_CONFIRM_SET_DATE, cmd::k21_SET_TIME, cmd::k1E_SET_TABLE}) {
@@ -68,15 +68,6 @@ class ProgramTest : public ::testing::Test {
     return out;
   }
 
-  test::VirtualClock clock_{46361.5 + 1.0 / 24 / 60 * 7 + 1.0 / 24 / 3600 * 9};  // 12:07:09
-  std::unique_ptr<TLog> log_ = TLog::InMemory(5, clock_);
-  TCallBacks callbacks_{*log_};
-  std::string error_;
-  TParameters params_{"<x><P></P></x>", DriverParameterTable(), error_};
-  TUFRresult own_;
-  TUFRresult result_;
-  test::FakePrinterLink link_{*log_, clock_};
-  TPrinter printer_{link_, *log_, callbacks_, clock_, params_, own_};
   std::map<uint16_t, Bytes> held_;
 };
 

@@ -14,8 +14,10 @@
 
 #include "Tessan.drv/command/CommandTable.h"
 #include "Tessan.drv/link/LowLvl.h"
+#include "Tessan.drv/proto/Printer.h"
 #include "fpCommon/base/Encoding.h"
 #include "fpCommon/host/CallBacks.h"
+#include "fpCommon/host/Parameters.h"
 #include "fpCommon/log/Log.h"
 #include "fpCommon/result/UFRresult.h"
 #include "support/TestSupport.h"
@@ -133,6 +135,24 @@ class DialogHost {
     dialog->Result = answer;
   }
   static inline DialogHost* current_ = nullptr;
+};
+
+// The world of the printer procedures: a virtual clock, a log in memory, the
+// host's callbacks, the default parameters, a scripted link and the printer
+// over them. Fixtures derive from it beside ::testing::Test.
+class PrinterRig {
+ protected:
+  explicit PrinterRig(TDateTime start = 46361.5 /* 2026-12-05 12:00 */) : clock_(start) {}
+
+  VirtualClock clock_;
+  std::unique_ptr<TLog> log_ = TLog::InMemory(5, clock_);
+  TCallBacks callbacks_{*log_};
+  std::string error_;
+  TParameters params_{"<x><P></P></x>", DriverParameterTable(), error_};
+  TUFRresult own_;
+  TUFRresult result_;
+  FakePrinterLink link_{*log_, clock_};
+  TPrinter printer_{link_, *log_, callbacks_, clock_, params_, own_};
 };
 
 // A state answer (11) with the given mode byte, submode and flags; the rest

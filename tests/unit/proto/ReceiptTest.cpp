@@ -61,7 +61,7 @@ std::string Cash(int64_t value) {
   return R"(<Payment Name="Наличные" TypeIndex="1" Value=")" + std::to_string(value) + R"("/>)";
 }
 
-class ReceiptTest : public ::testing::Test {
+class ReceiptTest : public ::testing::Test, protected test::PrinterRig {
  protected:
   ReceiptTest() {
     host_.Attach(callbacks_);
@@ -118,15 +118,6 @@ class ReceiptTest : public ::testing::Test {
     return out;
   }
 
-  test::VirtualClock clock_;
-  std::unique_ptr<TLog> log_ = TLog::InMemory(5, clock_);
-  TCallBacks callbacks_{*log_};
-  std::string error_;
-  TParameters params_{"<x><P></P></x>", DriverParameterTable(), error_};
-  TUFRresult own_;
-  TUFRresult result_;
-  test::FakePrinterLink link_{*log_, clock_};
-  TPrinter printer_{link_, *log_, callbacks_, clock_, params_, own_};
   TUnfiscalPrinter blocks_{printer_};
   TfpStatus status_{*log_, clock_};
   test::DialogHost host_;
