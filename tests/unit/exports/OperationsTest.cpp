@@ -16,9 +16,9 @@
 
 #include "loader/DriverLoader.h"
 #include "support/Emulator.h"
-#include "support/LoadedDriver.h"
 #include "support/TestSupport.h"
 #include "ufr.h"
+#include "unit/exports/SharedPrinterTest.h"
 
 namespace tessan {
 namespace {
@@ -41,29 +41,20 @@ void UFR_STDCALL OnDialog(void*, int32_t, int32_t, int32_t, UFRDialogInfo* dialo
   dialog->Result = g_dialogs->answer;
 }
 
-class Operations : public ::testing::Test {
+class Operations : public test::SharedPrinterTest {
  protected:
+  Operations() : SharedPrinterTest(kDevice) {}
   static void SetUpTestSuite() {
-    std::string error;
     test::Emulator::Options options;
     options.pty = true;
-    emulator_ = test::Emulator::Start(options, error).release();
-    if (emulator_ == nullptr) std::fprintf(stderr, "no virtual printer: %s\n", error.c_str());
-  }
-  static void TearDownTestSuite() {
-    delete emulator_;
-    emulator_ = nullptr;
+    StartPrinter(options);
   }
   void SetUp() override {
-    std::string error;
-    x_ = test::LoadedExports(error);
-    ASSERT_NE(x_, nullptr) << error;
-    ASSERT_NE(emulator_, nullptr);
-    emulator_->Reset();
+    SharedPrinterTest::SetUp();
     g_dialogs = &dialogs_;
   }
   void TearDown() override {
-    if (opened_) x_->Done(kDevice);
+    SharedPrinterTest::TearDown();
     g_dialogs = nullptr;
   }
 
@@ -111,34 +102,15 @@ class Operations : public ::testing::Test {
     if (reply != nullptr) *reply = buffer.c_str();
     return code;
   }
-  std::string LastError() {
-    UFRLastLogicError e;
-    std::memset(&e, 0, sizeof e);
-    e.Size = sizeof e;
-    x_->GetLastLogicError(kDevice, &e);
-    return std::string(reinterpret_cast<const char*>(e.MessageUtf8) + 1, e.MessageUtf8[0]);
-  }
-  int32_t LastCode() {
-    UFRLastLogicError e;
-    std::memset(&e, 0, sizeof e);
-    e.Size = sizeof e;
-    x_->GetLastLogicError(kDevice, &e);
-    return e.ResultCode;
-  }
   void Set(const std::string& key, const std::string& value) {
     emulator_->Control("set " + key + " " + value);
   }
   int64_t Count(const std::string& command) { return emulator_->Counters()["cmd-" + command]; }
 
   static constexpr int32_t kDevice = 41;
-  const host::DriverExports* x_ = nullptr;
   test::TempDir dir_;
   Dialogs dialogs_;
-  bool opened_ = false;
-  static test::Emulator* emulator_;
 };
-
-test::Emulator* Operations::emulator_ = nullptr;
 
 TEST_F(Operations, StartUpReadsWhatThePrinterTells) {
   Set("cashier-with-admin-password", "3");

@@ -15,9 +15,9 @@
 
 #include "loader/DriverLoader.h"
 #include "support/Emulator.h"
-#include "support/LoadedDriver.h"
 #include "support/TestSupport.h"
 #include "ufr.h"
+#include "unit/exports/SharedPrinterTest.h"
 
 #if !defined(_WIN32)
 #include <png.h>
@@ -38,32 +38,19 @@ std::vector<std::string> Then(std::vector<std::string> lines,
   return lines;
 }
 
-class UnfiscalTape : public ::testing::Test {
+class UnfiscalTape : public test::SharedPrinterTest {
  protected:
+  UnfiscalTape() : SharedPrinterTest(kDevice) {}
   static void SetUpTestSuite() {
-    std::string error;
     tapeDir_ = new test::TempDir();
     test::Emulator::Options options;
     options.extra = {"--tape", tapeDir_->Path()};
-    emulator_ = test::Emulator::Start(options, error).release();
-    if (emulator_ == nullptr) std::fprintf(stderr, "no virtual printer: %s\n", error.c_str());
+    StartPrinter(options);
   }
   static void TearDownTestSuite() {
-    delete emulator_;
-    emulator_ = nullptr;
+    SharedPrinterTest::TearDownTestSuite();
     delete tapeDir_;
     tapeDir_ = nullptr;
-  }
-  void SetUp() override {
-    std::string error;
-    x_ = test::LoadedExports(error);
-    ASSERT_NE(x_, nullptr) << error;
-    ASSERT_NE(emulator_, nullptr);
-    emulator_->Reset();
-  }
-  void TearDown() override {
-    if (opened_) x_->Done(kDevice);
-    opened_ = false;
   }
 
   int32_t Open(const std::string& extra = "") {
@@ -74,13 +61,6 @@ class UnfiscalTape : public ::testing::Test {
     opened_ = true;
     return x_->InitXML(kDevice, config.c_str(), nullptr, nullptr, nullptr);
   }
-  std::string LastError() {
-    UFRLastLogicError e;
-    std::memset(&e, 0, sizeof e);
-    e.Size = sizeof e;
-    x_->GetLastLogicError(kDevice, &e);
-    return std::string(reinterpret_cast<const char*>(e.MessageUtf8) + 1, e.MessageUtf8[0]);
-  }
   // Items of the tape since the document began (the tape is cleared first).
   std::vector<std::string> Print(const std::string& doc, int32_t& code) {
     emulator_->Control("tape clear");
@@ -89,14 +69,10 @@ class UnfiscalTape : public ::testing::Test {
   }
 
   static constexpr int32_t kDevice = 43;
-  const host::DriverExports* x_ = nullptr;
   test::TempDir logs_;
-  bool opened_ = false;
-  static test::Emulator* emulator_;
   static test::TempDir* tapeDir_;
 };
 
-test::Emulator* UnfiscalTape::emulator_ = nullptr;
 test::TempDir* UnfiscalTape::tapeDir_ = nullptr;
 
 TEST_F(UnfiscalTape, DocumentsAsTheyComeOutOnPaper) {

@@ -16,20 +16,6 @@ size_t Length(std::string_view utf8) {
 
 }  // namespace
 
-std::string MoneyText(uint64_t kopecks) {
-  return Format("%llu.%02llu", static_cast<unsigned long long>(kopecks / 100),
-                static_cast<unsigned long long>(kopecks % 100));
-}
-
-std::string QuantityText(uint64_t millionths) {
-  if (millionths % 1000 == 0) {
-    return Format("%llu.%03llu", static_cast<unsigned long long>(millionths / 1000000),
-                  static_cast<unsigned long long>(millionths / 1000 % 1000));
-  }
-  return Format("%llu.%06llu", static_cast<unsigned long long>(millionths / 1000000),
-                static_cast<unsigned long long>(millionths % 1000000));
-}
-
 Printout::Printout(PrinterState& state) : state_(state), onPaper_(state.PrintsOnPaper()) {
   const FontMetrics& font = state.mechanism.fonts[0];
   width_ = font.charWidthDots > 0 ? font.paperWidthDots / font.charWidthDots : 48;

@@ -30,9 +30,4 @@ class Printout {
   size_t width_;
 };
 
-// Kopecks with two decimals and a point: "150.00".
-std::string MoneyText(uint64_t kopecks);
-// Millionths of a unit with three decimals, or six when finer: "2.000".
-std::string QuantityText(uint64_t millionths);
-
 }  // namespace tessan::emu

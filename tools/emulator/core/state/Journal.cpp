@@ -6,21 +6,6 @@
 namespace tessan::emu {
 namespace {
 
-std::string Money(uint64_t kopecks) {
-  return Format("%llu.%02llu", static_cast<unsigned long long>(kopecks / 100),
-                static_cast<unsigned long long>(kopecks % 100));
-}
-
-// Millionths of a unit with three decimals, or six when finer.
-std::string Quantity(uint64_t millionths) {
-  if (millionths % 1000 == 0) {
-    return Format("%llu.%03llu", static_cast<unsigned long long>(millionths / 1000000),
-                  static_cast<unsigned long long>(millionths / 1000 % 1000));
-  }
-  return Format("%llu.%06llu", static_cast<unsigned long long>(millionths / 1000000),
-                static_cast<unsigned long long>(millionths % 1000000));
-}
-
 // A text in double quotes; quotes and backslashes escaped, control
 // characters left out, so that a line stays one line.
 std::string Quoted(const std::string& text) {
@@ -48,7 +33,7 @@ std::string Payments(const PaymentSums& payments) {
   std::string out;
   for (size_t i = 0; i < payments.size(); ++i) {
     if (payments[i] == 0) continue;
-    out += (out.empty() ? "" : ",") + Format("%zu:", i + 1) + Money(payments[i]);
+    out += (out.empty() ? "" : ",") + Format("%zu:", i + 1) + MoneyText(payments[i]);
   }
   return out.empty() ? "-" : out;
 }
@@ -56,13 +41,13 @@ std::string Payments(const PaymentSums& payments) {
 std::string Vat(const std::map<uint8_t, uint64_t>& vat) {
   std::string out;
   for (const auto& [taxByte, amount] : vat)
-    out += (out.empty() ? "" : ",") + HexU(taxByte, 2) + ":" + Money(amount);
+    out += (out.empty() ? "" : ",") + HexU(taxByte, 2) + ":" + MoneyText(amount);
   return out.empty() ? "-" : out;
 }
 
 std::string PositionText(const Position& p) {
-  std::string s = Format("[%u ", p.operation) + Quantity(p.quantity) + " x " + Money(p.price) +
-                  " = " + Money(p.sum) + " tax=" + HexU(p.taxByte, 2) +
+  std::string s = Format("[%u ", p.operation) + QuantityText(p.quantity) + " x " +
+                  MoneyText(p.price) + " = " + MoneyText(p.sum) + " tax=" + HexU(p.taxByte, 2) +
                   Format(" dept=%u method=%u kind=%u ", p.department, p.method, p.kind) +
                   Quoted(p.name);
   if (!p.markingCode.empty()) s += " km=" + Quoted(p.markingCode);
@@ -71,6 +56,20 @@ std::string PositionText(const Position& p) {
 }
 
 }  // namespace
+
+std::string MoneyText(uint64_t kopecks) {
+  return Format("%llu.%02llu", static_cast<unsigned long long>(kopecks / 100),
+                static_cast<unsigned long long>(kopecks % 100));
+}
+
+std::string QuantityText(uint64_t millionths) {
+  if (millionths % 1000 == 0) {
+    return Format("%llu.%03llu", static_cast<unsigned long long>(millionths / 1000000),
+                  static_cast<unsigned long long>(millionths / 1000 % 1000));
+  }
+  return Format("%llu.%06llu", static_cast<unsigned long long>(millionths / 1000000),
+                static_cast<unsigned long long>(millionths % 1000000));
+}
 
 const char* JournalKind(uint16_t type) {
   switch (type) {
@@ -104,8 +103,8 @@ std::string JournalLine(const JournalEntry& e) {
       const ClosedFigures& f = e.figures;
       line += Format(" n=%u op=%u", e.receiptNumber, e.operation);
       if (e.correctionType) line += Format(" type=%u", *e.correctionType);
-      line += " total=" + Money(f.total) + " rounding=" + Money(f.rounding) +
-              " change=" + Money(f.change) + Format(" taxation=%u", f.taxation) +
+      line += " total=" + MoneyText(f.total) + " rounding=" + MoneyText(f.rounding) +
+              " change=" + MoneyText(f.change) + Format(" taxation=%u", f.taxation) +
               " pay=" + Payments(f.payments) + " vat=" + Vat(f.vatByTaxByte) +
               Format(" positions=%zu", e.positions.size()) + " tags=" + Tags(e.tags);
       for (const Position& p : e.positions)

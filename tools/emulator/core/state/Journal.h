@@ -36,6 +36,11 @@ struct JournalEntry {
 
 // "102 receipt 2026-12-05T12:00 fp=... shift=6 n=1 op=1 ..." (docs/emulator.md).
 std::string JournalLine(const JournalEntry& entry);
+
+// Kopecks with two decimals and a point: "150.00".
+std::string MoneyText(uint64_t kopecks);
+// Millionths of a unit with three decimals, or six when finer: "2.000".
+std::string QuantityText(uint64_t millionths);
 // The journal's name of a document type: registration, shift-open, receipt,
 // correction, shift-close; "type-N" for others.
 const char* JournalKind(uint16_t type);
