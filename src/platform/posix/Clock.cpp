@@ -6,6 +6,8 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/posix/LocalTime.h"
+
 namespace tessan::platform {
 namespace {
 
@@ -17,15 +19,7 @@ class PosixClock final : public Clock {
     tm local{};
     const time_t seconds = tv.tv_sec;
     localtime_r(&seconds, &local);
-    DateTimeParts p;
-    p.year = local.tm_year + 1900;
-    p.month = local.tm_mon + 1;
-    p.day = local.tm_mday;
-    p.hour = local.tm_hour;
-    p.minute = local.tm_min;
-    p.second = local.tm_sec > 59 ? 59 : local.tm_sec;
-    p.millisecond = static_cast<int>(tv.tv_usec / 1000);
-    return TryEncodeDateTime(p).value_or(0.0);
+    return TryEncodeDateTime(PartsOf(local, static_cast<int>(tv.tv_usec / 1000))).value_or(0.0);
   }
 
   int64_t MonotonicMs() override {

@@ -1,5 +1,6 @@
 #include "platform/Clock.h"
 
+#include "platform/win32/LocalTime.h"
 #include "platform/win32/windows_include.h"
 
 namespace tessan::platform {
@@ -10,15 +11,7 @@ class WinClock final : public Clock {
   TDateTime Now() override {
     SYSTEMTIME st{};
     GetLocalTime(&st);
-    DateTimeParts p;
-    p.year = st.wYear;
-    p.month = st.wMonth;
-    p.day = st.wDay;
-    p.hour = st.wHour;
-    p.minute = st.wMinute;
-    p.second = st.wSecond;
-    p.millisecond = st.wMilliseconds;
-    return TryEncodeDateTime(p).value_or(0.0);
+    return TryEncodeDateTime(PartsOf(st)).value_or(0.0);
   }
 
   int64_t MonotonicMs() override { return static_cast<int64_t>(GetTickCount64()); }

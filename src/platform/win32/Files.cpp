@@ -3,6 +3,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "platform/win32/LocalTime.h"
 #include "platform/win32/windows_include.h"
 
 namespace tessan::platform {
@@ -23,14 +24,8 @@ std::optional<TDateTime> FileModifiedTime(const std::string& utf8) {
       !FileTimeToSystemTime(&local, &st)) {
     return std::nullopt;
   }
-  DateTimeParts p;
-  p.year = st.wYear;
-  p.month = st.wMonth;
-  p.day = st.wDay;
-  p.hour = st.wHour;
-  p.minute = st.wMinute;
-  p.second = st.wSecond;
-  return TryEncodeDateTime(p);
+  st.wMilliseconds = 0;  // whole seconds, as the POSIX build reads them
+  return TryEncodeDateTime(PartsOf(st));
 }
 
 }  // namespace tessan::platform

@@ -15,7 +15,7 @@
 #include "platform/Module.h"
 
 #ifndef _WIN32
-#include <zbar.h>
+#include "support/ZbarRead.h"
 #endif
 
 namespace tessan {
@@ -193,26 +193,7 @@ TEST_F(BarCodeGen, QrIsSquareWithinTheRequestedSizeAndGrowsWithCorrection) {
 #ifndef _WIN32
 // What zbar reads in the picture, framed by a quiet zone.
 std::string Decode(const Picture& p, int quiet) {
-  using namespace zbar;  // NOLINT(google-build-using-namespace): its C API lives there in C++
-  const int w = p.width + 2 * quiet;
-  const int h = p.height + 2 * quiet;
-  std::vector<uint8_t> grey(static_cast<size_t>(w) * h, 255);
-  for (int y = 0; y < p.height; ++y)
-    for (int x = 0; x < p.width; ++x)
-      if (p.Dot(x, y)) grey[static_cast<size_t>(y + quiet) * w + x + quiet] = 0;
-  zbar_image_scanner_t* scanner = zbar_image_scanner_create();
-  zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 1);
-  zbar_image_t* image = zbar_image_create();
-  zbar_image_set_format(image, zbar_fourcc('Y', '8', '0', '0'));
-  zbar_image_set_size(image, static_cast<unsigned>(w), static_cast<unsigned>(h));
-  zbar_image_set_data(image, grey.data(), grey.size(), nullptr);
-  std::string text;
-  if (zbar_scan_image(scanner, image) > 0) {
-    text = zbar_symbol_get_data(zbar_image_first_symbol(image));
-  }
-  zbar_image_destroy(image);
-  zbar_image_scanner_destroy(scanner);
-  return text;
+  return test::ZbarRead(p.width, p.height, quiet, [&](int x, int y) { return p.Dot(x, y); });
 }
 
 TEST_F(BarCodeGen, EverySymbologyReadsBack) {

@@ -3,7 +3,6 @@
 // PNG with libpng, and tessan-emu --tape's files with their numbering.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <zbar.h>
 
 #include <filesystem>
 #include <string>
@@ -14,6 +13,7 @@
 #include "core/tape/TapeText.h"
 #include "fpCommon/base/Encoding.h"
 #include "posix/TapeFiles.h"
+#include "support/ZbarRead.h"
 
 namespace tessan::emu::test {
 namespace {
@@ -31,28 +31,8 @@ void Print(Rig& rig, const Bytes& request) {
 
 // What zbar reads in a picture, with a quiet zone around it.
 std::string Decode(const Bitmap& picture) {
-  using namespace zbar;  // NOLINT(google-build-using-namespace): the C API lives there in C++
-  constexpr int kQuiet = 20;
-  const int w = picture.Width() + 2 * kQuiet;
-  const int h = picture.Height() + 2 * kQuiet;
-  std::vector<uint8_t> grey(static_cast<size_t>(w) * h, 255);
-  for (int y = 0; y < picture.Height(); ++y) {
-    for (int x = 0; x < picture.Width(); ++x) {
-      if (picture.At(x, y)) grey[static_cast<size_t>(y + kQuiet) * w + x + kQuiet] = 0;
-    }
-  }
-  zbar_image_scanner_t* scanner = zbar_image_scanner_create();
-  zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 1);
-  zbar_image_t* image = zbar_image_create();
-  zbar_image_set_format(image, zbar_fourcc('Y', '8', '0', '0'));
-  zbar_image_set_size(image, static_cast<unsigned>(w), static_cast<unsigned>(h));
-  zbar_image_set_data(image, grey.data(), grey.size(), nullptr);
-  std::string text;
-  if (zbar_scan_image(scanner, image) > 0)
-    text = zbar_symbol_get_data(zbar_image_first_symbol(image));
-  zbar_image_destroy(image);
-  zbar_image_scanner_destroy(scanner);
-  return text;
+  return tessan::test::ZbarRead(picture.Width(), picture.Height(), 20,
+                                [&](int x, int y) { return picture.At(x, y); });
 }
 
 struct Decoded {
