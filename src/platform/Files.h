@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "fpCommon/base/DateTime.h"
 
@@ -22,5 +23,14 @@ std::FILE* OpenFile(const std::string& utf8, const char* mode);
 
 // The local date and time the file was last written, when it can be read.
 std::optional<TDateTime> FileModifiedTime(const std::string& utf8);
+
+// The whole file; false when it cannot be read (a missing file included).
+bool ReadWholeFile(const std::string& utf8, std::string& content);
+// Replaces the file's content so that a crash leaves either the old or the
+// new content, never a mix, and the new content is on the disk when this
+// returns true.
+bool ReplaceFileDurably(const std::string& utf8, std::string_view content);
+// Removes the file; a missing file is not an error.
+void RemoveFile(const std::string& utf8);
 
 }  // namespace tessan::platform

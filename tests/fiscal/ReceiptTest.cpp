@@ -177,7 +177,7 @@ TEST_F(Receipts, CorrectionReceiptsOfBothForms) {
 }
 
 // Refusals before the close: the host hears the first error, the printer
-// voids the receipt, and nothing of it is fiscalised.
+// voids what it opened, and nothing of it is fiscalised.
 TEST_F(Receipts, FailuresLeaveNothingFiscalised) {
   const struct {
     const char* name;
@@ -212,7 +212,9 @@ TEST_F(Receipts, FailuresLeaveNothingFiscalised) {
     EXPECT_EQ(emu_->Control("get mode")[0], "2") << "the receipt was voided";
     emu_->Control("fault clear all");
   }
-  EXPECT_EQ(emu_->Control("get oper-register")[0], "179=4") << "four receipts voided";
+  // The document's own faults are refused before a receipt is opened: only
+  // the two the printer refused were opened and voided.
+  EXPECT_EQ(emu_->Control("get oper-register")[0], "179=2") << "two receipts voided";
   const Reply good = device->Fiscal(Receipt(Item("Обед", 1000, 10000, 10000), Payment(1, 10000)));
   EXPECT_EQ(good.code, 0) << good.message;
 }

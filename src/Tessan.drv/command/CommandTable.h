@@ -26,10 +26,9 @@ struct CommandInfo {
   // Descriptive name for the log, "long" or "long|short"; nullptr for a code
   // the decoder does not describe (its frames render as unknown).
   const char* name;
+  // What the link puts in front of the parameters; the decoder reads a
+  // request by it too, so that the log shows what was sent.
   LinkPassword linkPassword;
-  // How the decoder reads a request: 0 no password, 1 or 2 a 4-byte password
-  // in front of the fields (two kinds of the printer's; only non-zero matters).
-  uint8_t logPasswordKind;
   // Field layouts in the decoder's format language (see decoder/FieldFormat.h);
   // empty for none.
   const char* request;

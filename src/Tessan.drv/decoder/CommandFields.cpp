@@ -2,10 +2,14 @@
 
 #include "Tessan.drv/command/CommandCodes.h"
 #include "Tessan.drv/decoder/NameTables.h"
+#include "fpCommon/base/Encoding.h"
 #include "fpCommon/base/Text.h"
 
 namespace tessan {
 namespace {
+
+// FF67: the byte after a marking code that was not checked online.
+constexpr uint8_t kOfflineMarkingByte = 0xFF;
 
 // Positions of the command-specific fields in the layouts of the command
 // table; HasCommandRendering lets a test hold the two together.
@@ -22,6 +26,7 @@ enum class Rendering {
   kReregistrationReasons,
   kOperationType,
   kTaxRate,
+  kMarkingCode,
 };
 
 struct PlaceRendering {
@@ -42,6 +47,7 @@ constexpr PlaceRendering kRenderings[] = {
     {cmd::kFF09_GET_REGISTRATION_INFO, 5, Rendering::kReregistrationReasons},
     {cmd::kFF46_OPERATION_V2, 0, Rendering::kOperationType},
     {cmd::kFF46_OPERATION_V2, 5, Rendering::kTaxRate},
+    {cmd::kFF67_ASSIGN_MARKING_TO_ITEM, 1, Rendering::kMarkingCode},
 };
 
 Rendering Find(const FieldPlace& place) {
@@ -82,6 +88,16 @@ std::string TaxRate(uint64_t value) {
   return Hexed(value & 0xFF, 2, names, "(", ")");
 }
 
+// The marking code as text; a code that was not checked online is followed
+// by the byte FF, which no marking code holds.
+std::string MarkingCode(ByteSpan bytes) {
+  const bool offline = !bytes.empty() && bytes.back() == kOfflineMarkingByte;
+  if (offline) bytes = bytes.first(bytes.size() - 1);
+  std::string text = Cp1251ToUtf8(std::string(reinterpret_cast<const char*>(bytes.data()),
+                                              bytes.size()));
+  return offline ? text + " (FFh: не проверен онлайн)" : text;
+}
+
 }  // namespace
 
 bool HasCommandRendering(const FieldPlace& place) {
@@ -114,6 +130,8 @@ std::string RenderCommandField(const FieldPlace& place, ByteSpan bytes, bool /*v
       return Numbered(value, OperationTypeName(value));
     case Rendering::kTaxRate:
       return TaxRate(value);
+    case Rendering::kMarkingCode:
+      return MarkingCode(bytes);
     case Rendering::kNone:
       break;
   }

@@ -57,7 +57,7 @@ std::string DecodeRequest(ByteSpan body, bool verbose) {
   std::string text;
   const CommandInfo* row = CommandPart(body, verbose, text);
   if (row == nullptr) return text + " ? unknown CMD ?";
-  if (row->logPasswordKind != 0) {
+  if (row->linkPassword != LinkPassword::kNone) {
     const ByteSpan password = body.first(std::min(kPasswordSize, body.size()));
     text += " Пароль[" + std::to_string(LittleEndian(password)) + "]";
     body = body.subspan(password.size());

@@ -1,9 +1,12 @@
 #include "Tessan.drv/command/CommandCodes.h"
 #include "Tessan.drv/proto/Printer.h"
 #include "Tessan.drv/proto/Receipt.h"
+#include "Tessan.drv/proto/Settlement.h"
 #include "Tessan.drv/proto/Shift.h"
+#include "fpCommon/base/Errors.h"
 #include "fpCommon/base/Text.h"
 #include "fpCommon/document/FiscalDocumentTags.h"
+#include "fpCommon/log/Log.h"
 #include "fpCommon/result/UFRresult.h"
 
 // The older correction receipt: its figures travel in one command, its
@@ -43,6 +46,28 @@ bool SendText(TPrinter& printer, const TFFD_Tag& ffd, uint16_t tag, size_t maxLe
   return attr.IsDefault() || printer.SendTextAttribute(tag, maxLength, attr.AsUTF8(), pad, result);
 }
 
+// FF35, the texts, then FF4A, which makes the document. `sent` tells
+// whether FF4A went out.
+bool BeginAndSend(TPrinter& printer, const TFFD_Tag& ffd, const CommandParams& params,
+                  uint8_t sign, int64_t total, TSettlement& settlement, bool& sent,
+                  TUFRresult& result) {
+  if (!printer.Execute(cmd::kFF35_BEGIN_RECEIPTCORRECTION, {}, result)) return false;
+  if (!SendText(printer, ffd, kCashierTag, 64, false, result) ||
+      !SendText(printer, ffd, kCashierInnTag, 12, true, result) ||
+      !SendText(printer, ffd, kReasonTag, 256, false, result)) {
+    return false;
+  }
+  const T_Attr& date = ffd.FindTag(kCorrectedDateTag, true);
+  if (!date.IsDefault() &&
+      !printer.SendTimeAttribute(kCorrectedDateTag, date.AsDateTime(), result)) {
+    return false;
+  }
+  if (!SendText(printer, ffd, kOrderNumberTag, 32, false, result)) return false;
+  if (!settlement.Arm(total, sign, result)) return false;
+  sent = true;
+  return printer.Execute(cmd::kFF4A_RECEIPTCORRECTION2, params, result);
+}
+
 }  // namespace
 
 bool PrintCorrectionReceipt(TPrinter& printer, const TFiscalDocument_Tag& doc, TfpStatus& /*reply*/,
@@ -64,23 +89,52 @@ bool PrintCorrectionReceipt(TPrinter& printer, const TFiscalDocument_Tag& doc, T
     params.Money(ffd.FindTag(tag, true, "0").AsInteger());
   params.Byte(static_cast<uint8_t>(taxation));
 
+  TSettlement settlement(printer, DocumentFingerprint(doc), DocumentKind::kCorrection);
+  switch (settlement.CheckRepeat(result)) {
+    case TSettlement::Outcome::kMade:
+      result.Clear();
+      return true;
+    case TSettlement::Outcome::kUnknown:
+      return false;
+    case TSettlement::Outcome::kNotMade:
+      break;
+  }
   if (!printer.CleanUp(false, result)) return false;
   if (!OpenShiftIfClosed(printer, doc.Header(true).Operator(true), true, result)) return false;
-  if (!printer.Execute(cmd::kFF35_BEGIN_RECEIPTCORRECTION, {}, result)) return false;
-  if (!SendText(printer, ffd, kCashierTag, 64, false, result) ||
-      !SendText(printer, ffd, kCashierInnTag, 12, true, result) ||
-      !SendText(printer, ffd, kReasonTag, 256, false, result)) {
-    return false;
+  bool ok = false;
+  bool sent = false;
+  try {
+    ok = BeginAndSend(printer, ffd, params, static_cast<uint8_t>(sign), total, settlement, sent,
+                      result);
+  } catch (...) {
+    if (!sent) {
+      printer.CleanUpAfterFailure();
+      throw;
+    }
+    result.Set(kInternalException, CurrentExceptionText());
   }
-  const T_Attr& date = ffd.FindTag(kCorrectedDateTag, true);
-  if (!date.IsDefault() &&
-      !printer.SendTimeAttribute(kCorrectedDateTag, date.AsDateTime(), result)) {
-    return false;
+  if (ok) {
+    settlement.Made();
+    result.Clear();
+    return true;
   }
-  if (!SendText(printer, ffd, kOrderNumberTag, 32, false, result)) return false;
-  if (!printer.Execute(cmd::kFF4A_RECEIPTCORRECTION2, params, result)) return false;
-  result.Clear();
-  return true;
+  if (sent) {
+    switch (settlement.AfterFailure(result)) {
+      case TSettlement::Outcome::kMade:
+        printer.Log().Writef(kLogWarning, "The correction receipt was made as document %u: %s",
+                             settlement.Document(), result.FullText().c_str());
+        result.Clear();
+        return true;
+      case TSettlement::Outcome::kUnknown:
+        if (IsLinkFailure(result.Code())) return false;
+        break;
+      case TSettlement::Outcome::kNotMade:
+        break;
+    }
+  }
+  // The storage's correction document begun by FF35 must not stay open.
+  printer.CleanUpAfterFailure();
+  return false;
 }
 
 }  // namespace tessan

@@ -1,13 +1,13 @@
 #include "Tessan.drv/proto/Printer.h"
 
 #include <array>
-#include <sstream>
 
 #include "Tessan.drv/command/CommandCodes.h"
 #include "Tessan.drv/link/LowLvl.h"
+#include "Tessan.drv/proto/Settlement.h"
 #include "fpCommon/base/Encoding.h"
+#include "fpCommon/base/Errors.h"
 #include "fpCommon/base/Text.h"
-#include "fpCommon/document/Tag.h"
 #include "fpCommon/fiscal/TlvPack.h"
 #include "fpCommon/host/CallBacks.h"
 #include "fpCommon/log/Log.h"
@@ -35,6 +35,15 @@ constexpr size_t kFnNumberByte = 11;
 constexpr size_t kFnNumberWidth = 16;
 constexpr size_t kLastFnDocumentByte = 27;
 
+// The FF0A answer: type, date-time, number, fiscal sign, then for receipts
+// the calculation sign and the total.
+constexpr size_t kFoundTypeByte = 1;
+constexpr size_t kFoundDateByte = 3;
+constexpr size_t kFoundNumberByte = 8;
+constexpr size_t kFoundSignByte = 12;
+constexpr size_t kFoundOperationByte = 16;
+constexpr size_t kFoundTotalByte = 17;
+
 // The answer position of the field size in a field structure.
 constexpr size_t kFieldStructSizeByte = 42;
 
@@ -42,12 +51,6 @@ constexpr size_t kFieldStructSizeByte = 42;
 
 const char* FfdVersionName(uint8_t index) {
   return index < kFfdNames.size() ? kFfdNames[index] : "?";
-}
-
-std::string Fingerprint(const T_Tag& doc) {
-  std::ostringstream text;
-  doc.Node().print(text, "", pugi::format_raw);
-  return text.str();
 }
 
 bool IsLinkFailure(int32_t code) {
@@ -89,7 +92,14 @@ TPrinter::TPrinter(TLowLvl& link, TLog& log, TCallBacks& callbacks, platform::Cl
       callbacks_(callbacks),
       clock_(clock),
       parameters_(parameters),
-      ownResult_(ownResult) {}
+      ownResult_(ownResult),
+      pending_(std::make_unique<TPendingDocuments>(log)) {}
+
+TPrinter::~TPrinter() = default;
+
+void TPrinter::KeepPendingIn(std::string path) {
+  pending_ = std::make_unique<TPendingDocuments>(log_, std::move(path));
+}
 
 bool TPrinter::Execute(uint16_t code, const Bytes& parameters, TUFRresult& result) {
   return link_.SendCommand(code, parameters, result);
@@ -149,37 +159,45 @@ bool TPrinter::AskForPaper(bool offerCancel) {
 bool TPrinter::WaitPrinting(bool askOperator, TUFRresult& result) {
   if (!QueryState(result)) return false;
   bool waited = false;
+  // Time spent busy; the time an operator needs to load paper is not counted.
   int64_t busySince = clock_.MonotonicMs();
   while (state_.submode != kSubmodeIdle) {
     waited = true;
     log_.Writef(kLogDevice, "Submode= %d. Wait to end printing", state_.submode);
+    int64_t pauseMs = kPrintingPollMs;
     switch (state_.submode) {
       case kSubmodePassivePaperOut:
-      case kSubmodeActivePaperOut:
+      case kSubmodeActivePaperOut: {
         // Without an operator to load paper (no dialog, or the dialog was
         // cancelled) the wait would ask the printer for ever: it ends here.
+        const int64_t askedAt = clock_.MonotonicMs();
         if (!AskForPaper(askOperator)) {
           result.Set(kLogicPaperOut, kPaperOutCaption, "TProto.WaitPrinting");
           log_.Write(kLogWarning, result.FullText());
           return false;
         }
-        busySince = clock_.MonotonicMs();
+        busySince += clock_.MonotonicMs() - askedAt;
         break;
+      }
       case kSubmodeAfterPaperOut:
+        // The printer goes on from where the paper ran out. It needs a moment
+        // before its state shows it, and a printer that stays here although
+        // it accepts B0 is as stuck as one that prints for ever.
         if (!link_.SendCommand(cmd::kB0_CONTINUE_PRINT, {}, result)) return false;
-        busySince = clock_.MonotonicMs();
+        break;
+      case kSubmodeLongReport:
+        pauseMs = kLongReportPollMs;
         break;
       default:
-        if (clock_.MonotonicMs() - busySince > kMaxBusyMs) {
-          result.Set(kLogicPrinterNotReady,
-                     Format("Printer stays busy in submode %d", state_.submode),
-                     "TProto.WaitPrinting");
-          log_.Write(kLogWarning, result.FullText());
-          return false;
-        }
-        clock_.SleepMs(state_.submode == kSubmodeLongReport ? kLongReportPollMs : kPrintingPollMs);
         break;
     }
+    if (clock_.MonotonicMs() - busySince > kMaxBusyMs) {
+      result.Set(kLogicPrinterNotReady, Format("Printer stays busy in submode %d", state_.submode),
+                 "TProto.WaitPrinting");
+      log_.Write(kLogWarning, result.FullText());
+      return false;
+    }
+    clock_.SleepMs(pauseMs);
     if (!QueryState(result)) return false;
   }
   if (waited) log_.Write(kLogDevice, "Wait printing done");
@@ -192,11 +210,17 @@ bool TPrinter::CleanUp(bool askOperator, TUFRresult& result) {
     if (!Execute(cmd::k88_VOID_RECEIPT, {}, result)) return false;
     if (!WaitPrinting(askOperator, result)) return false;
   }
-  if (!QueryLastFnDocument(result)) return false;
-  if (Answer().Byte(kFnOpenDocumentByte) != 0 && !Execute(cmd::kFF08_CANCELDOC, {}, result)) {
-    return false;
-  }
+  if (!QueryFnStatus(result)) return false;
+  if (state_.fnOpenDocument != 0 && !Execute(cmd::kFF08_CANCELDOC, {}, result)) return false;
   return true;
+}
+
+void TPrinter::CleanUpAfterFailure() {
+  try {
+    CleanUp(false, ownResult_);
+  } catch (...) {
+    log_.Write(kLogWarning, "Clean-up after a failure: " + CurrentExceptionText());
+  }
 }
 
 bool TPrinter::ReadField(uint8_t table, uint16_t row, uint8_t field, Bytes& value,
@@ -209,7 +233,7 @@ bool TPrinter::ReadField(uint8_t table, uint16_t row, uint8_t field, Bytes& valu
 }
 
 bool TPrinter::WriteField(uint8_t table, uint16_t row, uint8_t field, Bytes value,
-                          TUFRresult& result) {
+                          TUFRresult& result, std::optional<Bytes>* replaced) {
   if (!Execute(cmd::k2E_GET_FIELD_STRUCT, CommandParams().Byte(table).Byte(field), result)) {
     return false;
   }
@@ -219,8 +243,12 @@ bool TPrinter::WriteField(uint8_t table, uint16_t row, uint8_t field, Bytes valu
   if (!ReadField(table, row, field, current, result)) return false;
   current.resize(size, 0);
   if (current == value) return true;
-  return Execute(cmd::k1E_SET_TABLE, CommandParams().Byte(table).Word(row).Byte(field).Raw(value),
-                 result);
+  if (!Execute(cmd::k1E_SET_TABLE, CommandParams().Byte(table).Word(row).Byte(field).Raw(value),
+               result)) {
+    return false;
+  }
+  if (replaced != nullptr) *replaced = std::move(current);
+  return true;
 }
 
 bool TPrinter::SendAttribute(uint16_t tag, std::string_view value, TUFRresult& result) {
@@ -245,15 +273,31 @@ bool TPrinter::SendTimeAttribute(uint16_t tag, TDateTime value, TUFRresult& resu
   return SendAttribute(tag, PackUnixTime(value), result);
 }
 
-bool TPrinter::QueryLastFnDocument(TUFRresult& result) {
+bool TPrinter::QueryFnStatus(TUFRresult& result) {
   if (!Execute(cmd::kFF01_GET_FN_STATUS, {}, result)) return false;
-  state_.lastFnDocument = Answer().DWord(kLastFnDocumentByte);
+  const AnswerFields answer = Answer();
+  state_.fnOpenDocument = answer.Has(kFnOpenDocumentByte) ? answer.Byte(kFnOpenDocumentByte) : 0;
+  state_.lastFnDocument.reset();
+  if (answer.Has(kLastFnDocumentByte, 4)) state_.lastFnDocument = answer.DWord(kLastFnDocumentByte);
   return true;
 }
 
 bool TPrinter::FnNumber(std::string& number, TUFRresult& result) {
-  if (!QueryLastFnDocument(result)) return false;
+  if (!QueryFnStatus(result)) return false;
   number = Answer().Text(kFnNumberByte, kFnNumberWidth);
+  return true;
+}
+
+bool TPrinter::FindDocument(uint32_t number, StoredDocument& found, TUFRresult& result) {
+  if (!Execute(cmd::kFF0A_FIND_FD_BY_NUMBER, CommandParams().DWord(number), result)) return false;
+  const AnswerFields answer = Answer();
+  found = StoredDocument{};
+  found.type = answer.Byte(kFoundTypeByte);
+  found.time = answer.Has(kFoundDateByte, 5) ? answer.FnDateTime(kFoundDateByte) : std::nullopt;
+  found.number = answer.Has(kFoundNumberByte, 4) ? answer.DWord(kFoundNumberByte) : number;
+  found.sign = answer.Has(kFoundSignByte, 4) ? answer.DWord(kFoundSignByte) : 0;
+  if (answer.Has(kFoundOperationByte)) found.operation = answer.Byte(kFoundOperationByte);
+  if (answer.Has(kFoundTotalByte, kMoneyWidth)) found.total = answer.Money(kFoundTotalByte);
   return true;
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,7 +27,7 @@ class TLog;
 class TCallBacks;
 class TParameters;
 class TUFRresult;
-class T_Tag;
+class TPendingDocuments;
 
 // FFD versions by the code the printer keeps in table 17, row 1, field 17.
 inline constexpr uint8_t kFfdVersionCount = 5;
@@ -59,8 +60,11 @@ struct PrinterState {
   std::string serialNumber;  // decimal text of the 32-bit serial
   uint16_t lastClosedShift = 0;
   TDateTime deviceTime = 0;
-  uint8_t operatorNumber = 0;   // whose password the printer recognised
-  uint32_t lastFnDocument = 0;  // the storage's last fiscal document (FF01)
+  uint8_t operatorNumber = 0;  // whose password the printer recognised
+  uint8_t fnOpenDocument = 0;  // the storage's open document (FF01), 0 for none
+  // The storage's last fiscal document (FF01); unknown when its answer was
+  // too short to hold it.
+  std::optional<uint32_t> lastFnDocument;
   uint8_t fnShiftOpen = 0;
   uint16_t fnShiftNumber = 0;
   uint16_t receiptNumberInShift = 0;
@@ -69,6 +73,16 @@ struct PrinterState {
   ShiftState Shift() const;
   // The number of the last closed shift by the fiscal storage.
   uint16_t FnLastClosedShift() const;
+};
+
+// What the storage's archive keeps of a fiscal document (FF0A).
+struct StoredDocument {
+  uint8_t type = 0;  // 2 shift opening, 3 receipt, 5 shift closing, 31 correction...
+  std::optional<TDateTime> time;
+  uint32_t number = 0;
+  uint32_t sign = 0;                 // the fiscal sign
+  std::optional<uint8_t> operation;  // receipts: the calculation sign (tag 1054)
+  std::optional<int64_t> total;      // receipts: the total in kopecks
 };
 
 // What construction read once and the parameters the operations use; not
@@ -91,6 +105,7 @@ class TPrinter {
  public:
   TPrinter(TLowLvl& link, TLog& log, TCallBacks& callbacks, platform::Clock& clock,
            TParameters& parameters, TUFRresult& ownResult);
+  ~TPrinter();
   TPrinter(const TPrinter&) = delete;
   TPrinter& operator=(const TPrinter&) = delete;
 
@@ -110,17 +125,24 @@ class TPrinter {
 
   // Waits until the printer has finished printing (submode 0): asks the
   // operator for paper, continues an interrupted print and sleeps while it
-  // prints. With askOperator the dialog offers Cancel as well.
+  // prints, never asking the printer more than a few times a second. With
+  // askOperator the dialog offers Cancel as well. A printer that stays busy
+  // for longer than any report prints fails the wait with code 202.
   bool WaitPrinting(bool askOperator, TUFRresult& result);
   // Before every document and after a failed one: waits for printing, voids
   // an open receipt and cancels an open fiscal-storage document.
   bool CleanUp(bool askOperator, TUFRresult& result);
+  // The clean-up after a failed document, into the own result: whatever
+  // goes wrong in it, the failure the host is told of stays.
+  void CleanUpAfterFailure();
 
   // The value of a settings-table field (the answer from byte 1 on).
   bool ReadField(uint8_t table, uint16_t row, uint8_t field, Bytes& value, TUFRresult& result);
   // Writes a field, cut or padded with zero bytes to the field's size, unless
-  // it already holds that value.
-  bool WriteField(uint8_t table, uint16_t row, uint8_t field, Bytes value, TUFRresult& result);
+  // it already holds that value. `replaced`, when given, receives the value
+  // the write replaced (untouched when nothing was written).
+  bool WriteField(uint8_t table, uint16_t row, uint8_t field, Bytes value, TUFRresult& result,
+                  std::optional<Bytes>* replaced = nullptr);
 
   // Fiscal attributes: of the document as a whole (FF0C), of the item just
   // registered (FF4D), a text in code page 866 cut to maxLength and padded
@@ -134,11 +156,16 @@ class TPrinter {
   // The serial number the host sees, by UseFnSerial: 0 the printer's, 1 the
   // fiscal storage's, 2 both joined by "#".
   bool SerialText(std::string& text, TUFRresult& result);
-  // FF01: the fiscal storage's number (answer bytes 11-26, trimmed); the
-  // number of its last fiscal document lands in the state.
+  // FF01: the storage's open document and, when the answer holds it, its
+  // last fiscal document, into the state. Operations read only the bytes
+  // they need, so a shorter answer of another firmware fails none of them.
+  bool QueryFnStatus(TUFRresult& result);
+  // FF01: the fiscal storage's number (answer bytes 11-26, trimmed).
   bool FnNumber(std::string& number, TUFRresult& result);
-  // FF01 for the number of the storage's last fiscal document.
-  bool QueryLastFnDocument(TUFRresult& result);
+
+  // FF0A: what the storage keeps of one fiscal document; false with the
+  // failure in the result when it does not keep it or the link fails.
+  bool FindDocument(uint32_t number, StoredDocument& found, TUFRresult& result);
 
   // Empty when minimum <= value <= maximum, else the message naming it.
   static std::string LimitsMessage(std::string_view name, int64_t value, int64_t minimum,
@@ -166,17 +193,10 @@ class TPrinter {
   // When the non-fiscal print last cut the paper (0: never).
   TDateTime lastCutTime = 0;
 
-  // A document the host was told had failed although the printer may have
-  // carried it out: the link broke while its last command was under way and
-  // the printer could not be asked afterwards. The next time the host sends
-  // the same document, the printer is asked first, so that a repeat never
-  // makes a second fiscal record.
-  struct Unsettled {
-    std::string fingerprint;    // the host's document, as it was sent
-    uint32_t lastDocument = 0;  // the storage's last fiscal document before it
-    int64_t cashBefore = 0;     // cash in the drawer before it (cash operations)
-  };
-  std::optional<Unsettled> unsettled;
+  // The fiscal document whose outcome is not settled yet (see
+  // Settlement.h), and where it is kept across processes.
+  TPendingDocuments& Pending() { return *pending_; }
+  void KeepPendingIn(std::string path);
 
  private:
   TLowLvl& link_;
@@ -187,10 +207,8 @@ class TPrinter {
   TUFRresult& ownResult_;
   PrinterState state_;
   PrinterSettings settings_;
+  std::unique_ptr<TPendingDocuments> pending_;
 };
-
-// The host's document as it was sent, to recognise a repeat of it.
-std::string Fingerprint(const T_Tag& doc);
 
 // Result codes of a broken link, after which the printer may or may not
 // have carried out the command under way.

@@ -43,6 +43,9 @@ constexpr std::array<MenuEntry, 3> kMenu = {{
 constexpr int64_t kMenuOfdStatusReport = 0;
 constexpr int64_t kMenuTaxReport = 1;
 constexpr int64_t kMenuZReport = 2;
+// The menu's Z report has no host document: its repeat is recognised by
+// this mark alone.
+constexpr uint64_t kMenuZReportFingerprint = 0x6D656E752D7A;
 
 // "COM3" or "3".
 std::optional<int64_t> PortNumber(std::string_view text) {
@@ -79,6 +82,12 @@ bool TProto::Construct(TUFRresult& result, const LinkFactory& linkFactory) {
   }
   printer_ = std::make_unique<TPrinter>(*link_, log_, callbacks_, clock_, parameters_, OwnResult());
   printer_->Settings() = settings;
+  // A fiscal document in flight is kept beside the device's log, so that
+  // the host's repeat from a new process is recognised.
+  if (std::string logFile = log_.FileName(); !logFile.empty()) {
+    if (const size_t dot = logFile.rfind(".log"); dot != std::string::npos) logFile.erase(dot);
+    printer_->KeepPendingIn(logFile + ".pending");
+  }
   unfiscal_ = std::make_unique<TUnfiscalPrinter>(*printer_);
   if (!ReadDeviceType(result)) return false;
   if (!ReadFfdVersion(result)) return false;
@@ -318,7 +327,8 @@ bool TProto::MenuOperation(const TMenuOperation& item, TMenuOperationResult& /*r
       ok = printer_->Execute(cmd::k43_TAX_REPORT, {}, result);
       break;
     case kMenuZReport:
-      ok = TakeZReport(*printer_, TOperator_Tag(TBinding::Absent("Operator", nullptr)), result);
+      ok = TakeZReport(*printer_, TOperator_Tag(TBinding::Absent("Operator", nullptr)),
+                       kMenuZReportFingerprint, result);
       break;
     default:
       result.Set(kLogicError, "Unsupported menu item with parameter " + item.parameter);

@@ -1,13 +1,18 @@
 #include "Tessan.drv/proto/Receipt.h"
 
+#include <exception>
+#include <optional>
+
 #include "Tessan.drv/command/CommandCodes.h"
 #include "Tessan.drv/proto/BlockPrinter.h"
 #include "Tessan.drv/proto/Ofd.h"
 #include "Tessan.drv/proto/Printer.h"
 #include "Tessan.drv/proto/ReceiptClose.h"
 #include "Tessan.drv/proto/ReceiptItems.h"
+#include "Tessan.drv/proto/Settlement.h"
 #include "Tessan.drv/proto/Shift.h"
 #include "fpCommon/base/Encoding.h"
+#include "fpCommon/base/Errors.h"
 #include "fpCommon/base/Text.h"
 #include "fpCommon/document/DocumentTypes.h"
 #include "fpCommon/document/FiscalDocumentTags.h"
@@ -32,6 +37,8 @@ constexpr ReceiptType kSale{0x00, 1};
 constexpr ReceiptType kSaleReturn{0x02, 2};
 constexpr ReceiptType kCorrectionSale{0x80, 1};
 constexpr ReceiptType kCorrectionReturn{0x82, 2};
+// The open byte of a correction receipt.
+constexpr uint8_t kCorrectionFlag = 0x80;
 
 // Custom properties of the header.
 constexpr const char* kElectronicOnly = "{2A8EF470-821B-43B6-B16E-2517DDD1F768}";
@@ -41,7 +48,6 @@ constexpr const char* kBuyerContactSpare = "{A598C6FD-E347-414C-8E40-E5B846973AC
 // Settings table 17, row 1.
 constexpr uint8_t kSettingsTable = 17;
 constexpr uint8_t kMarkingModeField = 41;
-constexpr uint8_t kNonPaperField = 7;
 constexpr uint8_t kTwentyPercentField = 71;
 
 // Fiscal data tags.
@@ -82,7 +88,8 @@ bool ReceiptTypeOf(const TFiscalDocument_Tag& doc, ReceiptType& type, TUFRresult
       type = kSaleReturn;
       return true;
     case kDocCorrectionReceipt2: {
-      const std::string sign = doc.FFD().FindTag(kCalculationSignTag).AsUTF8();
+      // A missing tag is as unsupported as a wrong one.
+      const std::string sign = doc.FFD(true).FindTag(kCalculationSignTag, true).AsUTF8();
       if (sign == "1" || sign == "2") {
         type = sign == "1" ? kCorrectionSale : kCorrectionReturn;
         return true;
@@ -202,8 +209,8 @@ bool PrintItems(TPrinter& printer, TBlockPrinter& blocks, const TReceipt_Tag& re
   for (const auto& item : receipt.Items()) {
     const TUnfiscal_Tag& unfiscal = item->Unfiscal(true);
     if (!PrintPlaced(blocks, unfiscal, false, result)) return false;
-    if (!RegisterItem(printer, *item, operation, registered, result)) return false;
     const int64_t kind = ItemKindOf(printer, *item);
+    if (!RegisterItem(printer, *item, kind, operation, registered, result)) return false;
     if ((kind == kKindAgentFee || printKind) &&
         !blocks.PrintLine(PrintedItemKindName(kind), result))
       return false;
@@ -218,9 +225,10 @@ bool PrintItems(TPrinter& printer, TBlockPrinter& blocks, const TReceipt_Tag& re
   return true;
 }
 
-// Everything between opening and closing the receipt.
+// Everything between opening and closing the receipt; `registered` is the
+// sum of the positions the printer was given.
 bool PrintBody(TPrinter& printer, TBlockPrinter& blocks, const TFiscalDocument_Tag& doc,
-               ReceiptType type, TUFRresult& result) {
+               ReceiptType type, int64_t& registered, TUFRresult& result) {
   const THeader_Tag& header = doc.Header(true);
   const TReceipt_Tag& receipt = doc.Receipt();
   TUFRresult& own = printer.OwnResult();
@@ -230,7 +238,7 @@ bool PrintBody(TPrinter& printer, TBlockPrinter& blocks, const TFiscalDocument_T
   }
   SendBuyer(printer, doc);
   if (!PrintPlaced(blocks, header.Unfiscal(true), false, result)) return false;
-  int64_t registered = 0;
+  registered = 0;
   if (!PrintItems(printer, blocks, receipt, type.operation, registered, result)) return false;
   if (!printer.Execute(cmd::k89_SUBTOTAL, {}, result)) return false;
   // A position the link had to send again after the printer had carried
@@ -262,31 +270,48 @@ bool PrintBody(TPrinter& printer, TBlockPrinter& blocks, const TFiscalDocument_T
 
 // Finishes a receipt that is in the storage: its fiscal data for the host,
 // then the printer is let finish printing. Neither changes the outcome: the
-// receipt is fiscalised and a failure here must not make the host print it
-// again.
+// receipt is fiscalised, and a failure here, an answer too short included,
+// must not make the host print it again.
 bool Finish(TPrinter& printer, ClosedReceipt closed, ReceiptType type, TfpStatus& reply,
-            TUFRresult& result) {
+            TUFRresult& result, const StoredDocument* known = nullptr) {
   TUFRresult& own = printer.OwnResult();
-  if (!ReturnFiscalDocument(printer, closed, type.operation, reply, own)) {
-    printer.Log().Write(kLogWarning, own.FullText());
+  try {
+    if (!ReturnFiscalDocument(printer, closed, type.operation, reply, own, known)) {
+      printer.Log().Write(kLogWarning, own.FullText());
+    }
+  } catch (...) {
+    printer.Log().Write(kLogWarning, "The fiscal data of the receipt can not be returned: " +
+                                         CurrentExceptionText());
   }
-  if (!printer.WaitPrinting(false, own)) printer.Log().Write(kLogWarning, own.FullText());
+  try {
+    if (!printer.WaitPrinting(false, own)) printer.Log().Write(kLogWarning, own.FullText());
+  } catch (...) {
+    printer.Log().Write(kLogWarning, "Waiting for the receipt to print: " + CurrentExceptionText());
+  }
   result.Clear();
   return true;
 }
 
-// After a failure of the open receipt: was it closed after all? Only a
-// close that was sent leaves that open: a broken link hides it, and so
-// does a link that gave up and sent the close again, which the printer
-// then refuses because the receipt is closed already.
-enum class Outcome { kVoid, kClosed, kUnknown };
-Outcome Reconcile(TPrinter& printer, uint32_t lastBefore, bool closeSent, int32_t failure) {
-  if (!closeSent) return Outcome::kVoid;
-  TUFRresult check;
-  if (!printer.QueryLastFnDocument(check)) {
-    return IsLinkFailure(failure) ? Outcome::kUnknown : Outcome::kVoid;
+bool IsElectronic(TPrinter& printer, const TFiscalDocument_Tag& doc) {
+  return doc.Header(true).CustomProperties(true).Find(kElectronicOnly) == "1" &&
+         !(doc.DocType().AsDocType() == kDocCorrectionReceipt2 &&
+           printer.Parameters().GetParam(kAlwaysPrintCorrRec).IntegerOr(0) != 0);
+}
+
+// From the open receipt to its close. `closeSent` tells whether the close
+// went out, after which only the storage can say what became of it.
+bool OpenAndClose(TPrinter& printer, TBlockPrinter& blocks, const TFiscalDocument_Tag& doc,
+                  ReceiptType type, const ReceiptClosing& closing, TSettlement& settlement,
+                  ClosedReceipt& closed, bool& closeSent, TUFRresult& result) {
+  blocks.StartDocument();
+  if (!printer.Execute(cmd::k8D_OPEN_RECEIPT, CommandParams().Byte(type.openByte), result)) {
+    return false;
   }
-  return printer.State().lastFnDocument > lastBefore ? Outcome::kClosed : Outcome::kVoid;
+  int64_t registered = 0;
+  if (!PrintBody(printer, blocks, doc, type, registered, result)) return false;
+  if (!settlement.Arm(registered - closing.rounding, type.operation, result)) return false;
+  closeSent = true;
+  return SendClose(printer, closing, closed, result);
 }
 
 }  // namespace
@@ -295,37 +320,35 @@ bool PrintReceipt(TPrinter& printer, TBlockPrinter& blocks, const TFiscalDocumen
                   TfpStatus& reply, TUFRresult& result) {
   ReceiptType type{};
   if (!ReceiptTypeOf(doc, type, result)) return false;
-  const std::string fingerprint = Fingerprint(doc);
-  TUFRresult& own = printer.OwnResult();
+  // The document's own faults are told before the printer is touched: no
+  // shift is opened and no receipt voided for a document that cannot print.
+  const TReceipt_Tag& receipt = doc.Receipt();
+  for (const auto& item : receipt.Items()) {
+    if (!CheckItem(printer, *item, result)) return false;
+  }
+  ReceiptClosing closing;
+  if (!PrepareClose(printer, receipt, closing, result)) return false;
 
-  // The host repeats a receipt whose outcome the link could not tell: the
-  // storage says whether it holds it.
-  if (printer.unsettled && printer.unsettled->fingerprint == fingerprint) {
-    if (!printer.QueryLastFnDocument(result)) return false;
-    const uint32_t before = printer.unsettled->lastDocument;
-    printer.unsettled.reset();
-    if (printer.State().lastFnDocument > before) {
-      printer.Log().Writef(kLogWarning,
-                           "The receipt was fiscalised as document %u before the link broke",
-                           printer.State().lastFnDocument);
-      return Finish(printer, {printer.State().lastFnDocument, 0}, type, reply, result);
-    }
+  const DocumentKind kind = (type.openByte & kCorrectionFlag) != 0 ? DocumentKind::kCorrection
+                                                                    : DocumentKind::kReceipt;
+  TSettlement settlement(printer, DocumentFingerprint(doc), kind);
+  switch (settlement.CheckRepeat(result)) {
+    case TSettlement::Outcome::kMade:
+      return Finish(printer, {settlement.Document(), 0}, type, reply, result,
+                    settlement.Found() ? &*settlement.Found() : nullptr);
+    case TSettlement::Outcome::kUnknown:
+      return false;
+    case TSettlement::Outcome::kNotMade:
+      break;
   }
 
   if (!CheckOfdBacklog(printer, result)) return false;
   if (!printer.CleanUp(false, result)) return false;
   const THeader_Tag& header = doc.Header(true);
   if (!OpenShiftIfClosed(printer, header.Operator(true), true, result)) return false;
-  const TReceipt_Tag& receipt = doc.Receipt();
-  for (const auto& item : receipt.Items()) {
-    if (!CheckItem(printer, *item, result)) return false;
-  }
 
   WriteSetting(printer, kMarkingModeField, 0x01);
-  const bool electronic = header.CustomProperties(true).Find(kElectronicOnly) == "1" &&
-                          !(doc.DocType().AsDocType() == kDocCorrectionReceipt2 &&
-                            printer.Parameters().GetParam(kAlwaysPrintCorrRec).IntegerOr(0) != 0);
-  WriteSetting(printer, kNonPaperField, electronic ? 0x01 : 0x00);
+  const TNonPaperScope nonPaper(printer, IsElectronic(printer, doc));
   if (printer.Settings().vat22Supported) {
     for (const auto& item : receipt.Items()) {
       if (HasTwentyPercentRate(*item)) {
@@ -335,39 +358,45 @@ bool PrintReceipt(TPrinter& printer, TBlockPrinter& blocks, const TFiscalDocumen
     }
   }
 
-  // The storage's last document before this receipt: a number past it later
-  // means the receipt was closed.
-  const uint32_t lastBefore = printer.State().lastFnDocument;
-  blocks.StartDocument();
   ClosedReceipt closed;
   bool closeSent = false;
-  bool ok = printer.Execute(cmd::k8D_OPEN_RECEIPT, CommandParams().Byte(type.openByte), result);
+  bool ok = false;
   try {
-    ok = ok && PrintBody(printer, blocks, doc, type, result) &&
-         CloseReceipt(printer, receipt, closed, closeSent, result);
+    ok = OpenAndClose(printer, blocks, doc, type, closing, settlement, closed, closeSent, result);
   } catch (...) {
     // A document value that does not convert, or an answer too short: the
-    // open receipt must not stay behind.
-    if (!closeSent) printer.CleanUp(false, own);
-    throw;
+    // open receipt must not stay behind. Once the close went out, only the
+    // storage can tell what became of the receipt.
+    if (!closeSent) {
+      printer.CleanUpAfterFailure();
+      throw;
+    }
+    result.Set(kInternalException, CurrentExceptionText());
   }
-  if (ok) return Finish(printer, closed, type, reply, result);
-
-  switch (Reconcile(printer, lastBefore, closeSent, result.Code())) {
-    case Outcome::kClosed:
-      printer.Log().Writef(kLogWarning, "The receipt was fiscalised as document %u: %s",
-                           printer.State().lastFnDocument, result.FullText().c_str());
-      return Finish(printer, {printer.State().lastFnDocument, 0}, type, reply, result);
-    case Outcome::kUnknown:
-      printer.unsettled = TPrinter::Unsettled{fingerprint, lastBefore, 0};
-      printer.Log().Write(kLogWarning,
-                          "The link broke while the receipt was being closed; a repeat of it "
-                          "asks the storage first");
-      return false;
-    case Outcome::kVoid:
-      printer.CleanUp(false, own);
-      return false;
+  if (ok) {
+    settlement.Made();
+    return Finish(printer, closed, type, reply, result);
   }
+  if (closeSent) {
+    switch (settlement.AfterFailure(result)) {
+      case TSettlement::Outcome::kMade:
+        printer.Log().Writef(kLogWarning, "The receipt was fiscalised as document %u: %s",
+                             settlement.Document(), result.FullText().c_str());
+        return Finish(printer, {settlement.Document(), 0}, type, reply, result,
+                      settlement.Found() ? &*settlement.Found() : nullptr);
+      case TSettlement::Outcome::kUnknown:
+        printer.Log().Write(kLogWarning,
+                            "The printer can not tell whether the receipt was fiscalised; a "
+                            "repeat of it asks the storage first");
+        // A receipt still open was certainly not closed: void it, unless the
+        // link itself is gone.
+        if (!IsLinkFailure(result.Code())) printer.CleanUpAfterFailure();
+        return false;
+      case TSettlement::Outcome::kNotMade:
+        break;
+    }
+  }
+  printer.CleanUpAfterFailure();
   return false;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "Tessan.drv/command/CommandCodes.h"
+#include "Tessan.drv/command/CommandTable.h"
 #include "Tessan.drv/command/Fields.h"
 #include "Tessan.drv/proto/Printer.h"
 #include "fpCommon/base/Text.h"
@@ -15,7 +16,6 @@
 namespace tessan {
 namespace {
 
-constexpr size_t kPaymentTypes = 16;
 constexpr size_t kTaxSums = 6;
 constexpr int64_t kMaxRounding = 99;
 constexpr int64_t kTaxationSystems = 6;
@@ -23,11 +23,6 @@ constexpr int64_t kTaxationSystems = 6;
 // FF45 answer.
 constexpr size_t kClosedDocumentByte = 6;
 constexpr size_t kClosedSignByte = 10;
-
-// FF0A answer.
-constexpr size_t kFoundDateByte = 3;
-constexpr size_t kFoundSignByte = 12;
-constexpr size_t kFoundTotalByte = 17;
 
 constexpr size_t kFnNumberWidth = 16;
 
@@ -70,16 +65,18 @@ bool SumPayments(const TReceipt_Tag& receipt, std::array<int64_t, kPaymentTypes>
 // The receipt's own discounts round its total down by up to 99 kopecks.
 bool Rounding(const TReceipt_Tag& receipt, int64_t& rounding, TUFRresult& result) {
   rounding = 0;
+  bool overflow = false;
   for (const auto& discount : receipt.Discounts()) {
     const int64_t value = discount->Value().AsInteger();
     if (value > 0) {
       result.Set(kLogicError, "Markups not allowed in rounding correction");
       return false;
     }
-    if (__builtin_sub_overflow(rounding, value, &rounding) || rounding > kMaxRounding) {
-      rounding = kMaxRounding + 1;
-      break;
-    }
+    overflow = overflow || __builtin_sub_overflow(rounding, value, &rounding);
+  }
+  if (overflow) {
+    result.Set(kAssertInvalidXMLParams, "Discount Rounding is too large");
+    return false;
   }
   if (rounding < 0 || rounding > kMaxRounding) {
     result.Set(kLogicError, Format("Discount Rounding %lld should be between 0 and 99 cents.",
@@ -109,23 +106,25 @@ uint8_t TaxationSystem(TPrinter& printer, const TReceipt_Tag& receipt) {
 
 }  // namespace
 
-bool CloseReceipt(TPrinter& printer, const TReceipt_Tag& receipt, ClosedReceipt& closed, bool& sent,
+bool PrepareClose(TPrinter& printer, const TReceipt_Tag& receipt, ReceiptClosing& closing,
                   TUFRresult& result) {
-  sent = false;
-  std::array<int64_t, kPaymentTypes> sums{};
-  if (!SumPayments(receipt, sums, result)) return false;
-  int64_t rounding = 0;
-  if (!Rounding(receipt, rounding, result)) return false;
-  const uint8_t taxation = TaxationSystem(printer, receipt);
+  // A refusal here belongs to the close, not to whatever ran last.
+  result.SetOperation(CommandIdentifier(cmd::kFF45_CLOSE_RECEIPT_EXTEND2));
+  if (!SumPayments(receipt, closing.payments, result)) return false;
+  if (!Rounding(receipt, closing.rounding, result)) return false;
+  closing.taxation = TaxationSystem(printer, receipt);
+  return true;
+}
 
+bool SendClose(TPrinter& printer, const ReceiptClosing& closing, ClosedReceipt& closed,
+               TUFRresult& result) {
   CommandParams params;
-  for (int64_t sum : sums)
+  for (int64_t sum : closing.payments)
     params.Money(sum);
-  params.Byte(static_cast<uint8_t>(rounding));
+  params.Byte(static_cast<uint8_t>(closing.rounding));
   for (size_t i = 0; i < kTaxSums; ++i)
     params.Money(0);
-  params.Byte(taxation);
-  sent = true;
+  params.Byte(closing.taxation);
   if (!printer.Execute(cmd::kFF45_CLOSE_RECEIPT_EXTEND2, params, result)) return false;
   // The receipt is in the storage from here on, whatever the answer holds.
   const AnswerFields answer = printer.Answer();
@@ -137,31 +136,35 @@ bool CloseReceipt(TPrinter& printer, const TReceipt_Tag& receipt, ClosedReceipt&
 }
 
 bool ReturnFiscalDocument(TPrinter& printer, ClosedReceipt closed, uint8_t operation,
-                          TfpStatus& reply, TUFRresult& result) {
+                          TfpStatus& reply, TUFRresult& result, const StoredDocument* known) {
   if (closed.document == 0) {
     // The close's answer did not say: the storage's last document is it.
-    if (!printer.QueryLastFnDocument(result)) return false;
-    closed.document = printer.State().lastFnDocument;
+    if (!printer.QueryFnStatus(result)) return false;
+    if (!printer.State().lastFnDocument) {
+      result.Set(kLowBadAnswer, "The storage does not tell its last document number");
+      return false;
+    }
+    closed.document = *printer.State().lastFnDocument;
   }
-  if (!printer.Execute(cmd::kFF0A_FIND_FD_BY_NUMBER, CommandParams().DWord(closed.document),
-                       result)) {
+  StoredDocument found;
+  if (known != nullptr && known->number == closed.document) {
+    found = *known;
+  } else if (!printer.FindDocument(closed.document, found, result)) {
     return false;
   }
-  const AnswerFields found = printer.Answer();
-  const auto time = found.FnDateTime(kFoundDateByte);
-  if (!time) {
+  if (!found.time || !found.total) {
     result.Set(kLowBadAnswer, "Wrong answer FN date or time format or value");
     return false;
   }
-  if (closed.sign == 0) closed.sign = found.DWord(kFoundSignByte);
-  const int64_t total = found.Money(kFoundTotalByte);
+  if (closed.sign == 0) closed.sign = found.sign;
   if (!printer.Execute(cmd::kFF02_GET_FN_NUMBER, {}, result)) return false;
   const std::string storage = printer.Answer().Text(1, kFnNumberWidth);
 
-  const std::string qr =
-      Format("t=%sT%s&s=%s&fn=%s&i=%u&fp=%u&n=%u", FormatDateTime("yyyymmdd", *time).c_str(),
-             FormatDateTime("hhnnss", *time).c_str(), MoneyText(total).c_str(), storage.c_str(),
-             closed.document, closed.sign, operation);
+  const std::string qr = Format("t=%sT%s&s=%s&fn=%s&i=%u&fp=%u&n=%u",
+                                FormatDateTime("yyyymmdd", *found.time).c_str(),
+                                FormatDateTime("hhnnss", *found.time).c_str(),
+                                MoneyText(*found.total).c_str(), storage.c_str(), closed.document,
+                                closed.sign, operation);
   TFiscalDocumentReturn documentReturn;
   documentReturn.AddDocumentInfo(qr);
   reply.XMLbuffer().Set(documentReturn.Text());

@@ -137,7 +137,7 @@ bool SendItemAttributes(TPrinter& printer, const TItem_Tag& item, bool marked, T
   return true;
 }
 
-bool RegisterPosition(TPrinter& printer, const TItem_Tag& item, uint8_t operation,
+bool RegisterPosition(TPrinter& printer, const TItem_Tag& item, int64_t kind, uint8_t operation,
                       const Position& position, int64_t& registered, TUFRresult& result) {
   const bool marked = IsMarked(printer, item);
   const int64_t parts = item.ReadPartsPerPackage();
@@ -156,7 +156,6 @@ bool RegisterPosition(TPrinter& printer, const TItem_Tag& item, uint8_t operatio
   }
 
   const int64_t department = item.Department(true, "0").AsInteger();
-  const int64_t kind = ItemKindOf(printer, item);
   const bool hasKind = !item.ItemKind(true).IsDefault();
   const int64_t advance = item.ForAdvance(true, "0").AsInteger();
   const int64_t defaultMethod = advance != 0 ? kAdvance : kFullPayment;
@@ -174,8 +173,10 @@ bool RegisterPosition(TPrinter& printer, const TItem_Tag& item, uint8_t operatio
   CommandParams params;
   params.Byte(operation);
   if (parts > 0) {
-    // A part of a package: one position of one unit at the part's price.
-    params.Quantity(1000).Money((item.PricePerOne().AsInteger() * position.quantity + 500) / 1000);
+    // A part of a package: one position of one unit whose price is the
+    // position's sum, discounts included; the printer checks that price
+    // times quantity gives the sum.
+    params.Quantity(1000).Money(position.sum);
   } else {
     params.Quantity(position.quantity).Money(position.price);
   }
@@ -262,13 +263,33 @@ bool CheckItem(TPrinter& printer, const TItem_Tag& item, TUFRresult& result) {
     }
   }
   if (!CheckFractionalQuantity(printer, item, result)) return false;
+  // A negative price or sum would reach the printer as a huge unsigned
+  // amount; a discount larger than the item is the usual cause.
+  const int64_t price = item.PricePerOne().AsInteger();
+  const int64_t quantity = item.Quantity().AsInteger();
+  const int64_t sum = item.SumToPay();
+  if (price < 0) {
+    result.Set(kLogicError, Format("Отрицательная цена %s в позиции чека \"%s\"",
+                                   MoneyText(price).c_str(), name.c_str()));
+    return false;
+  }
+  if (quantity <= 0) {
+    result.Set(kLogicError, Format("Количество %s в позиции чека \"%s\" должно быть больше нуля",
+                                   QuantityText(quantity).c_str(), name.c_str()));
+    return false;
+  }
+  if (sum < 0) {
+    result.Set(kLogicError, Format("Отрицательная сумма %s в позиции чека \"%s\": скидки больше "
+                                   "стоимости",
+                                   MoneyText(sum).c_str(), name.c_str()));
+    return false;
+  }
   // Amounts so large that price times quantity, or the sum in the split's
   // scale, leave 64 bits would wrap into plausible values.
   int64_t priced = 0;
   int64_t scaled = 0;
-  if (__builtin_mul_overflow(item.PricePerOne().AsInteger(), item.Quantity().AsInteger(),
-                             &priced) ||
-      __builtin_mul_overflow(item.SumToPay(), int64_t{1000}, &scaled)) {
+  if (__builtin_mul_overflow(price, quantity, &priced) ||
+      __builtin_mul_overflow(sum, int64_t{1000}, &scaled)) {
     result.Set(kAssertInvalidXMLParams, "Слишком большая сумма в позиции чека " + name);
     return false;
   }
@@ -302,8 +323,8 @@ bool CheckItem(TPrinter& printer, const TItem_Tag& item, TUFRresult& result) {
   return true;
 }
 
-bool RegisterItem(TPrinter& printer, const TItem_Tag& item, uint8_t operation, int64_t& registered,
-                  TUFRresult& result) {
+bool RegisterItem(TPrinter& printer, const TItem_Tag& item, int64_t kind, uint8_t operation,
+                  int64_t& registered, TUFRresult& result) {
   const int64_t quantity = item.Quantity().AsInteger();
   const int64_t price = item.PricePerOne().AsInteger();
   const int64_t sum = item.SumToPay();
@@ -313,7 +334,8 @@ bool RegisterItem(TPrinter& printer, const TItem_Tag& item, uint8_t operation, i
   int64_t difference = 0;
   if (__builtin_sub_overflow(price * quantity, sum * 1000, &difference)) difference = INT64_MAX;
   if (difference >= -1000 && difference <= 1000) {
-    return RegisterPosition(printer, item, operation, {quantity, price, sum}, registered, result);
+    return RegisterPosition(printer, item, kind, operation, {quantity, price, sum}, registered,
+                            result);
   }
 
   const TItemSplit split = SplitItem(sum * 1000, quantity);
@@ -322,9 +344,9 @@ bool RegisterItem(TPrinter& printer, const TItem_Tag& item, uint8_t operation, i
   const Position second{split.quantity2, split.price2,
                         (split.quantity2 * split.price2 + 500) / 1000};
   if (split.quantity2 > 0) LogSplit(printer, item, first, second);
-  if (!RegisterPosition(printer, item, operation, first, registered, result)) return false;
+  if (!RegisterPosition(printer, item, kind, operation, first, registered, result)) return false;
   return split.quantity2 <= 0 ||
-         RegisterPosition(printer, item, operation, second, registered, result);
+         RegisterPosition(printer, item, kind, operation, second, registered, result);
 }
 
 bool PrintDiscountLine(TPrinter& printer, TBlockPrinter& blocks, const T_DiscBase_Tag& discount,

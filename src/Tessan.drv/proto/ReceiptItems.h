@@ -28,11 +28,12 @@ bool CheckItem(TPrinter& printer, const TItem_Tag& item, TUFRresult& result);
 // Whether any item's tax is a 20 % rate (indices 1 and 5).
 bool HasTwentyPercentRate(const TItem_Tag& item);
 
-// Registers the item with operation type 1 (income) or 2 (return of
-// income): one position, or two when no whole-kopeck price reaches its sum.
-// The sums of the positions registered are added to `registered`.
-bool RegisterItem(TPrinter& printer, const TItem_Tag& item, uint8_t operation, int64_t& registered,
-                  TUFRresult& result);
+// Registers the item of the given kind (ItemKindOf) with operation type 1
+// (income) or 2 (return of income): one position, or two when no
+// whole-kopeck price reaches its sum. The sums of the positions registered
+// are added to `registered`.
+bool RegisterItem(TPrinter& printer, const TItem_Tag& item, int64_t kind, uint8_t operation,
+                  int64_t& registered, TUFRresult& result);
 
 // A line of the line length: the discount's name on the left, its value on
 // the right, with the discount's own blocks before and after.

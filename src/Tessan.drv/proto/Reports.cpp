@@ -6,6 +6,7 @@
 #include "Tessan.drv/command/Fields.h"
 #include "Tessan.drv/proto/Ofd.h"
 #include "Tessan.drv/proto/Printer.h"
+#include "Tessan.drv/proto/Settlement.h"
 #include "Tessan.drv/proto/Shift.h"
 #include "fpCommon/base/Text.h"
 #include "fpCommon/document/DocumentTypes.h"
@@ -28,15 +29,13 @@ constexpr int64_t kZPollMs = 1000;
 // State queries that fail this long after the report started printing end
 // it; before that the printer may simply be too busy to answer.
 constexpr int64_t kZQueryFailureLimitMs = 13000;
-// A shift still open this long after the report was asked for means the
-// report stopped, usually for want of paper.
+// A shift still open, with nothing printing, this long after the printer
+// accepted the report means the report did not run: it is asked again.
 constexpr int64_t kZStillOpenLimitMs = 10000;
-// The printer prints a Z report in well under this; a state that neither
-// closes nor stops for longer is given up and the report asked again.
-constexpr int64_t kZWaitLimitMs = 10 * 60 * 1000;
-// How often the report is asked for while the printer refuses it without
-// reporting the shift closed.
-constexpr int kZMaxSends = 10;
+// How long the report is asked again, a second apart, while the printer
+// refuses it without closing the shift; then the last refusal is the answer.
+constexpr int64_t kZResendPauseMs = 1000;
+constexpr int64_t kZResendSpanMs = 3 * 60 * 1000;
 
 // Cash registers: register 193 + operation + 4 x payment group, for the
 // operations sale, purchase, sale return, purchase return.
@@ -47,9 +46,6 @@ constexpr std::array<uint8_t, 4> kTaxRegisters = {225, 229, 233, 237};
 constexpr uint8_t kGrandTotalRegister = 244;
 constexpr uint8_t kMaxCashRegister = 252;
 constexpr uint8_t kMaxOperationalRegister = 186;
-
-// Cash in the drawer.
-constexpr uint8_t kCashInDrawerRegister = 241;
 
 // FF09 answer: the taxpayer number of the last registration.
 constexpr size_t kRegistrationInnByte = 6;
@@ -88,31 +84,77 @@ bool NonPaper(TPrinter& printer) {
   return printer.Parameters().GetParam(kNonPaperZReport).IntegerOr(0) != 0;
 }
 
-// Waits for the printed Z report to close the shift. Leaves without success
-// when the shift stays open (the printer stopped) or the state cannot be
-// read for too long.
-bool WaitForShiftClosed(TPrinter& printer, int64_t startMs, TUFRresult& result) {
+enum class ShiftNow { kClosed, kOpen, kFailed };
+
+// Whether the Z report has closed the shift. A report still printing is
+// waited for through the print wait, which asks for paper only when the
+// printer really has none and continues a print the paper end stopped.
+ShiftNow ShiftAfterReport(TPrinter& printer, TUFRresult& result) {
+  if (!printer.QueryState(result)) return ShiftNow::kFailed;
+  if (printer.State().submode != kSubmodeIdle && !printer.WaitPrinting(false, result)) {
+    return ShiftNow::kFailed;
+  }
+  return printer.State().Mode() == kModeShiftClosed ? ShiftNow::kClosed : ShiftNow::kOpen;
+}
+
+// After the printer accepted the report: waits until it closes the shift.
+// kOpen when the shift stays open with nothing printing (ask again).
+ShiftNow WaitForShiftClosed(TPrinter& printer, TUFRresult& result) {
   platform::Clock& clock = printer.Clock();
   clock.SleepMs(kZFirstWaitMs);
-  const int64_t printedMs = clock.MonotonicMs();
-  TUFRresult ignored;
-  printer.QueryState(ignored);
-  while (printer.State().Mode() != kModeShiftClosed) {
-    if (clock.MonotonicMs() - printedMs > kZWaitLimitMs) return true;
-    clock.SleepMs(kZPollMs);
-    if (!printer.QueryState(result)) {
-      if (clock.MonotonicMs() - printedMs > kZQueryFailureLimitMs) return false;
-      result.Clear();
-      continue;
+  const int64_t acceptedMs = clock.MonotonicMs();
+  for (;;) {
+    TUFRresult query;
+    const ShiftNow shift = ShiftAfterReport(printer, query);
+    if (shift == ShiftNow::kClosed) return shift;
+    if (shift == ShiftNow::kFailed) {
+      // A printer busy with the report may not answer for a while; a print
+      // wait that gave up (no paper, no operator) is final.
+      if (!IsLinkFailure(query.Code()) ||
+          clock.MonotonicMs() - acceptedMs > kZQueryFailureLimitMs) {
+        result.SetFrom(query);
+        return shift;
+      }
+    } else if (clock.MonotonicMs() - acceptedMs > kZStillOpenLimitMs) {
+      return shift;
     }
-    const uint8_t mode = printer.State().Mode();
-    if (mode == kModeShiftOver24h ||
-        (mode == kModeShiftOpen && clock.MonotonicMs() - startMs > kZStillOpenLimitMs)) {
-      printer.ShowMessage(kPaperOutCaption, PaperOutText(), false);
-      return true;
+    clock.SleepMs(kZPollMs);
+  }
+}
+
+// Asks for the Z report until the printer closes the shift.
+bool CloseShift(TPrinter& printer, TUFRresult& result) {
+  platform::Clock& clock = printer.Clock();
+  const int64_t startMs = clock.MonotonicMs();
+  for (int attempt = 0;; ++attempt) {
+    if (attempt > 0) {
+      if (clock.MonotonicMs() - startMs > kZResendSpanMs) break;
+      clock.SleepMs(kZResendPauseMs);
+    }
+    if (!printer.Execute(cmd::k41_DAILY_Z_REPORT, {}, result)) {
+      // Refused or lost: the printer may be printing this very report, or
+      // have closed the shift already.
+      TUFRresult query;
+      const ShiftNow shift = ShiftAfterReport(printer, query);
+      if (shift == ShiftNow::kClosed) return true;
+      if (shift == ShiftNow::kFailed) {
+        result.SetFrom(query);
+        return false;
+      }
+      continue;  // the refusal stays in the result until a send succeeds
+    }
+    switch (WaitForShiftClosed(printer, result)) {
+      case ShiftNow::kClosed:
+        return true;
+      case ShiftNow::kFailed:
+        return false;
+      case ShiftNow::kOpen:
+        break;
     }
   }
-  return true;
+  if (result.Code() == 0) result.Set(kLogicError, "The printer did not close the shift");
+  printer.Log().Write(kLogWarning, result.FullText());
+  return false;
 }
 
 bool ReportRange(TPrinter& printer, const TReport_Tag& report, int32_t type, TUFRresult& result) {
@@ -130,7 +172,17 @@ bool ReportRange(TPrinter& printer, const TReport_Tag& report, int32_t type, TUF
   return printer.Execute(cmd::k66_FISC_REP_DATE_BY_DATE, params, result);
 }
 
-bool OpenShiftReport(TPrinter& printer, const TOperator_Tag& cashier, TUFRresult& result) {
+bool OpenShiftReport(TPrinter& printer, const TFiscalDocument_Tag& doc, TUFRresult& result) {
+  const uint64_t fingerprint = DocumentFingerprint(doc);
+  TSettlement settlement(printer, fingerprint, DocumentKind::kShiftOpening);
+  switch (settlement.CheckRepeat(result)) {
+    case TSettlement::Outcome::kMade:
+      return Succeeded(result);
+    case TSettlement::Outcome::kUnknown:
+      return false;
+    case TSettlement::Outcome::kNotMade:
+      break;
+  }
   if (!printer.QueryState(result)) return false;
   switch (printer.State().Shift()) {
     case ShiftState::Opened:
@@ -142,7 +194,7 @@ bool OpenShiftReport(TPrinter& printer, const TOperator_Tag& cashier, TUFRresult
     case ShiftState::Closed:
       break;
   }
-  return OpenShiftIfClosed(printer, cashier, true, result);
+  return OpenShiftIfClosed(printer, doc.Header(true).Operator(true), true, result, fingerprint);
 }
 
 // "CASH_RGST_241,OPER_RGST_12": one counter per entry that names a register.
@@ -168,37 +220,39 @@ bool AddReportCounters(TPrinter& printer, TZReportData& data, TUFRresult& result
 
 }  // namespace
 
-bool TakeZReport(TPrinter& printer, const TOperator_Tag& cashier, TUFRresult& result) {
+bool TakeZReport(TPrinter& printer, const TOperator_Tag& cashier, uint64_t fingerprint,
+                 TUFRresult& result) {
+  TSettlement settlement(printer, fingerprint, DocumentKind::kShiftClosing);
+  switch (settlement.CheckRepeat(result)) {
+    case TSettlement::Outcome::kMade:
+      // The shift closed before the link broke: a repeat must not open and
+      // close an empty one.
+      if (!printer.WaitPrinting(false, printer.OwnResult())) {
+        printer.Log().Write(kLogWarning, printer.OwnResult().FullText());
+      }
+      return Succeeded(result);
+    case TSettlement::Outcome::kUnknown:
+      return false;
+    case TSettlement::Outcome::kNotMade:
+      break;
+  }
   if (!OpenShiftIfClosed(printer, cashier, false, result)) return false;
-  WriteNonPaperFlag(printer, NonPaper(printer));
+  const TNonPaperScope paper(printer, NonPaper(printer));
   if (!cashier.TaxPayerIdNum(true).AsUTF8().empty()) {
     printer.Execute(cmd::kFF42_BEGIN_SHIFTCLOSE, {}, printer.OwnResult());
     SendCashierInn(printer, cashier);
   }
-  platform::Clock& clock = printer.Clock();
-  const int64_t startMs = clock.MonotonicMs();
-  for (int send = 0; send < kZMaxSends; ++send) {
-    if (!printer.Execute(cmd::k41_DAILY_Z_REPORT, {}, result)) {
-      TUFRresult query;
-      if (!printer.QueryState(query)) return false;
-      if (printer.State().Mode() == kModeShiftClosed) return Succeeded(result);
-      continue;  // the refusal stays in the result until a send succeeds
-    }
-    if (!WaitForShiftClosed(printer, startMs, result)) return false;
-    if (printer.State().Mode() == kModeShiftClosed) return Succeeded(result);
-    if (!printer.QueryState(result)) return false;
-    // A report that the paper end stopped is not asked for again (the
-    // printer refuses that while it waits to go on): the print wait gets
-    // paper in and the rest of the report printed, which closes the shift.
-    const uint8_t submode = printer.State().submode;
-    if (submode >= kSubmodePassivePaperOut && submode <= kSubmodeAfterPaperOut &&
-        !printer.WaitPrinting(false, result)) {
-      return false;
-    }
-    if (printer.State().Mode() == kModeShiftClosed) return Succeeded(result);
+  if (!settlement.Arm(0, 0, result)) return false;
+  if (CloseShift(printer, result)) {
+    settlement.Made();
+    return Succeeded(result);
   }
-  if (result.Code() == 0) result.Set(kLogicError, "The printer did not close the shift");
-  printer.Log().Write(kLogWarning, result.FullText());
+  // A link that is gone leaves the report pending: the host's repeat asks
+  // the storage whether the shift was closed.
+  if (!IsLinkFailure(result.Code())) {
+    settlement.Abandon();
+    printer.CleanUpAfterFailure();
+  }
   return false;
 }
 
@@ -214,7 +268,7 @@ bool PrintReport(TPrinter& printer, const TFiscalDocument_Tag& doc, TUFRresult& 
       return WriteCashierName(printer, cashier, result) &&
              printer.Execute(cmd::k40_DAILY_X_REPORT, {}, result);
     case kReportZ:
-      return TakeZReport(printer, cashier, result);
+      return TakeZReport(printer, cashier, DocumentFingerprint(doc), result);
     case kReportBriefByDate:
     case kReportDetailByDate:
     case kReportBriefByNumber:
@@ -230,7 +284,7 @@ bool PrintReport(TPrinter& printer, const TFiscalDocument_Tag& doc, TUFRresult& 
     case kReportOFDStatus:
       return PrintOfdStatusReport(printer, result);
     case kReportOpenShiftReport:
-      return OpenShiftReport(printer, cashier, result);
+      return OpenShiftReport(printer, doc, result);
     default:
       return true;
   }
@@ -242,36 +296,26 @@ bool CashInOut(TPrinter& printer, const TFiscalDocument_Tag& doc, TUFRresult& re
     result.Set(kAssertInvalidXMLParams, "Payment value is out of range");
     return false;
   }
-  const std::string fingerprint = Fingerprint(doc);
-  if (printer.unsettled && printer.unsettled->fingerprint == fingerprint) {
-    // The host repeats a deposit or withdrawal the link broke under: the
-    // cash in the drawer tells whether the printer carried it out.
-    int64_t cash = 0;
-    if (!ReadCashRegister(printer, kCashInDrawerRegister, cash, result)) return false;
-    const int64_t before = printer.unsettled->cashBefore;
-    printer.unsettled.reset();
-    if (cash == before + value) {
-      printer.Log().Write(kLogWarning, "The cash operation was carried out before the link broke");
+  // The cash in the drawer tells whether a deposit or withdrawal was made.
+  TSettlement settlement(printer, DocumentFingerprint(doc), DocumentKind::kCash);
+  switch (settlement.CheckRepeat(result)) {
+    case TSettlement::Outcome::kMade:
       return Succeeded(result);
-    }
+    case TSettlement::Outcome::kUnknown:
+      return false;
+    case TSettlement::Outcome::kNotMade:
+      break;
   }
   if (!printer.CleanUp(false, result)) return false;
   if (!OpenShiftIfClosed(printer, doc.Header(true).Operator(true), false, result)) return false;
   if (value == 0) return true;
-  int64_t cashBefore = 0;
-  if (!ReadCashRegister(printer, kCashInDrawerRegister, cashBefore, result)) return false;
+  if (!settlement.Arm(value, 0, result)) return false;
   const uint16_t command = value > 0 ? cmd::k50_CASH_IN : cmd::k51_CASH_OUT;
   if (printer.Execute(command, CommandParams().Money(value > 0 ? value : -value), result)) {
+    settlement.Made();
     return true;
   }
-  if (!IsLinkFailure(result.Code())) return false;
-  int64_t cash = 0;
-  TUFRresult check;
-  if (!ReadCashRegister(printer, kCashInDrawerRegister, cash, check)) {
-    printer.unsettled = TPrinter::Unsettled{fingerprint, 0, cashBefore};
-    return false;
-  }
-  if (cash != cashBefore + value) return false;
+  if (settlement.AfterFailure(result) != TSettlement::Outcome::kMade) return false;
   printer.Log().Writef(kLogWarning, "The cash operation was carried out: %s",
                        result.FullText().c_str());
   return Succeeded(result);

@@ -2,8 +2,11 @@
 
 #include "Tessan.drv/command/CommandCodes.h"
 #include "Tessan.drv/proto/Printer.h"
+#include "Tessan.drv/proto/Settlement.h"
+#include "fpCommon/base/Errors.h"
 #include "fpCommon/document/CommonTags.h"
 #include "fpCommon/host/Parameters.h"
+#include "fpCommon/log/Log.h"
 #include "fpCommon/result/UFRresult.h"
 
 namespace tessan {
@@ -36,14 +39,28 @@ bool WriteCashierName(TPrinter& printer, const TOperator_Tag& cashier, TUFRresul
                             Bytes(text.begin(), text.end()), result);
 }
 
-void WriteNonPaperFlag(TPrinter& printer, bool nonPaper) {
+TNonPaperScope::TNonPaperScope(TPrinter& printer, bool nonPaper) : printer_(printer) {
   TUFRresult ignored;
-  printer.WriteField(kSettingsTable, 1, kNonPaperField, {static_cast<uint8_t>(nonPaper ? 1 : 0)},
-                     ignored);
+  printer_.WriteField(kSettingsTable, 1, kNonPaperField, {static_cast<uint8_t>(nonPaper ? 1 : 0)},
+                      ignored, &replaced_);
+}
+
+TNonPaperScope::~TNonPaperScope() {
+  if (!replaced_) return;
+  try {
+    TUFRresult ignored;
+    if (!printer_.WriteField(kSettingsTable, 1, kNonPaperField, *replaced_, ignored)) {
+      printer_.Log().Write(kLogWarning,
+                           "Can not restore the printing setting: " + ignored.FullText());
+    }
+  } catch (...) {
+    printer_.Log().Write(kLogWarning,
+                         "Can not restore the printing setting: " + CurrentExceptionText());
+  }
 }
 
 bool OpenShiftIfClosed(TPrinter& printer, const TOperator_Tag& cashier, bool refuseOver24h,
-                       TUFRresult& result) {
+                       TUFRresult& result, std::optional<uint64_t> ownDocument) {
   if (!WriteCashierName(printer, cashier, result)) return false;
   if (!printer.QueryState(result)) return false;
   const ShiftState shift = printer.State().Shift();
@@ -61,24 +78,55 @@ bool OpenShiftIfClosed(TPrinter& printer, const TOperator_Tag& cashier, bool ref
       printer.Clock().SleepMs(kPauseAfterCutMs - sinceCutMs);
     }
   }
-  WriteNonPaperFlag(printer, nonPaper);
-  if (!printer.Execute(cmd::kFF41_BEGIN_SHIFTOPEN, {}, result)) return false;
+  const TNonPaperScope paper(printer, nonPaper);
+  // Only a shift opening that is the call's own document is marked for the
+  // host's repeat; one that a receipt needs first would stand for the receipt.
+  TSettlement settlement(printer, ownDocument.value_or(0), DocumentKind::kShiftOpening,
+                         ownDocument.has_value());
+  if (!printer.Execute(cmd::kFF41_BEGIN_SHIFTOPEN, {}, result)) {
+    printer.CleanUpAfterFailure();
+    return false;
+  }
   const std::string inn = cashier.TaxPayerIdNum(true).AsUTF8();
   if (printer.Settings().ffdVersion >= kFfd105 && !inn.empty()) {
     printer.SendTextAttribute(kCashierInnTag, kInnWidth, inn, true, printer.OwnResult());
   }
-  if (!printer.Execute(cmd::kE0_OPEN_SHIFT, {}, result)) {
-    // A broken link may have hidden a shift the printer did open: the state
-    // tells, and a shift opened once is not opened again.
-    TUFRresult check;
-    if (!IsLinkFailure(result.Code()) || !printer.QueryState(check) ||
-        printer.State().Shift() == ShiftState::Closed) {
-      return false;
-    }
-    result.Clear();
+  if (!settlement.Arm(0, 0, result)) {
+    printer.CleanUpAfterFailure();
+    return false;
   }
-  if (!printer.WaitPrinting(false, result)) return false;
-  if (!printer.QueryState(result)) return false;
+  if (printer.Execute(cmd::kE0_OPEN_SHIFT, {}, result)) {
+    settlement.Made();
+  } else {
+    switch (settlement.AfterFailure(result)) {
+      case TSettlement::Outcome::kMade:
+        printer.Log().Writef(kLogWarning, "The shift was opened (document %u): %s",
+                             settlement.Document(), result.FullText().c_str());
+        result.Clear();
+        break;
+      case TSettlement::Outcome::kUnknown:
+        if (!IsLinkFailure(result.Code())) printer.CleanUpAfterFailure();
+        return false;
+      case TSettlement::Outcome::kNotMade:
+        // The storage's shift-opening document begun by FF41 must not stay open.
+        printer.CleanUpAfterFailure();
+        return false;
+    }
+  }
+  // The shift is open from here on. When it is the call's own document, a
+  // report that does not finish printing does not undo it.
+  if (!printer.WaitPrinting(false, result)) {
+    if (!ownDocument) return false;
+    printer.Log().Write(kLogWarning, result.FullText());
+    result.Clear();
+    return true;
+  }
+  if (!printer.QueryState(result)) {
+    if (!ownDocument) return false;
+    printer.Log().Write(kLogWarning, result.FullText());
+    result.Clear();
+    return true;
+  }
   if (printer.State().Shift() == ShiftState::Closed) {
     result.Set(kLogicError, "Can't to open the Shift");
     return false;

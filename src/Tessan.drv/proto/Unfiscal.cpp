@@ -63,6 +63,8 @@ constexpr int64_t kMaxLogoLine = 1200;
 // D1 answer byte 10, bit 0: the printer has finished printing.
 constexpr size_t kPrintDoneByte = 10;
 constexpr uint8_t kCutFull = 0x01;
+// Font numbers travel in one byte.
+constexpr int64_t kMaxFontNumber = 255;
 
 uint8_t QrCorrectionByte(int32_t level) {
   return static_cast<uint8_t>(std::clamp(level, 0, 3));
@@ -149,11 +151,16 @@ bool TUnfiscalPrinter::SendTextLine(const std::string& cp1251, const TunfTextCom
   } else {
     command = cmd::k17_PRINT_NORMAL_TEXT;
   }
-  // A font number travels in one byte: a larger one is an error, not
-  // another font.
-  if (command == cmd::k2F_PRINT_TEXT_CUR_FONT &&
-      !TPrinter::CheckLimits("FontNum", font, 1, 255, result)) {
-    return false;
+  // A font number travels in one byte, and fonts count from 1: a number
+  // outside is brought to the nearest font rather than failing the
+  // document or wrapping into another font. The warning names where the
+  // number came from.
+  if (command == cmd::k2F_PRINT_TEXT_CUR_FONT && (font < 1 || font > kMaxFontNumber)) {
+    const char* source = fontNum > 0 ? "FontNum" : bigWidth ? "DoubleWFont" : "DoubleHFont";
+    const int64_t clamped = std::clamp<int64_t>(font, 1, kMaxFontNumber);
+    printer_.Log().Writef(kLogWarning, "%s %lld is not a font number, font %lld is used", source,
+                          static_cast<long long>(font), static_cast<long long>(clamped));
+    font = clamped;
   }
 
   auto send = [&](std::string_view text) {
@@ -164,9 +171,15 @@ bool TUnfiscalPrinter::SendTextLine(const std::string& cp1251, const TunfTextCom
     return printer_.Execute(command, params, result);
   };
   if (send(cp1251)) return true;
-  // A line the printer refuses is tried once more, cut to the line width.
-  if (width <= 0 || cp1251.size() <= static_cast<size_t>(width)) return false;
-  return send(std::string_view(cp1251).substr(0, static_cast<size_t>(width)));
+  // A line the printer refuses (still printing, too long for the font) is
+  // tried once more, cut to the line width when it is longer. A link that
+  // failed has retried already.
+  if (IsLinkFailure(result.Code())) return false;
+  std::string_view retry = cp1251;
+  if (width > 0 && retry.size() > static_cast<size_t>(width)) {
+    retry = retry.substr(0, static_cast<size_t>(width));
+  }
+  return send(retry);
 }
 
 bool TUnfiscalPrinter::Flush(Pending& pending, TUFRresult& result) {
@@ -222,7 +235,9 @@ bool TUnfiscalPrinter::PrintBlock(const TUnfiscal_Tag& block, TUFRresult& result
       }
       case kUnfRawBlock: {
         const auto& raw = static_cast<const TunfRawBlock_Tag&>(*child);
-        const std::string data = raw.Data();
+        // The host's own bytes go as they are; text is printed in the
+        // printer's code page like every other text.
+        const std::string data = raw.IsBase64() ? raw.Data() : Utf8ToCp1251(raw.Data());
         ok = Flush(pending, result);
         pending.text = data;
         break;
@@ -241,16 +256,17 @@ bool TUnfiscalPrinter::PrintBlock(const TUnfiscal_Tag& block, TUFRresult& result
         ok = OpenDrawer(static_cast<const TunfDrawer_Tag&>(*child).Number().AsInteger(), result);
         break;
       case kUnfPass: {
-        const int64_t lines = static_cast<const TunfPass_Tag&>(*child).ReadLines();
-        ok = TPrinter::CheckLimits("Lines", lines, 0, kMaxPassLines, result);
+        const int64_t lines =
+            WithinLimits("Pass Lines", static_cast<const TunfPass_Tag&>(*child).ReadLines(), 0,
+                         kMaxPassLines);
         for (int64_t i = 0; ok && i < lines; ++i)
           ok = PrintTextLine(" ", nullptr, result);
         break;
       }
       case kUnfWait: {
-        const int64_t ms = static_cast<const TunfWait_Tag&>(*child).ReadMSecs();
-        ok = TPrinter::CheckLimits("MSecs", ms, 0, kMaxWaitMs, result);
-        if (ok && ms > 0) printer_.Clock().SleepMs(ms);
+        const int64_t ms = WithinLimits(
+            "Wait MSecs", static_cast<const TunfWait_Tag&>(*child).ReadMSecs(), 0, kMaxWaitMs);
+        if (ms > 0) printer_.Clock().SleepMs(ms);
         break;
       }
       case kUnfAddInfo:
@@ -261,6 +277,16 @@ bool TUnfiscalPrinter::PrintBlock(const TUnfiscal_Tag& block, TUFRresult& result
     if (delay > 0) printer_.Clock().SleepMs(delay);
   }
   return Flush(pending, result);
+}
+
+int64_t TUnfiscalPrinter::WithinLimits(const char* name, int64_t value, int64_t minimum,
+                                       int64_t maximum) {
+  if (value >= minimum && value <= maximum) return value;
+  const int64_t clamped = std::clamp(value, minimum, maximum);
+  printer_.Log().Writef(kLogWarning, "%s %lld is outside [%lld...%lld], %lld is used", name,
+                        static_cast<long long>(value), static_cast<long long>(minimum),
+                        static_cast<long long>(maximum), static_cast<long long>(clamped));
+  return clamped;
 }
 
 bool TUnfiscalPrinter::OpenDrawer(int64_t number, TUFRresult& result) {

@@ -66,6 +66,9 @@ class TUnfiscalPrinter : public TBlockPrinter {
   bool PrintLogo(const TunfLogo_Tag& logo, TUFRresult& result);
   bool OpenDrawer(int64_t number, TUFRresult& result);
   void FinishDocument(const TUnfiscal_Tag& doc);
+  // A value brought within its bounds, with a warning when it was not:
+  // such a value is the host's slip, not a reason to print nothing.
+  int64_t WithinLimits(const char* name, int64_t value, int64_t minimum, int64_t maximum);
   uint8_t Flags() const;
 
   TPrinter& printer_;

@@ -42,4 +42,15 @@ inline void Check(bool condition, const std::string& message, const char* source
   if (!condition) throw TAssertion(message, source);
 }
 
+// The message of the exception being handled; only inside a catch block.
+inline std::string CurrentExceptionText() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown exception";
+  }
+}
+
 }  // namespace tessan

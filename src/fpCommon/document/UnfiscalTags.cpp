@@ -69,9 +69,13 @@ TunfRawBlock_Tag::TunfRawBlock_Tag(const TBinding& binding) : TUnfChild_Tag(bind
   DeclareAttributes({"Encoding"});
 }
 
-std::string TunfRawBlock_Tag::Data() const {
+bool TunfRawBlock_Tag::IsBase64() const {
   const T_Attr& encoding = Encoding(true);
-  if (!encoding.IsDefault() && encoding.AsRawEncoding() == kRawEncodingBase64) {
+  return !encoding.IsDefault() && encoding.AsRawEncoding() == kRawEncodingBase64;
+}
+
+std::string TunfRawBlock_Tag::Data() const {
+  if (IsBase64()) {
     // Decoded through a T_Attr so a bad text is reported like any value.
     return T_Attr(this, "text", TextContent(), false).AsBase64();
   }

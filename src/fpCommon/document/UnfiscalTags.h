@@ -82,9 +82,11 @@ class TunfRawBlock_Tag : public TUnfChild_Tag {
   explicit TunfRawBlock_Tag(const TBinding& binding);
   TESSAN_TAG_ATTRIBUTE(Encoding)
   // The bytes to print: the element's text decoded from Base64 when Encoding
-  // is "Base64", else the text unchanged. Raises on an Encoding outside
-  // "No"/"Base64" and on text that is not Base64.
+  // is "Base64", else the text unchanged (UTF-8). Raises on an Encoding
+  // outside "No"/"Base64" and on text that is not Base64.
   std::string Data() const;
+  // Whether Data() is the host's own bytes (Base64) rather than text.
+  bool IsBase64() const;
 };
 
 class TunfBarCode_Tag : public TUnfChild_Tag {

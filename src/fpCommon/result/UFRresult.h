@@ -35,6 +35,8 @@ class TUFRresult {
   // Stores code and message; an empty operation keeps the previous stage
   // name. Every non-zero code is appended to the history.
   void Set(int32_t code, const std::string& message = {}, const std::string& operation = {});
+  // Takes code, message and stage name of another result.
+  void SetFrom(const TUFRresult& other) { Set(other.code_, other.message_, other.operation_); }
   // Set, but only when the message is not empty; tells whether it did.
   bool SetIfMessage(int32_t code, const std::string& message, const std::string& operation = {});
   // Names the stage under way without touching code or message.

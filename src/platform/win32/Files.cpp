@@ -28,4 +28,23 @@ std::optional<TDateTime> FileModifiedTime(const std::string& utf8) {
   return TryEncodeDateTime(PartsOf(st));
 }
 
+bool ReplaceFileDurably(const std::string& utf8, std::string_view content) {
+  const std::wstring target = FsPath(utf8).wstring();
+  const std::wstring temporary = target + L".tmp";
+  HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  bool ok = WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written,
+                      nullptr) != 0 &&
+            written == content.size() && FlushFileBuffers(file) != 0;
+  ok = CloseHandle(file) != 0 && ok;
+  if (!ok || !MoveFileExW(temporary.c_str(), target.c_str(),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DeleteFileW(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace tessan::platform

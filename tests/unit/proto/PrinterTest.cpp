@@ -37,8 +37,10 @@ TEST_F(PrinterTest, PrintWaitActsOnEverySubmode) {
       {"idle", {0}, 0, 0, 0},
       {"printing an operation", {5, 5, 5, 0}, 750, 0, 0},
       {"printing a long report", {4, 4, 0}, 1000, 0, 0},
-      {"passive lack of paper", {1, 0}, 0, 0, 1},
-      {"active lack of paper, then the interrupted print goes on", {2, 2, 3, 5, 0}, 250, 1, 2},
+      // The printer is given a moment after the operator's answer and after
+      // B0 before it is asked again.
+      {"passive lack of paper", {1, 0}, 250, 0, 1},
+      {"active lack of paper, then the interrupted print goes on", {2, 2, 3, 5, 0}, 1000, 1, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

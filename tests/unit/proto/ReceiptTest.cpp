@@ -200,9 +200,9 @@ TEST_F(ReceiptTest, RefusedReceiptsAreVoidedAndSayWhy) {
       {"rounding of a rouble",
        Receipt("Receipt", item, Cash(10000),
                R"(<Discounts><Discount Name="Округление" Value="-100"/></Discounts>)"),
-       kLogicError, "Discount Rounding 100 should be between 0 and 99 cents.", true},
+       kLogicError, "Discount Rounding 100 should be between 0 and 99 cents.", false},
       {"change larger than the payment", Receipt("Receipt", item, Cash(100) + Cash(-200)),
-       kLogicError, "Summ of Payments with Typeindex(1) is negative", true},
+       kLogicError, "Summ of Payments with Typeindex(1) is negative", false},
       {"an item without tax",
        Receipt("Receipt", R"(<Item Name="Вода" Quantity="1000" PricePerOne="1" Value="1"/>)",
                Cash(1)),
@@ -283,12 +283,15 @@ TEST_F(ReceiptTest, ALostCloseIsSettledByTheStorage) {
       Receipt("Receipt", Item(R"(Quantity="1000" PricePerOne="10000" Value="10000")"), Cash(10000));
   struct Case {
     const char* name;
-    std::vector<Bytes> fnStatus;  // before the receipt, then after the lost close
+    // At the clean-up, right before the close, then after the lost close.
+    std::vector<Bytes> fnStatus;
     bool ok;
   };
   const Case cases[] = {
-      {"the storage holds it", {FnStatusAnswer(0, 7), FnStatusAnswer(0, 8)}, true},
-      {"the storage does not", {FnStatusAnswer(0, 7), FnStatusAnswer(0, 7)}, false},
+      {"the storage holds it", {FnStatusAnswer(0, 7), FnStatusAnswer(0, 7), FnStatusAnswer(0, 8)},
+       true},
+      {"the storage does not", {FnStatusAnswer(0, 7), FnStatusAnswer(0, 7), FnStatusAnswer(0, 7)},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -303,7 +306,8 @@ TEST_F(ReceiptTest, ALostCloseIsSettledByTheStorage) {
   // sent the close once more: the printer refuses it, the receipt being
   // closed already, and the storage tells that it is.
   link_.sent.clear();
-  link_.Answer(cmd::kFF01_GET_FN_STATUS, {FnStatusAnswer(0, 7), FnStatusAnswer(0, 8)});
+  link_.Answer(cmd::kFF01_GET_FN_STATUS,
+               {FnStatusAnswer(0, 7), FnStatusAnswer(0, 7), FnStatusAnswer(0, 8)});
   link_.Answer(cmd::kFF45_CLOSE_RECEIPT_EXTEND2, {{0x55}});
   EXPECT_TRUE(Print(xml)) << result_.FullText();
   EXPECT_EQ(link_.Count(cmd::k88_VOID_RECEIPT), 0);
@@ -316,7 +320,8 @@ TEST_F(ReceiptTest, ALostCloseIsSettledByTheStorage) {
   // its repeat of the same receipt finds the receipt fiscalised instead of
   // printing it twice.
   link_.sent.clear();
-  link_.Answer(cmd::kFF01_GET_FN_STATUS, {FnStatusAnswer(0, 7), FnStatusAnswer(0, 8)});
+  link_.Answer(cmd::kFF01_GET_FN_STATUS,
+               {FnStatusAnswer(0, 7), FnStatusAnswer(0, 7), FnStatusAnswer(0, 8)});
   link_.lostAnswers[cmd::kFF45_CLOSE_RECEIPT_EXTEND2] = 1;
   // The link breaks for good with the close: the storage's answer after it
   // is lost as well.

@@ -205,17 +205,34 @@ TEST_F(UnfiscalTest, FontAndCommandByTheLineAttributes) {
   EXPECT_EQ(Printed(), std::vector<SentCommand>{Text(cmd::k17_PRINT_NORMAL_TEXT, {0x07}, "x")});
 }
 
-TEST_F(UnfiscalTest, FontNumberBeyondAByteIsRefusedNotWrapped) {
-  EXPECT_FALSE(Print(R"(<Unfiscal><TextLine Text="x" FontNum="257"/></Unfiscal>)"));
-  EXPECT_EQ(result_.Code(), 200);
-  EXPECT_EQ(result_.Message(), "Invalid FontNum value 257, must be in limits [1...255]");
-  EXPECT_TRUE(Printed().empty());
+// A font number outside 1..255 is the host's slip: the line prints in the
+// nearest font with a warning that names where the number came from,
+// instead of failing the document or wrapping into another font.
+TEST_F(UnfiscalTest, FontNumbersOutsideAByteGoToTheNearestFont) {
+  ASSERT_TRUE(Print(R"(<Unfiscal><TextLine Text="x" FontNum="257"/></Unfiscal>)"))
+      << result_.FullText();
+  EXPECT_EQ(Printed(),
+            std::vector<SentCommand>{Text(cmd::k2F_PRINT_TEXT_CUR_FONT, {0x02, 0xFF}, "x")});
+  EXPECT_TRUE(test::HasLine(*log_, kLogWarning, "FontNum 257 is not a font number, font 255 is used"));
+
+  Configure(R"(<DoubleWFont>0</DoubleWFont>)", -1);
+  ASSERT_TRUE(Print(R"(<Unfiscal><TextLine Text="x" BigWidth="1"/></Unfiscal>)"))
+      << result_.FullText();
+  EXPECT_EQ(Printed(),
+            std::vector<SentCommand>{Text(cmd::k2F_PRINT_TEXT_CUR_FONT, {0x02, 0x01}, "x")});
+  EXPECT_TRUE(test::HasLine(*log_, kLogWarning, "DoubleWFont 0 is not a font number, font 1 is used"));
 }
 
 TEST_F(UnfiscalTest, RefusedLineIsSentOnceMoreCutToTheLineWidth) {
   link_.Answer(cmd::k17_PRINT_NORMAL_TEXT, {{0x33}, {0, 30}});
   ASSERT_TRUE(Print(R"(<Unfiscal><TextLine Text="Съешь же ещё"/></Unfiscal>)"));
   EXPECT_EQ(Printed(), (std::vector<SentCommand>{Normal("Съешь же ещё"), Normal("Съешь же е")}));
+
+  // A line within the width that the printer refuses while it finishes the
+  // last print goes once more as it is.
+  link_.Answer(cmd::k17_PRINT_NORMAL_TEXT, {{0x50}, {0, 30}});
+  ASSERT_TRUE(Print(R"(<Unfiscal><TextLine Text="Итог"/></Unfiscal>)")) << result_.FullText();
+  EXPECT_EQ(Printed(), (std::vector<SentCommand>{Normal("Итог"), Normal("Итог")}));
 
   link_.Answer(cmd::k12_PRINT_BOLD_TEXT, {{0x33}});
   EXPECT_FALSE(Print(R"(<Unfiscal><TextLine Text="1234567" BigWidth="1" BigHeight="1"/>)"
@@ -246,6 +263,9 @@ TEST_F(UnfiscalTest, PendingTextJoinsPartsRawDataAndBlocks) {
       {"raw data flushes what is pending and goes out unchanged",
        R"(<TextPart Text="A"/><RawBlock Encoding="Base64">G0AK</RawBlock><TextLine Text="B"/>)",
        {Normal("A"), {cmd::k17_PRINT_NORMAL_TEXT, {0x02, 0x1B, 0x40, 0x0A, 'B'}}}},
+      {"raw text is printed in the printer's code page",
+       R"(<RawBlock>Щи</RawBlock><TextLine Text="!"/>)",
+       {{cmd::k17_PRINT_NORMAL_TEXT, {0x02, 0xD9, 0xE8, '!'}}}},
       {"line breaks inside a line print as blanks",
        "<TextLine Text=\"a&#10;b\"/>",
        {Normal("a b")}},
@@ -280,10 +300,6 @@ TEST_F(UnfiscalTest, OutOfRangeNumbersGiveTheirMessages) {
       {R"(<BarCode Value="12A"/>)", 303, "Barcode value 12A is not integer value"},
       {R"(<BarCode Type="QRCode" Value=""/>)", 200, "QR-code data is too long or empty"},
       {R"(<Drawer Number="2"/>)", 200, "Invalid DrawerNum value 2, must be in limits [0...1]"},
-      {R"(<Wait MSecs="60001"/>)", 200, "Invalid MSecs value 60001, must be in limits [0...60000]"},
-      {R"(<Wait MSecs="-1"/>)", 200, "Invalid MSecs value -1, must be in limits [0...60000]"},
-      {R"(<Pass Lines="100000000"/>)", 200,
-       "Invalid Lines value 100000000, must be in limits [0...1000]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.items);
@@ -295,6 +311,33 @@ TEST_F(UnfiscalTest, OutOfRangeNumbersGiveTheirMessages) {
   }
   EXPECT_EQ(clock_.SleptMs(), 0);
   EXPECT_EQ(g_library.loads, 0);
+}
+
+// Waits and feeds beyond their bounds are brought to them with a warning:
+// the rest of the document still prints.
+TEST_F(UnfiscalTest, WaitsAndFeedsBeyondTheirBoundsAreBroughtToThem) {
+  struct Case {
+    const char* items;
+    int64_t sleptMs;
+    int feeds;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {R"(<Wait MSecs="60001"/>)", 60000, 0, "Wait MSecs 60001 is outside [0...60000], 60000 is used"},
+      {R"(<Wait MSecs="-1"/>)", 0, 0, "Wait MSecs -1 is outside [0...60000], 0 is used"},
+      {R"(<Pass Lines="100000000"/>)", 0, 1000,
+       "Pass Lines 100000000 is outside [0...1000], 1000 is used"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.items);
+    const int64_t slept = clock_.SleptMs();
+    ASSERT_TRUE(Print(std::string("<Unfiscal>") + c.items + "<Beep/></Unfiscal>"))
+        << result_.FullText();
+    EXPECT_EQ(clock_.SleptMs() - slept, c.sleptMs);
+    EXPECT_EQ(link_.Count(cmd::k17_PRINT_NORMAL_TEXT), c.feeds);
+    EXPECT_EQ(link_.Count(cmd::k13_BEEP), 1);
+    EXPECT_TRUE(test::HasLine(*log_, kLogWarning, c.warning));
+  }
 }
 
 TEST_F(UnfiscalTest, LogoPrintsItsStoredLines) {
