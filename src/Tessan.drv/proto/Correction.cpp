@@ -48,9 +48,8 @@ bool SendText(TPrinter& printer, const TFFD_Tag& ffd, uint16_t tag, size_t maxLe
 
 // FF35, the texts, then FF4A, which makes the document. `sent` tells
 // whether FF4A went out.
-bool BeginAndSend(TPrinter& printer, const TFFD_Tag& ffd, const CommandParams& params,
-                  uint8_t sign, int64_t total, TSettlement& settlement, bool& sent,
-                  TUFRresult& result) {
+bool BeginAndSend(TPrinter& printer, const TFFD_Tag& ffd, const CommandParams& params, uint8_t sign,
+                  int64_t total, TSettlement& settlement, bool& sent, TUFRresult& result) {
   if (!printer.Execute(cmd::kFF35_BEGIN_RECEIPTCORRECTION, {}, result)) return false;
   if (!SendText(printer, ffd, kCashierTag, 64, false, result) ||
       !SendText(printer, ffd, kCashierInnTag, 12, true, result) ||

@@ -35,7 +35,6 @@ constexpr uint8_t kSalesRegisters[] = {193, 197, 201, 205};
 
 // FF01 answer.
 constexpr size_t kWarningFlagsByte = 5;
-constexpr size_t kLastDocumentByte = 27;
 // Replacement of the crypto unit soon, its resource running out, the
 // storage's memory nearly full.
 constexpr uint8_t kNearEndWarnings = 0x07;
@@ -91,15 +90,26 @@ bool FillFromState(TPrinter& printer, TfpStatus& status, TUFRresult& result) {
 }
 
 bool FillFromStorage(TPrinter& printer, TfpStatus& status, TUFRresult& result) {
-  if (!printer.Execute(cmd::kFF01_GET_FN_STATUS, {}, result)) return false;
+  if (!printer.QueryFnStatus(result)) return false;
+  // Each field reads only its own bytes: a shorter answer of another
+  // firmware fails only the field it lacks.
   const AnswerFields answer = printer.Answer();
-  status.LastDocNum().Set(static_cast<int32_t>(answer.DWord(kLastDocumentByte)));
-  const Bytes flags = answer.Rest(kWarningFlagsByte);
-  if (flags.empty()) {
-    result.Set(kLogicError, "Invalid FN flags format: " + HexDump(flags));
-    return false;
+  if (status.LastDocNum().Requested()) {
+    const auto last = printer.State().lastFnDocument;
+    if (!last) {
+      result.Set(kLogicError,
+                 "Invalid FN status format: no last document number in " + HexDump(answer.Rest(1)));
+      return false;
+    }
+    status.LastDocNum().Set(static_cast<int32_t>(*last));
   }
-  status.EKLZnearEnd().Set((flags[0] & kNearEndWarnings) != 0);
+  if (status.EKLZnearEnd().Requested()) {
+    if (!answer.Has(kWarningFlagsByte)) {
+      result.Set(kLogicError, "Invalid FN flags format: " + HexDump(answer.Rest(1)));
+      return false;
+    }
+    status.EKLZnearEnd().Set((answer.Byte(kWarningFlagsByte) & kNearEndWarnings) != 0);
+  }
   return true;
 }
 

@@ -291,6 +291,10 @@ bool TPrinter::FnNumber(std::string& number, TUFRresult& result) {
 bool TPrinter::FindDocument(uint32_t number, StoredDocument& found, TUFRresult& result) {
   if (!Execute(cmd::kFF0A_FIND_FD_BY_NUMBER, CommandParams().DWord(number), result)) return false;
   const AnswerFields answer = Answer();
+  if (!answer.Has(kFoundTypeByte)) {
+    result.Set(kLowBadAnswer, Format("The storage's answer about document %u is empty", number));
+    return false;
+  }
   found = StoredDocument{};
   found.type = answer.Byte(kFoundTypeByte);
   found.time = answer.Has(kFoundDateByte, 5) ? answer.FnDateTime(kFoundDateByte) : std::nullopt;

@@ -329,8 +329,8 @@ bool PrintReceipt(TPrinter& printer, TBlockPrinter& blocks, const TFiscalDocumen
   ReceiptClosing closing;
   if (!PrepareClose(printer, receipt, closing, result)) return false;
 
-  const DocumentKind kind = (type.openByte & kCorrectionFlag) != 0 ? DocumentKind::kCorrection
-                                                                    : DocumentKind::kReceipt;
+  const DocumentKind kind =
+      (type.openByte & kCorrectionFlag) != 0 ? DocumentKind::kCorrection : DocumentKind::kReceipt;
   TSettlement settlement(printer, DocumentFingerprint(doc), kind);
   switch (settlement.CheckRepeat(result)) {
     case TSettlement::Outcome::kMade:

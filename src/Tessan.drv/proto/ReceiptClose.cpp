@@ -160,11 +160,10 @@ bool ReturnFiscalDocument(TPrinter& printer, ClosedReceipt closed, uint8_t opera
   if (!printer.Execute(cmd::kFF02_GET_FN_NUMBER, {}, result)) return false;
   const std::string storage = printer.Answer().Text(1, kFnNumberWidth);
 
-  const std::string qr = Format("t=%sT%s&s=%s&fn=%s&i=%u&fp=%u&n=%u",
-                                FormatDateTime("yyyymmdd", *found.time).c_str(),
-                                FormatDateTime("hhnnss", *found.time).c_str(),
-                                MoneyText(*found.total).c_str(), storage.c_str(), closed.document,
-                                closed.sign, operation);
+  const std::string qr =
+      Format("t=%sT%s&s=%s&fn=%s&i=%u&fp=%u&n=%u", FormatDateTime("yyyymmdd", *found.time).c_str(),
+             FormatDateTime("hhnnss", *found.time).c_str(), MoneyText(*found.total).c_str(),
+             storage.c_str(), closed.document, closed.sign, operation);
   TFiscalDocumentReturn documentReturn;
   documentReturn.AddDocumentInfo(qr);
   reply.XMLbuffer().Set(documentReturn.Text());

@@ -225,8 +225,8 @@ bool TSettlement::Arm(int64_t amount, uint8_t operation, TUFRresult& result) {
       result.SetFrom(check);
       return false;
     }
-    printer_.Log().Write(kLogWarning, "The document can not be settled if it fails: " +
-                                          check.FullText());
+    printer_.Log().Write(kLogWarning,
+                         "The document can not be settled if it fails: " + check.FullText());
     return true;
   }
   armedDocument_ = PendingDocument{fingerprint_, kind_, *position, amount, operation, {}};
@@ -273,8 +273,8 @@ TSettlement::Outcome TSettlement::CheckRepeat(TUFRresult& result) {
       result.SetFrom(check);
       return Outcome::kUnknown;
     }
-    printer_.Log().Write(kLogWarning, "The repeated document can not be settled: " +
-                                          check.FullText());
+    printer_.Log().Write(kLogWarning,
+                         "The repeated document can not be settled: " + check.FullText());
     printer_.Pending().Clear();
     return Outcome::kNotMade;
   }

@@ -256,9 +256,8 @@ bool TUnfiscalPrinter::PrintBlock(const TUnfiscal_Tag& block, TUFRresult& result
         ok = OpenDrawer(static_cast<const TunfDrawer_Tag&>(*child).Number().AsInteger(), result);
         break;
       case kUnfPass: {
-        const int64_t lines =
-            WithinLimits("Pass Lines", static_cast<const TunfPass_Tag&>(*child).ReadLines(), 0,
-                         kMaxPassLines);
+        const int64_t lines = WithinLimits(
+            "Pass Lines", static_cast<const TunfPass_Tag&>(*child).ReadLines(), 0, kMaxPassLines);
         for (int64_t i = 0; ok && i < lines; ++i)
           ok = PrintTextLine(" ", nullptr, result);
         break;

@@ -35,9 +35,9 @@ bool ReplaceFileDurably(const std::string& utf8, std::string_view content) {
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
-  bool ok = WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written,
-                      nullptr) != 0 &&
-            written == content.size() && FlushFileBuffers(file) != 0;
+  bool ok =
+      WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) != 0 &&
+      written == content.size() && FlushFileBuffers(file) != 0;
   ok = CloseHandle(file) != 0 && ok;
   if (!ok || !MoveFileExW(temporary.c_str(), target.c_str(),
                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

@@ -82,6 +82,42 @@ TEST_F(PrinterTest, PrintWaitEndsWhenNobodyLoadsPaperOrThePrinterIsStuck) {
   EXPECT_GE(clock_.SleptMs(), 15 * 60 * 1000);
 }
 
+// A printer that accepts B0 but never leaves the submode: the wait asks no
+// more than a few times a second and still gives up after the busy limit,
+// which B0 does not start again.
+TEST_F(PrinterTest, PrintWaitOnAPrinterStuckAfterThePaperEndPacesItself) {
+  link_.Answer(cmd::k11_GET_STATE, {StateAnswer(2, 3)});
+  link_.Answer(cmd::kB0_CONTINUE_PRINT, {{0, 30}});
+  EXPECT_FALSE(printer_.WaitPrinting(false, result_));
+  EXPECT_EQ(result_.Code(), kLogicPrinterNotReady);
+  const int64_t slept = clock_.SleptMs();
+  EXPECT_GE(slept, 15 * 60 * 1000);
+  EXPECT_LE(slept, 16 * 60 * 1000);
+  EXPECT_LE(link_.Count(cmd::k11_GET_STATE) * 1000 / slept, 5);
+  EXPECT_LE(link_.Count(cmd::kB0_CONTINUE_PRINT) * 1000 / slept, 5);
+}
+
+// Another firmware's storage status may be shorter than the driver knows
+// it: each operation reads only the bytes it uses.
+TEST_F(PrinterTest, AShortStorageStatusFailsOnlyWhatNeedsTheMissingBytes) {
+  Bytes status = FnStatusAnswer(1, 7);
+  status.resize(27);  // up to the storage's number, without the last document
+  link_.Answer(cmd::k11_GET_STATE, {StateAnswer(2)});
+  link_.Answer(cmd::kFF01_GET_FN_STATUS, {status});
+  link_.Answer(cmd::kFF08_CANCELDOC, {{0}});
+  ASSERT_TRUE(printer_.CleanUp(false, result_)) << result_.FullText();
+  EXPECT_EQ(link_.Count(cmd::kFF08_CANCELDOC), 1);
+  EXPECT_FALSE(printer_.State().lastFnDocument.has_value());
+  std::string number;
+  ASSERT_TRUE(printer_.FnNumber(number, result_));
+  EXPECT_EQ(number, "9999078900001234");
+
+  link_.Answer(cmd::kFF01_GET_FN_STATUS, {{0, 3, 0}});
+  link_.sent.clear();
+  EXPECT_TRUE(printer_.CleanUp(false, result_)) << result_.FullText();
+  EXPECT_EQ(link_.Count(cmd::kFF08_CANCELDOC), 0);
+}
+
 TEST_F(PrinterTest, CleanUpVoidsAnOpenReceiptAndCancelsAnOpenStorageDocument) {
   struct Case {
     const char* name;

@@ -3,9 +3,12 @@
 // leaves behind, and how a receipt whose close lost its answer is settled.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "Tessan.drv/command/CommandCodes.h"
 #include "Tessan.drv/proto/Printer.h"
 #include "Tessan.drv/proto/Receipt.h"
+#include "Tessan.drv/proto/Settlement.h"
 #include "Tessan.drv/proto/Unfiscal.h"
 #include "fpCommon/document/FiscalDocument.h"
 #include "fpCommon/host/Parameters.h"
@@ -288,9 +291,11 @@ TEST_F(ReceiptTest, ALostCloseIsSettledByTheStorage) {
     bool ok;
   };
   const Case cases[] = {
-      {"the storage holds it", {FnStatusAnswer(0, 7), FnStatusAnswer(0, 7), FnStatusAnswer(0, 8)},
+      {"the storage holds it",
+       {FnStatusAnswer(0, 7), FnStatusAnswer(0, 7), FnStatusAnswer(0, 8)},
        true},
-      {"the storage does not", {FnStatusAnswer(0, 7), FnStatusAnswer(0, 7), FnStatusAnswer(0, 7)},
+      {"the storage does not",
+       {FnStatusAnswer(0, 7), FnStatusAnswer(0, 7), FnStatusAnswer(0, 7)},
        false},
   };
   for (const Case& c : cases) {
@@ -337,6 +342,68 @@ TEST_F(ReceiptTest, ALostCloseIsSettledByTheStorage) {
   EXPECT_TRUE(Print(xml)) << result_.FullText();
   EXPECT_EQ(link_.Count(cmd::k8D_OPEN_RECEIPT), 0);
   EXPECT_NE(status_.XMLbuffer().Value().find("i=8"), std::string::npos);
+}
+
+// The host is killed after the close went out and the printer made the
+// receipt; a new process (a new printer object over the same log folder)
+// gets the document's fiscal data instead of making a second one.
+TEST_F(ReceiptTest, ARepeatFromANewProcessFindsTheReceiptMade) {
+  const test::TempDir folder;
+  const std::string pendingFile = folder.File("Tessan_1.pending");
+  printer_.KeepPendingIn(pendingFile);
+  const std::string xml =
+      Receipt("Receipt", Item(R"(Quantity="1000" PricePerOne="10000" Value="10000")"), Cash(10000));
+  link_.Answer(cmd::kFF01_GET_FN_STATUS,
+               {FnStatusAnswer(0, 7), FnStatusAnswer(0, 7), FnStatusAnswer(0, 8)});
+  link_.lostAnswers[cmd::kFF45_CLOSE_RECEIPT_EXTEND2] = 1;
+  link_.onCommand = [this](uint32_t code, const Bytes&) -> std::optional<Bytes> {
+    if (code == cmd::kFF45_CLOSE_RECEIPT_EXTEND2) link_.lostAnswers[cmd::kFF01_GET_FN_STATUS] = 1;
+    return std::nullopt;
+  };
+  EXPECT_FALSE(Print(xml));
+  link_.onCommand = nullptr;
+  EXPECT_NE(test::ReadFile(pendingFile), "");
+
+  TPrinter restarted(link_, *log_, callbacks_, clock_, params_, own_);
+  restarted.Settings() = printer_.Settings();
+  restarted.KeepPendingIn(pendingFile);
+  TUnfiscalPrinter blocks(restarted);
+  std::string error;
+  const TFiscalDocument doc(xml, error);
+  link_.sent.clear();
+  ASSERT_TRUE(PrintReceipt(restarted, blocks, doc.Root(), status_, result_)) << result_.FullText();
+  EXPECT_EQ(link_.Count(cmd::k8D_OPEN_RECEIPT), 0);
+  EXPECT_NE(status_.XMLbuffer().Value().find("i=8"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(pendingFile)) << "settled: the mark is gone";
+
+  // Another sale with the same mark on disk is no repeat: its mark is
+  // cleared and it prints.
+  TPrinter later(link_, *log_, callbacks_, clock_, params_, own_);
+  later.Settings() = printer_.Settings();
+  later.KeepPendingIn(pendingFile);
+  test::WriteFile(pendingFile, "not a mark this driver wrote\n");
+  TUnfiscalPrinter laterBlocks(later);
+  link_.sent.clear();
+  ASSERT_TRUE(PrintReceipt(later, laterBlocks, doc.Root(), status_, result_)) << result_.FullText();
+  EXPECT_EQ(link_.Count(cmd::k8D_OPEN_RECEIPT), 1);
+  EXPECT_TRUE(test::HasLine(
+      *log_, kLogWarning,
+      "The file " + pendingFile + " holds no pending document this driver wrote; ignored"));
+}
+
+// The mark's file form: what it keeps reads back the same, and anything
+// damaged or foreign reads as nothing.
+TEST(PendingDocuments, TheFileFormReadsBackAndRefusesAnythingElse) {
+  const PendingDocument document{0x0123456789ABCDEFull, DocumentKind::kCorrection, 103, -1250, 2,
+                                 "9999078900001234"};
+  const std::string text = PendingText(document);
+  EXPECT_EQ(ParsePending(text), document);
+  std::string damaged = text;
+  damaged[damaged.find("103")] = '4';
+  for (const std::string& bad : {damaged, text.substr(0, text.size() - 3), std::string(),
+                                 std::string("tessan pending document 2\n")}) {
+    EXPECT_FALSE(ParsePending(bad).has_value()) << bad;
+  }
 }
 
 }  // namespace

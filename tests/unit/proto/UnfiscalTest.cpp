@@ -213,14 +213,16 @@ TEST_F(UnfiscalTest, FontNumbersOutsideAByteGoToTheNearestFont) {
       << result_.FullText();
   EXPECT_EQ(Printed(),
             std::vector<SentCommand>{Text(cmd::k2F_PRINT_TEXT_CUR_FONT, {0x02, 0xFF}, "x")});
-  EXPECT_TRUE(test::HasLine(*log_, kLogWarning, "FontNum 257 is not a font number, font 255 is used"));
+  EXPECT_TRUE(
+      test::HasLine(*log_, kLogWarning, "FontNum 257 is not a font number, font 255 is used"));
 
   Configure(R"(<DoubleWFont>0</DoubleWFont>)", -1);
   ASSERT_TRUE(Print(R"(<Unfiscal><TextLine Text="x" BigWidth="1"/></Unfiscal>)"))
       << result_.FullText();
   EXPECT_EQ(Printed(),
             std::vector<SentCommand>{Text(cmd::k2F_PRINT_TEXT_CUR_FONT, {0x02, 0x01}, "x")});
-  EXPECT_TRUE(test::HasLine(*log_, kLogWarning, "DoubleWFont 0 is not a font number, font 1 is used"));
+  EXPECT_TRUE(
+      test::HasLine(*log_, kLogWarning, "DoubleWFont 0 is not a font number, font 1 is used"));
 }
 
 TEST_F(UnfiscalTest, RefusedLineIsSentOnceMoreCutToTheLineWidth) {
@@ -323,7 +325,8 @@ TEST_F(UnfiscalTest, WaitsAndFeedsBeyondTheirBoundsAreBroughtToThem) {
     const char* warning;
   };
   const Case cases[] = {
-      {R"(<Wait MSecs="60001"/>)", 60000, 0, "Wait MSecs 60001 is outside [0...60000], 60000 is used"},
+      {R"(<Wait MSecs="60001"/>)", 60000, 0,
+       "Wait MSecs 60001 is outside [0...60000], 60000 is used"},
       {R"(<Wait MSecs="-1"/>)", 0, 0, "Wait MSecs -1 is outside [0...60000], 0 is used"},
       {R"(<Pass Lines="100000000"/>)", 0, 1000,
        "Pass Lines 100000000 is outside [0...1000], 1000 is used"},
