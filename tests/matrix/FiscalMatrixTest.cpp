@@ -40,7 +40,7 @@ namespace {
 
 // The failed rows of one document, shift, protocol and fault.
 struct Group {
-  int sequenceSize = 0;
+  int sequenceSize = 0;               // of the faulted rows; 0 for the fault-free one
   std::vector<std::string> commands;  // "k07 FF46#2", or "no fault"
 };
 
@@ -83,11 +83,13 @@ class Summary : public ::testing::Environment {
       std::printf("  %d rows: %s\n", t.failureRows.at(kind), kind.c_str());
       for (const auto& [where, group] : groups) {
         std::string commands;
-        if (static_cast<int>(group.commands.size()) >= group.sequenceSize) {
+        if (group.sequenceSize > 0 &&
+            static_cast<int>(group.commands.size()) >= group.sequenceSize) {
           commands = Format("every command (%d)", group.sequenceSize);
+        } else {
+          for (const std::string& command : group.commands)
+            commands += (commands.empty() ? "" : ", ") + command;
         }
-        for (size_t i = 0; commands.empty() && i < group.commands.size(); ++i)
-          commands += (i == 0 ? "" : ", ") + group.commands[i];
         std::printf("    %s: %s\n", where.c_str(), commands.c_str());
       }
     }
@@ -143,7 +145,7 @@ void Record(const Row& row, const RowOutcome& out) {
   for (const std::string& kind : kinds) {
     ++t.failureRows[kind];
     Group& group = t.failures[kind][where];
-    group.sequenceSize = row.fault == Fault::kNone ? 1 : row.sequenceSize;
+    group.sequenceSize = row.fault == Fault::kNone ? 0 : row.sequenceSize;
     group.commands.push_back(command);
   }
 }

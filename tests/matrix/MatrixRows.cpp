@@ -47,7 +47,8 @@ class Bench {
   explicit Bench(const Row& row) : row_(row), doc_(Documents()[row.document]) {
     rig::Rig& rig = rig::Rig::Instance();
     rig.Clock().Set(StartOfRow());
-    printer_ = &rig.Place(kPort);
+    rig.Place(kPort);
+    printer_ = rig.At(kPort);
     printer_->Control(Format("set cash-register 241 %lld", static_cast<long long>(DrawerCash())));
     if (row.shiftOpen) printer_->Control("set shift-open 1");
     device_ = std::make_unique<test::HostDevice>(
@@ -71,14 +72,14 @@ class Bench {
     const int64_t mode = ParseInt64(printer_->Get("mode")).value_or(-1);
     const int64_t fnDocument = ParseInt64(printer_->Get("fn-document")).value_or(-1);
     if ((mode & 0x0F) != 8 && fnDocument == 0) return {};
-    return Format("mode %lld, storage document 0x%02llX", static_cast<long long>(mode),
+    return Format("mode 0x%02llX, storage document 0x%02llX", static_cast<long long>(mode),
                   static_cast<long long>(fnDocument));
   }
 
  private:
   const Row& row_;
   const DocumentCase& doc_;
-  rig::VirtualPrinter* printer_ = nullptr;
+  std::shared_ptr<rig::VirtualPrinter> printer_;
   std::unique_ptr<test::HostDevice> device_;
 };
 
