@@ -24,6 +24,7 @@
 #include "fpCommon/host/BaseProto.h"
 #include "fpCommon/host/Device.h"
 #include "fpCommon/host/DeviceTable.h"
+#include "platform/Clock.h"
 #include "support/Emulator.h"
 #include "support/ReceiptSoak.h"
 #include "support/TestSupport.h"
@@ -56,7 +57,7 @@ std::string Config(const test::Emulator& emu, const Route& route, const test::Te
 // The host's side of one device.
 class Host {
  public:
-  Host(const std::string& config) : table_(DriverProtoClass()) {
+  Host(const std::string& config) : table_(DriverProtoClass(), platform::SystemClock()) {
     std::vector<char> reply(UFR_REPLY_BUFFER_SIZE);
     code_ = table_.Open(1, config, nullptr, nullptr, reply.data());
   }

@@ -11,6 +11,7 @@
 #include "fpCommon/host/DeviceTable.h"
 #include "fpCommon/log/Log.h"
 #include "fpCommon/result/UFRresult.h"
+#include "platform/Clock.h"
 #include "platform/Process.h"
 #include "support/Emulator.h"
 #include "support/TestSupport.h"
@@ -133,7 +134,7 @@ TEST_P(DeviceAgainstEmulator, OpensIdentifiesAndAnswers) {
       "<LogsFolderPath>" +
       dir.Path() + "</LogsFolderPath>" + route + "</Parameters></xmlConfig>";
   std::vector<char> reply(UFR_REPLY_BUFFER_SIZE);
-  TDeviceTable table(DriverProtoClass());
+  TDeviceTable table(DriverProtoClass(), platform::SystemClock());
   ASSERT_EQ(table.Open(5, config, nullptr, nullptr, reply.data()), 0)
       << table.Find(5)->LastResult().message;
   const std::string xml = reply.data();

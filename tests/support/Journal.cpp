@@ -78,11 +78,15 @@ JournalDocument ParseJournalLine(const std::string& line) {
   return doc;
 }
 
-std::vector<JournalDocument> ReadJournal(Emulator& emu) {
+std::vector<JournalDocument> ParseJournal(const std::vector<std::string>& lines) {
   std::vector<JournalDocument> docs;
-  for (const std::string& line : emu.Control("journal"))
+  for (const std::string& line : lines)
     docs.push_back(ParseJournalLine(line));
   return docs;
+}
+
+std::vector<JournalDocument> ReadJournal(Emulator& emu) {
+  return ParseJournal(emu.Control("journal"));
 }
 
 }  // namespace tessan::test

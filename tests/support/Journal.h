@@ -26,6 +26,8 @@ struct JournalDocument {
 };
 
 JournalDocument ParseJournalLine(const std::string& line);
+// The lines of a "journal" reply, parsed.
+std::vector<JournalDocument> ParseJournal(const std::vector<std::string>& lines);
 std::vector<JournalDocument> ReadJournal(Emulator& emu);
 
 }  // namespace tessan::test

@@ -28,7 +28,7 @@ class TUFRdevice {
   // leaves its code in the result; the object exists either way.
   TUFRdevice(int32_t number, const std::string& xmlParams, UFRInterfaceCallback interfaceCallback,
              UFRPropCallback propCallback, char* xmlReturn, const TProtoClass& protoClass,
-             platform::Clock& clock = platform::SystemClock());
+             platform::Clock& clock);
   virtual ~TUFRdevice();
   TUFRdevice(const TUFRdevice&) = delete;
   TUFRdevice& operator=(const TUFRdevice&) = delete;

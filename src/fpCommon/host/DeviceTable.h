@@ -15,8 +15,9 @@ namespace tessan {
 
 class TDeviceTable {
  public:
-  explicit TDeviceTable(const TProtoClass& protoClass,
-                        platform::Clock& clock = platform::SystemClock())
+  // Every device opened here runs its waits on the clock: the composition
+  // root chooses it (the system clock in the driver, a virtual one in tests).
+  TDeviceTable(const TProtoClass& protoClass, platform::Clock& clock)
       : protoClass_(protoClass), clock_(clock) {}
   ~TDeviceTable() { Clear(); }
   TDeviceTable(const TDeviceTable&) = delete;
@@ -34,6 +35,10 @@ class TDeviceTable {
   void Close(int32_t number);
   // Closes every device (library unload).
   void Clear();
+
+  // The protocol class the devices are made with (the maximum protocol
+  // version the driver reports needs no device).
+  const TProtoClass& ProtoClass() const { return protoClass_; }
 
   size_t SlotCount() const;
   // Index of the slot holding the number, or -1.

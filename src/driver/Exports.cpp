@@ -1,24 +1,18 @@
-// The fifteen exports of the driver. Each one finds the device by number,
-// converts its text argument and calls one device operation; nothing here
-// lets an exception reach the host.
+// The fifteen exports of the driver. Each one finds the device by number in
+// the composition root's table, converts its text argument and calls one
+// device operation; nothing here lets an exception reach the host.
 #include <cstring>
 #include <exception>
 
+#include "driver/DriverRoot.h"
 #include "fpCommon/base/Encoding.h"
 #include "fpCommon/diag/CrashReport.h"
-#include "fpCommon/host/DeviceTable.h"
 #include "fpCommon/log/Log.h"
 #include "platform/HostCode.h"
 #include "ufr.h"
 
 namespace tessan {
 namespace {
-
-TDeviceTable& Table() {
-  // Made when the library loads; closes every device still open when it unloads.
-  static TDeviceTable table(DriverProtoClass());
-  return table;
-}
 
 thread_local const char* t_export = "";
 
@@ -42,7 +36,7 @@ void Guarded(const char* exportName, int32_t number, Fn&& body) {
     } catch (...) {
       try {
         const std::string report = StackDump(exportName);
-        if (auto device = Table().Find(number)) {
+        if (auto device = DriverDevices().Find(number)) {
           if (TLog* log = device->Log()) log->Write(kLogError, report);
         }
       } catch (...) {
@@ -71,8 +65,8 @@ UFR_API int32_t UFR_STDCALL UFRInitXML(int32_t Number, const char* XMLParams,
                                        UFRPropCallback PropCallback, char* XMLReturn) {
   int32_t code = kInvalidHandle;
   Guarded("UFRInitXML", Number, [&] {
-    code = Table().Open(Number, DocumentArgument(XMLParams), InterfaceCallback, PropCallback,
-                        XMLReturn);
+    code = DriverDevices().Open(Number, DocumentArgument(XMLParams), InterfaceCallback,
+                                PropCallback, XMLReturn);
   });
   return code;
 }
@@ -84,13 +78,13 @@ UFR_API int32_t UFR_STDCALL UFRInit(int32_t Number, const char* XMLParams,
 }
 
 UFR_API void UFR_STDCALL UFRDone(int32_t Number) {
-  Guarded("UFRDone", Number, [&] { Table().Close(Number); });
+  Guarded("UFRDone", Number, [&] { DriverDevices().Close(Number); });
 }
 
 UFR_API int32_t UFR_STDCALL UFRGetStatus(int32_t Number, UFRStatus* Status, uint32_t Fields) {
   int32_t code = kInvalidHandle;
   Guarded("UFRGetStatus", Number, [&] {
-    if (auto device = Table().Find(Number)) code = device->GetStatus(Status, Fields);
+    if (auto device = DriverDevices().Find(Number)) code = device->GetStatus(Status, Fields);
   });
   return code;
 }
@@ -99,7 +93,7 @@ UFR_API int32_t UFR_STDCALL UFRFiscalDocument(int32_t Number, const char* XMLDoc
                                               uint32_t* FieldsFilled) {
   int32_t code = kInvalidHandle;
   Guarded("UFRFiscalDocument", Number, [&] {
-    if (auto device = Table().Find(Number)) {
+    if (auto device = DriverDevices().Find(Number)) {
       code = device->FiscalDocument(DocumentArgument(XMLDoc), Status, FieldsFilled);
     }
   });
@@ -109,7 +103,7 @@ UFR_API int32_t UFR_STDCALL UFRFiscalDocument(int32_t Number, const char* XMLDoc
 UFR_API int32_t UFR_STDCALL UFRUnfiscalPrint(int32_t Number, const char* XMLDoc, uint32_t Flags) {
   int32_t code = kInvalidHandle;
   Guarded("UFRUnfiscalPrint", Number, [&] {
-    if (auto device = Table().Find(Number)) {
+    if (auto device = DriverDevices().Find(Number)) {
       code = device->UnfiscalPrint(DocumentArgument(XMLDoc), Flags);
     }
   });
@@ -119,7 +113,7 @@ UFR_API int32_t UFR_STDCALL UFRUnfiscalPrint(int32_t Number, const char* XMLDoc,
 UFR_API int32_t UFR_STDCALL UFRCustomerDisplay(int32_t Number, const char* XMLDoc, uint32_t Flags) {
   int32_t code = kInvalidHandle;
   Guarded("UFRCustomerDisplay", Number, [&] {
-    if (auto device = Table().Find(Number)) {
+    if (auto device = DriverDevices().Find(Number)) {
       code = device->CustomerDisplay(DocumentArgument(XMLDoc), Flags);
     }
   });
@@ -129,7 +123,8 @@ UFR_API int32_t UFR_STDCALL UFRCustomerDisplay(int32_t Number, const char* XMLDo
 UFR_API int32_t UFR_STDCALL UFRProgram(int32_t Number, const char* XMLDoc) {
   int32_t code = kInvalidHandle;
   Guarded("UFRProgram", Number, [&] {
-    if (auto device = Table().Find(Number)) code = device->Program(DocumentArgument(XMLDoc));
+    if (auto device = DriverDevices().Find(Number))
+      code = device->Program(DocumentArgument(XMLDoc));
   });
   return code;
 }
@@ -137,7 +132,7 @@ UFR_API int32_t UFR_STDCALL UFRProgram(int32_t Number, const char* XMLDoc) {
 UFR_API int32_t UFR_STDCALL UFROpenDrawer(int32_t Number, int32_t DrawerNum) {
   int32_t code = kInvalidHandle;
   Guarded("UFROpenDrawer", Number, [&] {
-    if (auto device = Table().Find(Number)) code = device->OpenDrawer(DrawerNum);
+    if (auto device = DriverDevices().Find(Number)) code = device->OpenDrawer(DrawerNum);
   });
   return code;
 }
@@ -146,7 +141,8 @@ UFR_API int32_t UFR_STDCALL UFRGetZReportData(int32_t Number, char* XMLBuffer,
                                               int32_t* BufferSize) {
   int32_t code = kInvalidHandle;
   Guarded("UFRGetZReportData", Number, [&] {
-    if (auto device = Table().Find(Number)) code = device->GetZReportData(XMLBuffer, BufferSize);
+    if (auto device = DriverDevices().Find(Number))
+      code = device->GetZReportData(XMLBuffer, BufferSize);
   });
   return code;
 }
@@ -155,7 +151,7 @@ UFR_API int32_t UFR_STDCALL UFRMenuOperation(int32_t Number, const char* XMLOper
                                              char** ReplyBuffer) {
   int32_t code = kInvalidHandle;
   Guarded("UFRMenuOperation", Number, [&] {
-    if (auto device = Table().Find(Number)) {
+    if (auto device = DriverDevices().Find(Number)) {
       char* reply = nullptr;
       if (ReplyBuffer != nullptr) platform::CopyFromHost(&reply, ReplyBuffer, sizeof reply);
       code = device->MenuOperation(DocumentArgument(XMLOperation), reply);
@@ -170,7 +166,7 @@ UFR_API int32_t UFR_STDCALL UFRGetOptions(int32_t Number, uint64_t* Options, uin
                                           int32_t DriverStateMax) {
   int32_t code = kInvalidHandle;
   Guarded("UFRGetOptions", Number, [&] {
-    auto device = Table().Find(Number);
+    auto device = DriverDevices().Find(Number);
     if (!device) {
       PutHostShortString(DriverState, DriverStateMax, "No device initialized");
       return;
@@ -190,7 +186,7 @@ UFR_API int32_t UFR_STDCALL UFRGetOptions(int32_t Number, uint64_t* Options, uin
 UFR_API void UFR_STDCALL UFRGetLastLogicError(int32_t Number, UFRLastLogicError* ErrorInfo) {
   Guarded("UFRGetLastLogicError", Number, [&] {
     if (ErrorInfo == nullptr) return;
-    auto device = Table().Find(Number);
+    auto device = DriverDevices().Find(Number);
     if (!device) return;
     const TUFRresult::Snapshot last = device->LastResult();
     const int32_t size = sizeof(UFRLastLogicError);
@@ -204,13 +200,13 @@ UFR_API void UFR_STDCALL UFRGetLastLogicError(int32_t Number, UFRLastLogicError*
 UFR_API int32_t UFR_STDCALL UFRMaxProtocolSupported(void) {
   int32_t version = 0;
   Guarded("UFRMaxProtocolSupported", -1,
-          [&] { version = DriverProtoClass().maxProtocolSupported; });
+          [&] { version = DriverDevices().ProtoClass().maxProtocolSupported; });
   return version;
 }
 
 UFR_API void UFR_STDCALL UFRStarted(int32_t Number) {
   Guarded("UFRStarted", Number, [&] {
-    if (auto device = Table().Find(Number)) device->Started();
+    if (auto device = DriverDevices().Find(Number)) device->Started();
   });
 }
 

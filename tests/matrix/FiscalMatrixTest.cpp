@@ -1,0 +1,172 @@
+// The fiscal fault matrix: every document the host makes, in an open and a
+// closed shift, over both framings, with each command of its sequence in
+// turn refused, its answer lost, its request lost or its connection
+// dropped; and the same call without a fault. Through the driver's own
+// exports against an in-process virtual printer, all in virtual time.
+//
+// Every row checks that the host's view and the printer's agree: a call
+// reported done made its document exactly once, one reported failed made
+// none (a shift opening the call made for itself aside), nothing is left
+// open in the printer, and after the host repeats the same document it
+// exists exactly once.
+//
+// One row:       --gtest_filter='*/Sale_ShiftClosed_Old_k07_FF46n1_AnswerLost'
+// A subset:      --gtest_filter='*/ZReport_*_Alternative_*'
+// Keep the logs: TESSAN_MATRIX_LOGS=/some/folder
+// Every row's outcome as a tab-separated table: TESSAN_MATRIX_REPORT=/some/file.tsv
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fpCommon/base/Text.h"
+#include "matrix/MatrixDocuments.h"
+#include "matrix/MatrixRows.h"
+#include "platform/Process.h"
+
+namespace tessan::matrix {
+
+// How gtest shows a row (found by argument-dependent lookup).
+void PrintTo(const Row& row, std::ostream* os) {
+  *os << row.Describe();
+}
+
+namespace {
+
+// The failed rows of one document, shift, protocol and fault.
+struct Group {
+  int sequenceSize = 0;               // of the faulted rows; 0 for the fault-free one
+  std::vector<std::string> commands;  // "k07 FF46#2", or "no fault"
+};
+
+struct Tally {
+  int rows = 0;
+  int failedRows = 0;
+  int faultsFired = 0;
+  int documentChecks = 0;
+  int documentsMade = 0;
+  // What failed -> the rows it failed in, grouped.
+  std::map<std::string, std::map<std::string, Group>> failures;
+  std::map<std::string, int> failureRows;
+};
+
+Tally& TheTally() {
+  static Tally tally;
+  return tally;
+}
+
+// "reported done but made 2" and "reported done but made 3" are one kind
+// of failure: the words before the first number, quote or detail.
+std::string Kind(const std::string& violation) {
+  const size_t cut = violation.find_first_of("0123456789\"(:");
+  std::string kind = violation.substr(0, cut == std::string::npos ? violation.size() : cut);
+  while (!kind.empty() && kind.back() == ' ')
+    kind.pop_back();
+  return kind;
+}
+
+class Summary : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    const Tally& t = TheTally();
+    if (t.rows == 0) return;
+    std::printf(
+        "\nfiscal matrix: %d rows, %d failed; %d faults fired; %d document checks, "
+        "%d documents made\n",
+        t.rows, t.failedRows, t.faultsFired, t.documentChecks, t.documentsMade);
+    for (const auto& [kind, groups] : t.failures) {
+      std::printf("  %d rows: %s\n", t.failureRows.at(kind), kind.c_str());
+      for (const auto& [where, group] : groups) {
+        std::string commands;
+        if (group.sequenceSize > 0 &&
+            static_cast<int>(group.commands.size()) >= group.sequenceSize) {
+          commands = Format("every command (%d)", group.sequenceSize);
+        } else {
+          for (const std::string& command : group.commands)
+            commands += (commands.empty() ? "" : ", ") + command;
+        }
+        std::printf("    %s: %s\n", where.c_str(), commands.c_str());
+      }
+    }
+    std::fflush(stdout);
+  }
+};
+
+const ::testing::Environment* const kSummary =
+    ::testing::AddGlobalTestEnvironment(new Summary);  // gtest owns it
+
+std::string OneLine(std::string text) {
+  for (char& c : text) {
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  }
+  return text;
+}
+
+// One line per row: name, description, fault rule, the call's and the
+// repeat's result codes, whether the fault fired, their messages, the
+// failed checks.
+void WriteReportLine(const Row& row, const RowOutcome& out) {
+  static const std::string path = platform::GetEnv("TESSAN_MATRIX_REPORT");
+  if (path.empty()) return;
+  static std::ofstream file(path, std::ios::trunc);
+  file << row.Name() << '\t' << row.Describe() << '\t' << row.FaultRule() << '\t' << out.firstCode
+       << '\t' << out.repeatCode << '\t' << (out.faultFired ? "fired" : "-") << '\t'
+       << OneLine(out.firstMessage) << '\t' << OneLine(out.repeatMessage);
+  for (const std::string& v : out.violations)
+    file << '\t' << OneLine(v);
+  file << '\n';
+  file.flush();
+}
+
+void Record(const Row& row, const RowOutcome& out) {
+  Tally& t = TheTally();
+  ++t.rows;
+  t.faultsFired += out.faultFired ? 1 : 0;
+  t.documentChecks += out.documentChecks;
+  t.documentsMade += out.documentsMade;
+  WriteReportLine(row, out);
+  if (out.violations.empty()) return;
+  ++t.failedRows;
+  std::set<std::string> kinds;
+  for (const std::string& v : out.violations)
+    kinds.insert(Kind(v));
+  const std::string where = Format("%s, shift %s, %s, %s", Documents()[row.document].name.c_str(),
+                                   row.shiftOpen ? "open" : "closed",
+                                   row.protocol == 0 ? "old" : "alternative", FaultName(row.fault));
+  const std::string command = row.fault == Fault::kNone
+                                  ? std::string("no fault")
+                                  : Format(row.command > 0xFF ? "k%02d %04X#%d" : "k%02d %02X#%d",
+                                           row.position, row.command, row.occurrence);
+  for (const std::string& kind : kinds) {
+    ++t.failureRows[kind];
+    Group& group = t.failures[kind][where];
+    group.sequenceSize = row.fault == Fault::kNone ? 0 : row.sequenceSize;
+    group.commands.push_back(command);
+  }
+}
+
+class FiscalRow : public ::testing::TestWithParam<Row> {};
+
+TEST_P(FiscalRow, Agrees) {
+  const Row& row = GetParam();
+  const RowOutcome out = RunRow(row);
+  Record(row, out);
+  if (out.violations.empty()) return;
+  std::string text;
+  for (const std::string& v : out.violations)
+    text += "\n  " + v;
+  ADD_FAILURE() << row.Describe() << " [" << row.FaultRule() << "]" << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(FiscalMatrix, FiscalRow, ::testing::ValuesIn(BuildRows()),
+                         [](const ::testing::TestParamInfo<Row>& info) {
+                           return info.param.Name();
+                         });
+
+}  // namespace
+}  // namespace tessan::matrix
