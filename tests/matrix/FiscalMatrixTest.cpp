@@ -1,14 +1,16 @@
 // The fiscal fault matrix: every document the host makes, in an open and a
 // closed shift, over both framings, with each command of its sequence in
-// turn refused, its answer lost, its request lost or its connection
-// dropped; and the same call without a fault. Through the driver's own
+// turn refused, its answer lost, its request lost, its connection dropped
+// or the printer silenced after it for longer than the link tries; and the
+// same call without a fault. Through the driver's own
 // exports against an in-process virtual printer, all in virtual time.
 //
 // Every row checks that the host's view and the printer's agree: a call
 // reported done made its document exactly once, one reported failed made
 // none (a shift opening the call made for itself aside), nothing is left
-// open in the printer, and after the host repeats the same document it
-// exists exactly once.
+// open in the printer, and after the host repeats a failed document it
+// exists exactly once. A document reported done is not repeated: sent again
+// it is the next, identical sale, which the fault-free rows check is made.
 //
 // One row:       --gtest_filter='*/Sale_ShiftClosed_Old_k07_FF46n1_AnswerLost'
 // A subset:      --gtest_filter='*/ZReport_*_Alternative_*'

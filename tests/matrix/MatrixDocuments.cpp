@@ -79,10 +79,14 @@ std::vector<DocumentCase> MakeDocuments() {
   x.xml = Sample("report-x.xml");
   x.evidence = DocumentCase::Evidence::kTapeTitle;
   x.tapeTitle = "ОТЧЕТ БЕЗ ГАШЕНИЯ";
+  x.fiscal = false;
   docs.push_back(x);
-  docs.push_back(FromJournal("ZReport", Sample("report-z.xml"), "shift-close"));
+  DocumentCase z = FromJournal("ZReport", Sample("report-z.xml"), "shift-close");
+  z.sameAgainIsNew = false;
+  docs.push_back(z);
   DocumentCase open = FromJournal("OpenShift", test::Report("OpenShiftReport"), "shift-open");
   open.makesInOpenShift = false;
+  open.sameAgainIsNew = false;
   open.repeatMayAnswer = 205;  // "Смена уже открыта"
   docs.push_back(open);
   return docs;

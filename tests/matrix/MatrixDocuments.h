@@ -33,6 +33,12 @@ struct DocumentCase {
   // document exists, agreeing with the printer (a shift opening repeated:
   // the shift is open already). 0: the repeat must report done.
   int32_t repeatMayAnswer = 0;
+  // Whether the same document sent again after a done call makes a second
+  // one (sales, refunds, corrections, cash); a shift opening or a Z report
+  // sent again meets another shift.
+  bool sameAgainIsNew = true;
+  // A fiscal document (not the X report).
+  bool fiscal = true;
 };
 
 const std::vector<DocumentCase>& Documents();

@@ -136,6 +136,12 @@ void CheckReply(Bench& bench, const test::Reply& reply, const char* when, RowOut
   }
 }
 
+// The codes of a link that gave up: the printer may or may not have
+// carried the command out.
+bool IsLinkFailureCode(int32_t code) {
+  return code == 6 || (code >= 101 && code <= 105);
+}
+
 }  // namespace
 
 const char* FaultName(Fault fault) {
@@ -150,6 +156,8 @@ const char* FaultName(Fault fault) {
       return "RequestLost";
     case Fault::kDropped:
       return "Dropped";
+    case Fault::kSilenced:
+      return "Silenced";
   }
   return "?";
 }
@@ -175,6 +183,10 @@ std::string Row::FaultRule() const {
       return "stall:" + where;
     case Fault::kDropped:
       return "close:" + where;
+    case Fault::kSilenced:
+      // Longer than every retry and reconnection of the link, and than the
+      // settling's own questions after it.
+      return "mute:" + where + ",ms=600000";
   }
   return {};
 }
@@ -201,7 +213,7 @@ std::string LogsFolder() {
 
 std::vector<Row> BuildRows() {
   constexpr Fault kFaults[] = {Fault::kRefused, Fault::kAnswerLost, Fault::kRequestLost,
-                               Fault::kDropped};
+                               Fault::kDropped, Fault::kSilenced};
   std::vector<Row> rows;
   for (size_t d = 0; d < Documents().size(); ++d) {
     for (const bool shiftOpen : {false, true}) {
@@ -260,9 +272,14 @@ RowOutcome RunRow(const Row& row) {
   const PrinterCounts middle = bench.Counts();
   const int made = Made(bench.Doc(), before, middle);
   ++out.documentChecks;
+  // A printer that falls silent after carrying the command out cannot tell
+  // anybody so: the call fails with the link's code, which tells the host
+  // that the outcome is unknown and the document is to be sent again (the
+  // repeat below must then find it made, not make it twice).
+  const bool unknown = row.fault == Fault::kSilenced && IsLinkFailureCode(first.code);
   if (first.code == 0 && made != 1) {
     out.violations.push_back(Format("reported done but made %d", made));
-  } else if (first.code != 0 && made != 0) {
+  } else if (first.code != 0 && made != 0 && !unknown) {
     out.violations.push_back(
         Format("reported failed (%s) but made %d", Outcome(first).c_str(), made));
   }
@@ -271,12 +288,33 @@ RowOutcome RunRow(const Row& row) {
     out.violations.push_back("reported done where the printer must refuse the document");
   }
   CheckOthers(bench, before, middle, "the call", out);
-  CheckNothingOpen(bench, "the call", out);
+  // A printer that says nothing cannot be cleaned up; the host's repeat
+  // does it, once the printer answers again.
+  if (row.fault != Fault::kSilenced) CheckNothingOpen(bench, "the call", out);
   CheckReply(bench, first, "the call's", out);
 
-  // The host repeats the same document on the same device; the fault has
-  // had its turn.
   bench.Printer().Control("fault clear all");
+  bench.Printer().Control("set silent 0");
+  if (first.code == 0) {
+    // A host told "done" moves on: the same document sent again is the next
+    // customer's identical sale, and must be made again, not taken for a
+    // repeat. Checked once per document on the fault-free rows.
+    out.documentsMade = made;
+    if (row.fault == Fault::kNone && bench.Doc().sameAgainIsNew) {
+      const test::Reply next = bench.Device().Fiscal(bench.Doc().xml);
+      const int byNext = Made(bench.Doc(), middle, bench.Counts());
+      ++out.documentChecks;
+      if (next.code != 0 || byNext != 1) {
+        out.violations.push_back(Format("the same document sent again after a done call made %d "
+                                        "(%s)",
+                                        byNext, Outcome(next).c_str()));
+      }
+    }
+    return out;
+  }
+
+  // The host was told the call failed and sends the same document again, as
+  // a cashier presses the button once more; the fault has had its turn.
   const test::Reply repeat = bench.Device().Fiscal(bench.Doc().xml);
   out.repeatCode = repeat.code;
   out.repeatMessage = repeat.message;
@@ -285,8 +323,10 @@ RowOutcome RunRow(const Row& row) {
   const int byRepeat = Made(bench.Doc(), middle, after);
   out.documentsMade = total;
   ++out.documentChecks;
+  // A non-fiscal printout whose outcome was unknown may print again.
+  const bool mayPrintAgain = unknown && !bench.Doc().fiscal;
   if (makes) {
-    if (total != 1) {
+    if (total != 1 && !(mayPrintAgain && total == 2)) {
       out.violations.push_back(
           Format("after the repeat the document exists %d times (call %s, "
                  "repeat %s)",

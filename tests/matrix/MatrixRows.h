@@ -18,6 +18,9 @@ enum class Fault {
   kAnswerLost,   // executed, the answer never arrives
   kRequestLost,  // the printer never hears the request (nor what follows for a while)
   kDropped,      // the connection drops as the request arrives, unexecuted
+  // Executed, then the printer says nothing for minutes: the link gives up
+  // and the driver cannot ask what became of the command.
+  kSilenced,
 };
 
 const char* FaultName(Fault fault);

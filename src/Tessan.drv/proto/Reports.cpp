@@ -84,15 +84,20 @@ bool NonPaper(TPrinter& printer) {
   return printer.Parameters().GetParam(kNonPaperZReport).IntegerOr(0) != 0;
 }
 
-enum class ShiftNow { kClosed, kOpen, kFailed };
+enum class ShiftNow {
+  kClosed,
+  kOpen,
+  kQueryFailed,  // the state query failed: the printer may be too busy to answer
+  kPrintFailed,  // the print wait gave up (no paper and no operator, stuck)
+};
 
 // Whether the Z report has closed the shift. A report still printing is
 // waited for through the print wait, which asks for paper only when the
 // printer really has none and continues a print the paper end stopped.
 ShiftNow ShiftAfterReport(TPrinter& printer, TUFRresult& result) {
-  if (!printer.QueryState(result)) return ShiftNow::kFailed;
+  if (!printer.QueryState(result)) return ShiftNow::kQueryFailed;
   if (printer.State().submode != kSubmodeIdle && !printer.WaitPrinting(false, result)) {
-    return ShiftNow::kFailed;
+    return ShiftNow::kPrintFailed;
   }
   return printer.State().Mode() == kModeShiftClosed ? ShiftNow::kClosed : ShiftNow::kOpen;
 }
@@ -106,17 +111,22 @@ ShiftNow WaitForShiftClosed(TPrinter& printer, TUFRresult& result) {
   for (;;) {
     TUFRresult query;
     const ShiftNow shift = ShiftAfterReport(printer, query);
-    if (shift == ShiftNow::kClosed) return shift;
-    if (shift == ShiftNow::kFailed) {
-      // A printer busy with the report may not answer for a while; a print
-      // wait that gave up (no paper, no operator) is final.
-      if (!IsLinkFailure(query.Code()) ||
-          clock.MonotonicMs() - acceptedMs > kZQueryFailureLimitMs) {
+    switch (shift) {
+      case ShiftNow::kClosed:
+        return shift;
+      case ShiftNow::kPrintFailed:
         result.SetFrom(query);
         return shift;
-      }
-    } else if (clock.MonotonicMs() - acceptedMs > kZStillOpenLimitMs) {
-      return shift;
+      case ShiftNow::kQueryFailed:
+        // A printer busy with the report may not answer for a while.
+        if (clock.MonotonicMs() - acceptedMs > kZQueryFailureLimitMs) {
+          result.SetFrom(query);
+          return shift;
+        }
+        break;
+      case ShiftNow::kOpen:
+        if (clock.MonotonicMs() - acceptedMs > kZStillOpenLimitMs) return shift;
+        break;
     }
     clock.SleepMs(kZPollMs);
   }
@@ -133,20 +143,22 @@ bool CloseShift(TPrinter& printer, TUFRresult& result) {
     }
     if (!printer.Execute(cmd::k41_DAILY_Z_REPORT, {}, result)) {
       // Refused or lost: the printer may be printing this very report, or
-      // have closed the shift already.
+      // have closed the shift already. The refusal stays in the result until
+      // a send succeeds.
       TUFRresult query;
       const ShiftNow shift = ShiftAfterReport(printer, query);
       if (shift == ShiftNow::kClosed) return true;
-      if (shift == ShiftNow::kFailed) {
+      if (shift == ShiftNow::kPrintFailed) {
         result.SetFrom(query);
         return false;
       }
-      continue;  // the refusal stays in the result until a send succeeds
+      continue;
     }
     switch (WaitForShiftClosed(printer, result)) {
       case ShiftNow::kClosed:
         return true;
-      case ShiftNow::kFailed:
+      case ShiftNow::kPrintFailed:
+      case ShiftNow::kQueryFailed:
         return false;
       case ShiftNow::kOpen:
         break;
@@ -247,12 +259,19 @@ bool TakeZReport(TPrinter& printer, const TOperator_Tag& cashier, uint64_t finge
     settlement.Made();
     return Succeeded(result);
   }
-  // A link that is gone leaves the report pending: the host's repeat asks
-  // the storage whether the shift was closed.
-  if (!IsLinkFailure(result.Code())) {
-    settlement.Abandon();
-    printer.CleanUpAfterFailure();
+  switch (settlement.AfterFailure(result)) {
+    case TSettlement::Outcome::kMade:
+      printer.Log().Writef(kLogWarning, "The shift was closed (document %u): %s",
+                           settlement.Document(), result.FullText().c_str());
+      return Succeeded(result);
+    case TSettlement::Outcome::kUnknown:
+      // The report stays pending: the host's repeat asks the storage
+      // whether the shift was closed.
+      return false;
+    case TSettlement::Outcome::kNotMade:
+      break;
   }
+  printer.CleanUpAfterFailure();
   return false;
 }
 

@@ -55,16 +55,34 @@ bool KindAllowed(uint8_t kind, uint8_t ffd) {
 }
 
 // price x quantity in kopecks, half up, and whether `sum` is within a
-// kopeck of it (what the storage accepts as the position's sum).
+// kopeck of it (what the storage accepts as the position's sum). The
+// product of a 5-byte price and a 6-byte quantity needs more than 64 bits:
+// the quantity is split at a whole unit, so that every partial product
+// fits, and a result beyond 64 bits saturates (no money field holds it).
+struct Priced {
+  uint64_t kopecks = 0;    // price x quantity / 1000000, rounded down
+  uint64_t remainder = 0;  // what the division left, below 1000000
+  bool overflow = false;
+};
+Priced PriceTimes(uint64_t price, uint64_t quantity) {
+  Priced p;
+  uint64_t units = 0;
+  p.overflow = __builtin_mul_overflow(price, quantity / kMillion, &units);
+  const uint64_t parts = price * (quantity % kMillion);  // below 2^60
+  p.overflow = p.overflow || __builtin_add_overflow(units, parts / kMillion, &p.kopecks);
+  p.remainder = parts % kMillion;
+  return p;
+}
 uint64_t PricedSum(uint64_t price, uint64_t quantity) {
-  const unsigned __int128 product = static_cast<unsigned __int128>(price) * quantity;
-  return static_cast<uint64_t>((product + kMillion / 2) / kMillion);
+  const Priced p = PriceTimes(price, quantity);
+  if (p.overflow) return UINT64_MAX;
+  return p.kopecks + (p.remainder >= kMillion / 2 ? 1 : 0);
 }
 bool SumMatches(uint64_t price, uint64_t quantity, uint64_t sum) {
-  const unsigned __int128 product = static_cast<unsigned __int128>(price) * quantity;
-  const unsigned __int128 given = static_cast<unsigned __int128>(sum) * kMillion;
-  const unsigned __int128 difference = product > given ? product - given : given - product;
-  return difference <= kMillion;
+  // |kopecks x 1000000 + remainder - sum x 1000000| <= 1000000
+  const Priced p = PriceTimes(price, quantity);
+  if (p.overflow) return false;
+  return p.kopecks == sum || sum - p.kopecks == 1 || (p.kopecks - sum == 1 && p.remainder == 0);
 }
 
 // A buyer's telephone ("+" and digits) or e-mail address.
