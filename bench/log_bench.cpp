@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   settings.deviceNumber = 1;
   settings.folder = folder.string();
   settings.level = 3;
-  TLog log(settings);
+  TLog log(settings, platform::SystemClock());
   log.EndInitBlock();
 
   const auto start = std::chrono::steady_clock::now();

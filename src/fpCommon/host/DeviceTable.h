@@ -35,6 +35,10 @@ class TDeviceTable {
   // Closes every device (library unload).
   void Clear();
 
+  // The clock the table gives its devices; crash reports outside any device
+  // take their time from it too.
+  platform::Clock& Clock() const { return clock_; }
+
   size_t SlotCount() const;
   // Index of the slot holding the number, or -1.
   int SlotOf(int32_t number) const;

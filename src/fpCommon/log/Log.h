@@ -55,10 +55,9 @@ class TLog {
     uint8_t writerOptions = 0;
   };
 
-  explicit TLog(const Settings& settings, platform::Clock& clock = platform::SystemClock());
+  TLog(const Settings& settings, platform::Clock& clock);
   // A log that keeps its lines in memory instead of a file (tests, tools).
-  static std::unique_ptr<TLog> InMemory(int32_t level,
-                                        platform::Clock& clock = platform::SystemClock());
+  static std::unique_ptr<TLog> InMemory(int32_t level, platform::Clock& clock);
   ~TLog();
   TLog(const TLog&) = delete;
   TLog& operator=(const TLog&) = delete;
