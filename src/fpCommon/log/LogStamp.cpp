@@ -17,7 +17,8 @@ int64_t WallMs(TDateTime value) {
 }
 
 TDateTime FromWallMs(int64_t ms) {
-  return static_cast<double>(ms / kMsPerDay) +
+  const int64_t days = ms / kMsPerDay;
+  return static_cast<double>(days) +
          static_cast<double>(ms % kMsPerDay) / static_cast<double>(kMsPerDay);
 }
 

@@ -21,7 +21,7 @@ constexpr std::chrono::milliseconds kRetryPause{2000};
 
 // Bytes of an old file compressed between two looks at the ring: well
 // under a millisecond of work, while a full ring takes callers a few.
-constexpr size_t kArchiveSliceBytes = 32 * 1024;
+constexpr size_t kArchiveSliceBytes = size_t{32} * 1024;
 
 }  // namespace
 
@@ -210,17 +210,18 @@ void TQueuedWriteFile::Core::Write(std::span<const std::string_view> parts) {
   if (!synchronous) {
     // The common case takes the buffer lock alone: the record fits, and no
     // other record is being queued in pieces that it could get between.
+    bool queued = false;
     bool wake = false;
     {
       std::lock_guard<std::mutex> guard(bufferLock_);
       if (!recordInPieces_ && ring_.Free() >= total) {
         ring_.Put(parts, 0);
+        queued = true;
         wake = WakeNeededLocked();
-        total = 0;
       }
     }
     if (wake) dataEvent_.notify_one();
-    if (total == 0) return;
+    if (queued) return;
   }
   WriteInPieces(parts, total);
 }

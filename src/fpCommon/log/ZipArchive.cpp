@@ -13,7 +13,7 @@ namespace tessan {
 namespace {
 
 // Bytes read from the source and handed to deflate at a time.
-constexpr size_t kBufferSize = 64 * 1024;
+constexpr size_t kBufferSize = size_t{64} * 1024;
 
 void Put16(std::vector<unsigned char>& out, unsigned v) {
   out.push_back(static_cast<unsigned char>(v & 0xFF));
