@@ -41,7 +41,9 @@ size_t TLogRing::Put(std::span<const std::string_view> parts, size_t skip) {
     }
   }
   if (whole) recordEnd_ = written_;
-  Check(Used() < ring_.size(), "ring positions out of order", kSource);
+  // Tested here rather than through Check, whose text would be built for
+  // every line.
+  if (Used() >= ring_.size()) throw TAssertion("ring positions out of order", kSource);
   return copied;
 }
 
@@ -51,7 +53,7 @@ std::string_view TLogRing::Contiguous(size_t limit) const {
 }
 
 void TLogRing::Consume(size_t count) {
-  Check(count <= Used(), "ring read beyond the queued bytes", kSource);
+  if (count > Used()) throw TAssertion("ring read beyond the queued bytes", kSource);
   read_ += count;
 }
 
