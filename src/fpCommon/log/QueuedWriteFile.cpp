@@ -21,7 +21,7 @@ constexpr std::chrono::milliseconds kRetryPause{2000};
 
 // Bytes of an old file compressed between two looks at the ring: well
 // under a millisecond of work, while a full ring takes callers a few.
-constexpr size_t kArchiveSliceBytes = size_t{32} * 1024;
+constexpr size_t kArchiveSliceBytes = size_t{16} * 1024;
 
 }  // namespace
 
