@@ -19,8 +19,9 @@ namespace {
 // ring of a failing writer waits before it tells again.
 constexpr std::chrono::milliseconds kRetryPause{2000};
 
-// Bytes of an old file compressed between two looks at the ring: well
-// under a millisecond of work, while a full ring takes callers a few.
+// Bytes of an old file compressed between two looks at the ring: some
+// 50 µs of work, in which callers logging flat out fill about a quarter of
+// the ring.
 constexpr size_t kArchiveSliceBytes = size_t{16} * 1024;
 
 }  // namespace
