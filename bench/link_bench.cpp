@@ -44,7 +44,7 @@ void Run(const char* transport, uint8_t protocol, int queries, int baud) {
   settings.deviceNumber = 1;
   settings.folder = folder.string();
   settings.level = 3;  // frames logged, as a production log does
-  TLog log(settings);
+  TLog log(settings, platform::SystemClock());
   log.EndInitBlock();
   std::unique_ptr<TLowLvl> link;
   if (serial) {

@@ -21,7 +21,7 @@ thread_local const char* t_export = "";
 // safely: the device it hit may hold its lock or be half changed. It leaves
 // a crash report and goes on to the host's own handling.
 void ReportDriverFault(const std::string& description, const void* address) {
-  StackDumpAt(std::string(t_export) + ": " + description, address);
+  StackDumpAt(std::string(t_export) + ": " + description, address, DriverDevices().Clock());
 }
 
 // The last-resort guard of every export: describe the exception, log it
@@ -35,7 +35,7 @@ void Guarded(const char* exportName, int32_t number, Fn&& body) {
       body();
     } catch (...) {
       try {
-        const std::string report = StackDump(exportName);
+        const std::string report = StackDump(exportName, DriverDevices().Clock());
         if (auto device = DriverDevices().Find(number)) {
           if (TLog* log = device->Log()) log->Write(kLogError, report);
         }

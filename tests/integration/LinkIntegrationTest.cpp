@@ -50,7 +50,7 @@ class LinkAgainstEmulator : public ::testing::TestWithParam<Route> {
     options.pty = GetParam().transport == Transport::Serial;
     emu_ = test::Emulator::Start(options, error);
     ASSERT_NE(emu_, nullptr) << error;
-    log_ = TLog::InMemory(kLogPhysic);
+    log_ = TLog::InMemory(kLogPhysic, platform::SystemClock());
     log_->EndInitBlock();
   }
 

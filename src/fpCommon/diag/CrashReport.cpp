@@ -73,7 +73,7 @@ std::string StackWalk() {
 }
 
 // Builds the report, hands it back and appends it to the dump file.
-std::string Dump(const std::string& head, const void* faultAddress);
+std::string Dump(const std::string& head, const void* faultAddress, platform::Clock& clock);
 
 }  // namespace
 
@@ -85,20 +85,20 @@ std::string StackDumpOldFileName() {
   return platform::ModuleDir() + platform::ModuleBaseName() + ".tx1";
 }
 
-std::string StackDump(const std::string& text) {
+std::string StackDump(const std::string& text, platform::Clock& clock) {
   const ActiveException active = CurrentException();
   std::string head = text.empty() ? std::string("Unprocessed exception") : text;
   if (active.present) head += ": " + active.message;
-  return Dump(head, nullptr);
+  return Dump(head, nullptr, clock);
 }
 
-std::string StackDumpAt(const std::string& text, const void* faultAddress) {
-  return Dump(text.empty() ? std::string("Unprocessed exception") : text, faultAddress);
+std::string StackDumpAt(const std::string& text, const void* faultAddress, platform::Clock& clock) {
+  return Dump(text.empty() ? std::string("Unprocessed exception") : text, faultAddress, clock);
 }
 
 namespace {
 
-std::string Dump(const std::string& head, const void* faultAddress) {
+std::string Dump(const std::string& head, const void* faultAddress, platform::Clock& clock) {
   std::string description = head + kCrLf;
   if (faultAddress != nullptr) {
     // Where it happened first: the module line of the faulting address.
@@ -125,17 +125,17 @@ std::string Dump(const std::string& head, const void* faultAddress) {
     const bool closed = std::fclose(f) == 0;
     if (!written || !closed) throw std::runtime_error("cannot write " + file);
   } catch (const std::exception& e) {
-    ReportFailure(head + " (" + e.what() + ")");
+    ReportFailure(head + " (" + e.what() + ")", clock);
   }
   return description;
 }
 
 }  // namespace
 
-void ReportFailure(const std::string& text) {
+void ReportFailure(const std::string& text, platform::Clock& clock) {
   const ActiveException active = CurrentException();
   const std::string source = platform::ModuleFileName();
-  const std::string time = FormatDateTime("dd.mm.yy hh:nn:ss.zzz", platform::SystemClock().Now());
+  const std::string time = FormatDateTime("dd.mm.yy hh:nn:ss.zzz", clock.Now());
   const std::string line =
       active.present
           ? Format("StackDump [%s] [%s] [EXC:%s:%s] %s", source.c_str(), time.c_str(),

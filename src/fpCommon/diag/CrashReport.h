@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Clock.h"
+
 namespace tessan {
 
 inline constexpr int64_t kStackDumpRollSize = 20971520;
@@ -15,15 +17,16 @@ inline constexpr int64_t kStackDumpRollSize = 20971520;
 // Describes the exception currently being handled (when called inside a
 // catch block) or just the call site. text names the operation, e.g.
 // "Initialization exception" or an export's name; empty gives
-// "Unprocessed exception".
-std::string StackDump(const std::string& text);
+// "Unprocessed exception". The clock dates the last-resort line when the
+// dump file cannot be written.
+std::string StackDump(const std::string& text, platform::Clock& clock);
 
 // The same for a hardware fault at faultAddress, whose module line opens the
 // walk.
-std::string StackDumpAt(const std::string& text, const void* faultAddress);
+std::string StackDumpAt(const std::string& text, const void* faultAddress, platform::Clock& clock);
 
-// The one-line last-resort report.
-void ReportFailure(const std::string& text);
+// The one-line last-resort report, stamped with the clock's time.
+void ReportFailure(const std::string& text, platform::Clock& clock);
 
 // Paths of the dump file and its predecessor.
 std::string StackDumpFileName();

@@ -40,8 +40,7 @@ class THistoryXML {
 
 class TErrorsHistory : public THistoryXML {
  public:
-  explicit TErrorsHistory(int32_t capacity, platform::Clock& clock = platform::SystemClock())
-      : THistoryXML(capacity), clock_(clock) {}
+  TErrorsHistory(int32_t capacity, platform::Clock& clock) : THistoryXML(capacity), clock_(clock) {}
 
   // Records an Error element with the current time, the code and the text.
   void AddError(int32_t code, const std::string& text);

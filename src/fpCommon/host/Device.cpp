@@ -119,7 +119,7 @@ class TUFRdevice::Call {
       return;
     } catch (...) {
     }
-    exceptionReport_ = StackDump("UFR." + std::string(exitName_));
+    exceptionReport_ = StackDump("UFR." + std::string(exitName_), device_.clock_);
     device_.result_->Set(kInternalException, exceptionReport_);
   }
 
@@ -145,7 +145,7 @@ TUFRdevice::TUFRdevice(int32_t number, const std::string& xmlParams,
       if (result_->Code() == 0 && BuildInitReply(xmlReturn, replyText)) result_->Set(kOk);
     }
   } catch (...) {
-    exceptionReport = StackDump("Initialization exception");
+    exceptionReport = StackDump("Initialization exception", clock_);
     if (!result_) result_ = std::make_unique<TUFRresult>(errorsHistory_.get());
     result_->Set(kInternalException, exceptionReport);
   }
@@ -249,7 +249,7 @@ bool TUFRdevice::CreateLog() {
     TDict::Instance().LoadLanguage(p.GetParam(kMsgLanguage).Text());
     return true;
   } catch (...) {
-    const std::string report = StackDump("Log create");
+    const std::string report = StackDump("Log create", clock_);
     if (!log_) {
       TLog::Settings fallback;
       fallback.deviceNumber = number_;

@@ -39,6 +39,9 @@ class TDeviceTable {
   // The protocol class the devices are made with (the maximum protocol
   // version the driver reports needs no device).
   const TProtoClass& ProtoClass() const { return protoClass_; }
+  // The clock the table gives its devices; crash reports outside any device
+  // take their time from it too.
+  platform::Clock& Clock() const { return clock_; }
 
   size_t SlotCount() const;
   // Index of the slot holding the number, or -1.

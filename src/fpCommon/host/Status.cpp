@@ -129,8 +129,6 @@ std::string TfpStatusFieldDT::ValueText() const {
   return FormatDateTime("yyyy-mm-dd hh:nn:ss", value_);
 }
 
-TfpStatus::TfpStatus(TLog& log) : TfpStatus(log, platform::SystemClock()) {}
-
 TfpStatus::TfpStatus(TLog& log, platform::Clock& clock) : log_(log) {
   fields_[kReady] = std::make_unique<TfpStatusFieldBL>(log, kReady, true);
   fields_[kBusy] = std::make_unique<TfpStatusFieldBL>(log, kBusy, false);

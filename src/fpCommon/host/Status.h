@@ -123,7 +123,6 @@ class TfpStatusFieldDT : public TfpStatusField {
 
 class TfpStatus {
  public:
-  explicit TfpStatus(TLog& log);
   TfpStatus(TLog& log, platform::Clock& clock);
 
   void ResetRequests(uint32_t fields);

@@ -1,6 +1,9 @@
 #include "fpCommon/log/Log.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdarg>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -62,6 +65,27 @@ std::string LogFolder(const std::string& configured) {
     }
   }
   return platform::ModuleDir();
+}
+
+// What follows the stamp: " [TAG] " and the indent, 2 × max(level, 0) + 1
+// blanks.
+std::string LinePrefix(int32_t level) {
+  std::string prefix = " [";
+  prefix += LogLevelTag(level);
+  prefix += "] ";
+  prefix.append(static_cast<size_t>(2 * std::max(level, 0) + 1), ' ');
+  return prefix;
+}
+
+// The prefixes of the named levels, made once.
+std::string_view KnownLinePrefix(int32_t level) {
+  static const std::array<std::string, kLogOsFunc - kLogWarning + 1> prefixes = [] {
+    std::array<std::string, kLogOsFunc - kLogWarning + 1> all;
+    for (int32_t l = kLogWarning; l <= kLogOsFunc; ++l)
+      all[static_cast<size_t>(l - kLogWarning)] = LinePrefix(l);
+    return all;
+  }();
+  return prefixes[static_cast<size_t>(level - kLogWarning)];
 }
 
 }  // namespace
@@ -130,42 +154,53 @@ std::unique_ptr<TLog> TLog::InMemory(int32_t level, platform::Clock& clock) {
 TLog::~TLog() = default;
 
 void TLog::Write(int32_t level, std::string_view text) {
+  if (!Passes(level)) return;
+  std::lock_guard<std::mutex> guard(lock_);
+  if (collecting_.load(std::memory_order_relaxed)) {
+    WriteCollecting(level, text);
+    return;
+  }
+  if (level > level_) return;
+  if (!writer_) {
+    memory_.push_back(LogRecord{level, std::string(text)});
+    return;
+  }
   // The time is taken under the lock, so that lines of several threads
   // carry their stamps in the order they are written.
-  std::lock_guard<std::mutex> guard(lock_);
-  const std::string stamp = FormatDateTime("yyyy.mm.dd hh:nn:ss.zzz", clock_.Now());
-  std::string line;
-  line.reserve(stamp.size() + text.size() + 32);
-  line += stamp;
-  line += " [";
-  line += LogLevelTag(level);
-  line += "] ";
-  line.append(static_cast<size_t>(2 * std::max(level, 0) + 1), ' ');
+  std::string other;
+  const std::string_view prefix = level >= kLogWarning && level <= kLogOsFunc
+                                      ? KnownLinePrefix(level)
+                                      : std::string_view(other = LinePrefix(level));
+  const std::string_view parts[] = {stamp_.Render(clock_), prefix, text, kCrLf};
+  writer_->Write(parts);
+}
+
+// While the device starts, every line goes into the init block, whatever its
+// level, and the file takes them up to level 5.
+void TLog::WriteCollecting(int32_t level, std::string_view text) {
+  std::string line(stamp_.Render(clock_));
+  line += LinePrefix(level);
   line += text;
   line += kCrLf;
 
-  int32_t effective = level_;
-  if (collecting_) {
-    std::string collected = line;
-    const size_t chars = Utf8Length(collected);
-    initBlockChars_ += chars;
-    if (initBlockChars_ > initBlockLimit_) {
-      collected += kCrLf;
-      collected += "...";
-      collected += kCrLf;
-      collected += "copy of init block abort by size, try to increase RotateSize";
-      collecting_ = false;
-    }
-    if (writer_) {
-      // Every new file starts with the byte-order mark and a copy of the init
-      // block between two marker lines; the block grows line by line.
-      if (initBlock_.empty()) writer_->SetHeaderFrame(kHeaderHead, kHeaderTail);
-      writer_->AppendHeaderBlock(collected);
-    }
-    initBlock_ += collected;
-    effective = kLogTalk;
+  std::string collected = line;
+  const size_t chars = Utf8Length(collected);
+  initBlockChars_ += chars;
+  if (initBlockChars_ > initBlockLimit_) {
+    collected += kCrLf;
+    collected += "...";
+    collected += kCrLf;
+    collected += "copy of init block abort by size, try to increase RotateSize";
+    collecting_.store(false, std::memory_order_relaxed);
   }
-  if (level > effective) return;
+  if (writer_) {
+    // Every new file starts with the byte-order mark and a copy of the init
+    // block between two marker lines; the block grows line by line.
+    if (initBlock_.empty()) writer_->SetHeaderFrame(kHeaderHead, kHeaderTail);
+    writer_->AppendHeaderBlock(collected);
+  }
+  initBlock_ += collected;
+  if (level > kLogTalk) return;
   if (writer_) {
     writer_->Write(line.data(), line.size());
   } else {
@@ -174,25 +209,37 @@ void TLog::Write(int32_t level, std::string_view text) {
 }
 
 void TLog::Writef(int32_t level, const char* fmt, ...) {
+  if (!Passes(level)) return;
   va_list args;
   va_start(args, fmt);
-  std::string text = FormatV(fmt, args);
+  // Most lines fit on the stack; only longer ones take the heap.
+  char small[512];
+  va_list copy;
+  va_copy(copy, args);
+  const int n = fmt != nullptr ? std::vsnprintf(small, sizeof small, fmt, copy) : 0;
+  va_end(copy);
+  if (n >= 0 && static_cast<size_t>(n) < sizeof small) {
+    va_end(args);
+    Write(level, std::string_view(small, static_cast<size_t>(n)));
+    return;
+  }
+  const std::string text = FormatV(fmt, args);
   va_end(args);
   Write(level, text);
 }
 
 void TLog::WriteCp1251(int32_t level, std::string_view text) {
+  if (!Passes(level)) return;
   Write(level, Cp1251ToUtf8(text));
 }
 
 void TLog::EndInitBlock() {
   std::lock_guard<std::mutex> guard(lock_);
-  collecting_ = false;
+  collecting_.store(false, std::memory_order_relaxed);
 }
 
 bool TLog::CollectingInitBlock() const {
-  std::lock_guard<std::mutex> guard(lock_);
-  return collecting_;
+  return collecting_.load(std::memory_order_relaxed);
 }
 
 std::string TLog::InitBlock() const {

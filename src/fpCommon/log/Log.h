@@ -1,8 +1,13 @@
 // The per-device log: one line per call with time stamp, level tag and
 // indent, filtered by level, collected into the init block while the device
 // starts, and queued to the background file writer.
+//
+// A line the level filter drops costs a comparison: it is neither formatted
+// nor stamped. A line that passes is stamped and copied into the writer's
+// ring under the log's lock, in pieces, without being assembled first.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -11,6 +16,7 @@
 #include <vector>
 
 #include "fpCommon/base/Text.h"
+#include "fpCommon/log/LogStamp.h"
 #include "fpCommon/log/QueuedWriteFile.h"
 #include "platform/Clock.h"
 
@@ -52,18 +58,19 @@ class TLog {
     // Raise level, size and count to their minimums (always, except in tests
     // that need small files).
     bool clampToMinimums = true;
-    uint8_t writerOptions = 0;
+    // The file stays open between the writer's batches: opening, seeking
+    // and closing it for each one cost more than writing the lines.
+    uint8_t writerOptions = TQueuedWriteFile::kKeepOpen;
   };
 
-  explicit TLog(const Settings& settings, platform::Clock& clock = platform::SystemClock());
+  TLog(const Settings& settings, platform::Clock& clock);
   // A log that keeps its lines in memory instead of a file (tests, tools).
-  static std::unique_ptr<TLog> InMemory(int32_t level,
-                                        platform::Clock& clock = platform::SystemClock());
+  static std::unique_ptr<TLog> InMemory(int32_t level, platform::Clock& clock);
   ~TLog();
   TLog(const TLog&) = delete;
   TLog& operator=(const TLog&) = delete;
 
-  // Formats, filters and queues one line. Safe from any thread. Texts are UTF-8.
+  // Filters, formats and queues one line. Safe from any thread. Texts are UTF-8.
   void Write(int32_t level, std::string_view text);
   void Writef(int32_t level, const char* fmt, ...) TESSAN_PRINTF(3, 4);
   // For the driver's own single-byte Cyrillic texts.
@@ -87,12 +94,19 @@ class TLog {
 
  private:
   TLog(int32_t level, platform::Clock& clock);
+  // Whether a line of the level can reach the file or the init block; read
+  // without the lock, and again under it.
+  bool Passes(int32_t level) const {
+    return level <= level_ || collecting_.load(std::memory_order_relaxed);
+  }
+  void WriteCollecting(int32_t level, std::string_view text);
 
   platform::Clock& clock_;
   int32_t level_;
   std::unique_ptr<TQueuedWriteFile> writer_;
   mutable std::mutex lock_;
-  bool collecting_ = true;
+  std::atomic<bool> collecting_{true};  // changed under lock_
+  TLogStamp stamp_;
   std::string initBlock_;
   size_t initBlockChars_ = 0;          // characters, not bytes, of initBlock_
   size_t initBlockLimit_ = kRingSize;  // in characters

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 #include <vector>
 
@@ -90,47 +91,77 @@ std::string TLogFiles::RotatedName(TDateTime now) const {
   return rotated;
 }
 
-std::string TLogFiles::Archive(const std::string& currentName, int32_t archiveCount,
-                               platform::Clock& clock) const {
+TLogArchiveJob::TLogArchiveJob(const TLogFiles& files, const std::string& currentName,
+                               int32_t archiveCount, platform::Clock& clock)
+    : files_(files), archiveCount_(archiveCount), clock_(clock) {
   std::error_code ec;
-  fs::create_directories(FsPath(archiveFolder_), ec);
-  const std::string prefix = FileNameOf(stem_) + "_";
+  fs::create_directories(FsPath(files_.archiveFolder_), ec);
+  const std::string prefix = FileNameOf(files_.stem_) + "_";
   const std::string currentShort = FileNameOf(currentName);
-
-  std::vector<std::string> toPack;
-  const fs::path folder = folder_.empty() ? fs::path(".") : FsPath(folder_);
+  const fs::path folder = files_.folder_.empty() ? fs::path(".") : FsPath(files_.folder_);
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     if (!it->is_regular_file(ec)) continue;
     const std::string name = platform::Utf8Path(it->path().filename());
-    if (name == currentShort || !IsDatedSibling(name, prefix, extension_)) continue;
-    toPack.push_back(name);
+    if (name == currentShort || !IsDatedSibling(name, prefix, files_.extension_)) continue;
+    toPack_.push_back(name);
   }
-  std::string failure;
-  for (const std::string& name : toPack) {
-    const std::string source = folder_ + name;
-    const std::string zip = archiveFolder_ + name + ".zip";
-    fs::remove(FsPath(zip), ec);
-    std::string error;
-    if (!ZipSingleFile(zip, source, name, ModifiedTime(source, clock), kDeflateLevel, error)) {
-      if (failure.empty()) failure = "Cannot archive log file " + source + ": " + error;
-      continue;
-    }
-    fs::remove(FsPath(source), ec);
-  }
+}
 
+TLogArchiveJob::~TLogArchiveJob() = default;
+
+bool TLogArchiveJob::Step(size_t budget) {
+  while (!toPack_.empty()) {
+    const std::string source = files_.folder_ + toPack_.front();
+    const std::string zip = files_.archiveFolder_ + toPack_.front() + ".zip";
+    if (!zip_) {
+      std::error_code ec;
+      fs::remove(FsPath(zip), ec);
+      zip_ = std::make_unique<TZipFileJob>(zip, source, toPack_.front(),
+                                           ModifiedTime(source, clock_), kDeflateLevel);
+    }
+    if (!zip_->Step(budget)) return false;
+    if (zip_->Packed()) {
+      std::error_code ec;
+      fs::remove(FsPath(source), ec);
+    } else if (failure_.empty()) {
+      failure_ = "Cannot archive log file " + source + ": " + zip_->Error();
+    }
+    zip_.reset();
+    toPack_.pop_front();
+    // One file per step at most: the writer looks at its ring in between.
+    if (budget != std::numeric_limits<size_t>::max()) return toPack_.empty() && Prune();
+  }
+  return Prune();
+}
+
+bool TLogArchiveJob::Prune() {
+  if (pruned_) return true;
+  pruned_ = true;
+  const std::string prefix = FileNameOf(files_.stem_) + "_";
   std::vector<std::string> archives;
-  for (fs::directory_iterator it(FsPath(archiveFolder_), ec), end; !ec && it != end;
+  std::error_code ec;
+  for (fs::directory_iterator it(FsPath(files_.archiveFolder_), ec), end; !ec && it != end;
        it.increment(ec)) {
     const std::string name = platform::Utf8Path(it->path().filename());
-    if (IsDatedSibling(name, prefix, extension_ + ".zip")) archives.push_back(name);
+    if (IsDatedSibling(name, prefix, files_.extension_ + ".zip")) archives.push_back(name);
   }
-  if (static_cast<int64_t>(archives.size()) > archiveCount) {
+  if (static_cast<int64_t>(archives.size()) > archiveCount_) {
     std::sort(archives.begin(), archives.end());
-    const size_t excess = archives.size() - static_cast<size_t>(archiveCount);
+    const size_t excess = archives.size() - static_cast<size_t>(archiveCount_);
     for (size_t i = 0; i < excess; ++i)
-      fs::remove(FsPath(archiveFolder_ + archives[i]), ec);
+      fs::remove(FsPath(files_.archiveFolder_ + archives[i]), ec);
   }
-  return failure;
+  return true;
+}
+
+void TLogArchiveJob::Keep(const std::string& fileName) {
+  const std::string name = FileNameOf(fileName);
+  for (auto it = toPack_.begin(); it != toPack_.end(); ++it) {
+    if (*it != name) continue;
+    if (it == toPack_.begin()) zip_.reset();  // drops the partial archive
+    toPack_.erase(it);
+    return;
+  }
 }
 
 }  // namespace tessan

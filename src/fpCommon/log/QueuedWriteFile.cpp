@@ -3,29 +3,26 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <stdexcept>
-#include <system_error>
-#include <vector>
 
-#include "fpCommon/base/DateTime.h"
-#include "fpCommon/base/Errors.h"
-#include "fpCommon/log/LogArchive.h"
+#include "fpCommon/log/LogOutput.h"
+#include "fpCommon/log/LogRing.h"
 #include "platform/Diagnostics.h"
-#include "platform/Files.h"
 #include "platform/Module.h"
-
-namespace fs = std::filesystem;
 
 namespace tessan {
 namespace {
 
-using platform::FsPath;
+// How long a writer in error waits before it tries again, unless new lines
+// or a flush request come first; and how long a caller blocked on a full
+// ring of a failing writer waits before it tells again.
+constexpr std::chrono::milliseconds kRetryPause{2000};
 
-constexpr const char* kSource = "uQueuedWriteFile";
+// Bytes of an old file compressed between two looks at the ring: some
+// 50 µs of work, in which callers logging flat out fill about a quarter of
+// the ring.
+constexpr size_t kArchiveSliceBytes = size_t{16} * 1024;
 
 }  // namespace
 
@@ -35,18 +32,15 @@ class TQueuedWriteFile::Core {
  public:
   Core(std::string fileName, uint8_t options, int64_t rotateSize, size_t bufferSize,
        int32_t archiveCount, const std::string& archiveStem, platform::Clock& clock)
-      : files_(std::move(fileName), archiveStem),
-        options_(options),
+      : options_(options),
         rotateSize_(rotateSize),
-        archiveCount_(std::clamp<int32_t>(archiveCount, 1, 999)),
         clock_(clock),
-        ring_(std::max<size_t>(bufferSize, 2)),
-        header_("\xEF\xBB\xBF") {}
+        ring_(bufferSize),
+        batchBytes_(std::max<size_t>(ring_.Size() / 4, 1)),
+        output_(std::move(fileName), archiveStem, archiveCount, (options & kKeepOpen) != 0, clock) {
+  }
 
-  size_t Write(const char* data, size_t count);
-  void SetHeader(std::string header);
-  void SetHeaderFrame(std::string head, std::string tail);
-  void AppendHeaderBlock(std::string_view text);
+  void Write(std::span<const std::string_view> parts);
   void WaitFlushed();
   std::string CurrentFileName() const;
   bool InError() const;
@@ -63,30 +57,51 @@ class TQueuedWriteFile::Core {
   // Writes out everything queued from the calling thread, then closes.
   void FlushAllAndClose();
 
-  const TLogFiles files_;
+  const TLogFiles& Files() const { return output_.Files(); }
+  TLogOutput& Output() { return output_; }  // only its header is for callers
+
   const uint8_t options_;
   const int64_t rotateSize_;
-  const int32_t archiveCount_;
   platform::Clock& clock_;
 
  private:
-  void Flush();
-  // Flushes until the ring is empty: one flush stops early at a rotation.
-  void FlushAll();
-  void FlushUnguarded();
-  void CloseFile();
-  size_t UsedLocked() const;
-  size_t FreeLocked() const;
+  // What the thread is doing, as far as callers need to know to decide
+  // whether a line must wake it.
+  enum class Activity {
+    kIdle,       // nothing queued: the next line wakes it
+    kGathering,  // lines queued, waiting for more: a quarter of the ring wakes it
+    kWriting,    // it will look at the ring again by itself
+  };
 
-  // The ring and its positions, guarded by bufferLock_.
-  std::vector<char> ring_;
-  size_t readPos_ = 0;
-  size_t writePos_ = 0;
+  // After bytes were queued: whether the thread must be woken (and notes it).
+  bool WakeNeededLocked();
+  // A record that does not fit the ring at once, or any record of a
+  // synchronous writer: queued under the writers lock, in pieces if need be.
+  void WriteInPieces(std::span<const std::string_view> parts, size_t total);
+  // Writes out whole records, or with `all` every queued byte (a record
+  // that does not fit the ring, a stop) and the archiving that is due.
+  void Flush(bool all);
+  // The thread's share of the archiving between two batches.
+  void ArchiveSlice();
+  void FlushAll();
+  void FlushUnguarded(bool all);
+  // A caller's wait on a full ring of a writer in error.
+  void ReportFullWhileInError(std::unique_lock<std::mutex>& guard);
+
+  // The ring and the thread's state, guarded by bufferLock_.
+  TLogRing ring_;
+  const size_t batchBytes_;
   mutable std::mutex bufferLock_;
-  std::condition_variable dataEvent_;     // bytes were queued, or termination
-  std::condition_variable spaceEvent_;    // bytes were written out
-  std::condition_variable stoppedEvent_;  // the thread has ended
-  bool dataPending_ = false;
+  std::condition_variable dataEvent_;       // bytes to write, a flush request, or termination
+  std::condition_variable spaceEvent_;      // bytes were written out, or a flush ended
+  std::condition_variable stoppedEvent_;    // the thread has ended or parked
+  Activity activity_ = Activity::kWriting;  // until the thread first looks
+  bool wakeRequested_ = false;
+  bool flushRequested_ = false;
+  int spaceWaiters_ = 0;         // callers blocked on a full ring
+  bool archiving_ = false;       // old files wait to be packed
+  bool recordInPieces_ = false;  // a record is being queued under the writers lock
+  uint64_t flushCount_ = 0;      // flushes ended, well or not
   bool terminate_ = false;
   bool stopped_ = false;
   bool started_ = false;       // the thread runs its loop
@@ -95,15 +110,12 @@ class TQueuedWriteFile::Core {
   bool inError_ = false;
   std::string errorText_;
 
-  std::mutex writersLock_;        // one writer at a time, so lines keep their order
-  mutable std::mutex flushLock_;  // the file and its name belong to the flushing side
-  std::mutex headerLock_;
-  std::string header_;
-  std::string headerBlock_;
-  std::string headerTail_;
+  std::mutex writersLock_;        // one record in pieces at a time, so records keep their order
+  mutable std::mutex flushLock_;  // the output belongs to the flushing side
+  TLogOutput output_;
 
-  std::FILE* file_ = nullptr;
-  std::string currentName_;
+  // The thread's own.
+  std::chrono::steady_clock::time_point lastWrite_;
 };
 
 TQueuedWriteFile::TQueuedWriteFile(std::string fileName, uint8_t options, int64_t rotateSize,
@@ -138,34 +150,39 @@ TQueuedWriteFile::~TQueuedWriteFile() {
     return;
   }
   // The thread hangs in the file system; closing the device must not.
-  platform::DebugOutput("Log writer of " + core_->files_.BaseName() + " did not stop within " +
+  platform::DebugOutput("Log writer of " + core_->Files().BaseName() + " did not stop within " +
                         std::to_string(kStopWaitMs) + " ms and is left to finish alone");
   thread_.detach();
 }
 
 size_t TQueuedWriteFile::Write(const char* data, size_t count) {
-  return core_->Write(data, count);
+  const std::string_view part(data, count);
+  core_->Write({&part, 1});
+  return count;
+}
+void TQueuedWriteFile::Write(std::span<const std::string_view> parts) {
+  core_->Write(parts);
 }
 void TQueuedWriteFile::SetHeader(std::string header) {
-  core_->SetHeader(std::move(header));
+  core_->Output().SetHeader(std::move(header));
 }
 void TQueuedWriteFile::SetHeaderFrame(std::string head, std::string tail) {
-  core_->SetHeaderFrame(std::move(head), std::move(tail));
+  core_->Output().SetHeaderFrame(std::move(head), std::move(tail));
 }
 void TQueuedWriteFile::AppendHeaderBlock(std::string_view text) {
-  core_->AppendHeaderBlock(text);
+  core_->Output().AppendHeaderBlock(text);
 }
 void TQueuedWriteFile::WaitFlushed() {
   core_->WaitFlushed();
 }
 const std::string& TQueuedWriteFile::BaseFileName() const {
-  return core_->files_.BaseName();
+  return core_->Files().BaseName();
 }
 std::string TQueuedWriteFile::CurrentFileName() const {
   return core_->CurrentFileName();
 }
 std::string TQueuedWriteFile::ArchiveFolder() const {
-  return core_->files_.ArchiveFolder();
+  return core_->Files().ArchiveFolder();
 }
 bool TQueuedWriteFile::InError() const {
   return core_->InError();
@@ -174,82 +191,105 @@ std::string TQueuedWriteFile::ErrorText() const {
   return core_->ErrorText();
 }
 
-size_t TQueuedWriteFile::Core::UsedLocked() const {
-  return writePos_ >= readPos_ ? writePos_ - readPos_ : writePos_ + ring_.size() - readPos_;
+bool TQueuedWriteFile::Core::WakeNeededLocked() {
+  if (activity_ == Activity::kIdle) {
+    activity_ = Activity::kGathering;
+    return true;
+  }
+  if (activity_ == Activity::kGathering && !wakeRequested_ && ring_.Used() >= batchBytes_) {
+    wakeRequested_ = true;
+    return true;
+  }
+  return false;
 }
 
-size_t TQueuedWriteFile::Core::FreeLocked() const {
-  return ring_.size() - 1 - UsedLocked();
-}
-
-size_t TQueuedWriteFile::Core::Write(const char* data, size_t count) {
-  std::lock_guard<std::mutex> writers(writersLock_);
-  size_t done = 0;
-  while (done < count) {
-    size_t copied = 0;
+void TQueuedWriteFile::Core::Write(std::span<const std::string_view> parts) {
+  size_t total = 0;
+  for (const std::string_view part : parts)
+    total += part.size();
+  const bool synchronous = (options_ & kSynchronous) != 0;
+  if (!synchronous) {
+    // The common case takes the buffer lock alone: the record fits, and no
+    // other record is being queued in pieces that it could get between.
+    bool queued = false;
+    bool wake = false;
     {
-      std::unique_lock<std::mutex> guard(bufferLock_);
-      const size_t free = FreeLocked();
-      copied = std::min(free, count - done);
-      for (size_t left = copied; left > 0;) {
-        const size_t chunk = std::min(left, ring_.size() - writePos_);
-        std::memcpy(ring_.data() + writePos_, data + done + (copied - left), chunk);
-        writePos_ = (writePos_ + chunk) % ring_.size();
-        left -= chunk;
+      std::lock_guard<std::mutex> guard(bufferLock_);
+      if (!recordInPieces_ && ring_.Free() >= total) {
+        ring_.Put(parts, 0);
+        queued = true;
+        wake = WakeNeededLocked();
       }
-      Check(UsedLocked() < ring_.size(), "ring positions out of order", kSource);
-      done += copied;
-      if (copied > 0) dataPending_ = true;
     }
-    if ((options_ & kSynchronous) != 0) {
-      Flush();
-      if (done < count && InError()) {
-        if ((options_ & kDropOnError) != 0) return count;
-        const std::string text = ErrorText();
-        platform::ShowErrorBox(text, "Error");
-        platform::DebugOutput(text);
+    if (wake) dataEvent_.notify_one();
+    if (queued) return;
+  }
+  WriteInPieces(parts, total);
+}
+
+void TQueuedWriteFile::Core::WriteInPieces(std::span<const std::string_view> parts, size_t total) {
+  std::lock_guard<std::mutex> writers(writersLock_);
+  // Until this record is in, other records wait for the writers lock.
+  struct Pieces {
+    Core& core;
+    explicit Pieces(Core& c) : core(c) {
+      std::lock_guard<std::mutex> guard(core.bufferLock_);
+      core.recordInPieces_ = true;
+    }
+    ~Pieces() {
+      std::lock_guard<std::mutex> guard(core.bufferLock_);
+      core.recordInPieces_ = false;
+    }
+  } pieces(*this);
+  const bool synchronous = (options_ & kSynchronous) != 0;
+  size_t done = 0;
+  while (true) {
+    bool wake = false;
+    {
+      std::lock_guard<std::mutex> guard(bufferLock_);
+      done += ring_.Put(parts, done);
+      wake = WakeNeededLocked();
+    }
+    if (wake) dataEvent_.notify_one();
+    if (synchronous) {
+      // A record that does not fit goes out in pieces, into one file.
+      Flush(done < total);
+      if (done == total) return;
+      std::unique_lock<std::mutex> guard(bufferLock_);
+      if (inError_ && ring_.Free() == 0) {
+        if ((options_ & kDropOnError) != 0) return;
+        ReportFullWhileInError(guard);
       }
       continue;
     }
-    if (done == count) break;
-    // Ring full: wake the thread and wait until it has written something out.
-    dataEvent_.notify_one();
+    if (done == total) return;
+    // Ring full: the thread writes at once, the start of this record
+    // included, and the caller waits until there is room.
     std::unique_lock<std::mutex> guard(bufferLock_);
     if (!inError_) {
-      spaceEvent_.wait(guard, [this] { return FreeLocked() > 0 || inError_; });
+      ++spaceWaiters_;
+      wakeRequested_ = true;
+      dataEvent_.notify_one();
+      spaceEvent_.wait(guard, [this] { return ring_.Free() > 0 || inError_; });
+      --spaceWaiters_;
       if (!inError_) continue;
     }
-    if ((options_ & kDropOnError) != 0) return count;
-    const std::string text = errorText_;
-    guard.unlock();
-    platform::ShowErrorBox(text, "Error");
-    platform::DebugOutput(text);
-    guard.lock();
-    // The box is modal on Windows; elsewhere pace the retries.
-    spaceEvent_.wait_for(guard, std::chrono::milliseconds(2000),
-                         [this] { return FreeLocked() > 0; });
+    if ((options_ & kDropOnError) != 0) return;
+    ReportFullWhileInError(guard);
   }
+}
+
+void TQueuedWriteFile::Core::ReportFullWhileInError(std::unique_lock<std::mutex>& guard) {
+  const std::string text = errorText_;
+  guard.unlock();
+  platform::ShowErrorBox(text, "Error");
+  platform::DebugOutput(text);
+  guard.lock();
+  // The box is modal on Windows; elsewhere pace the retries.
+  ++spaceWaiters_;
   dataEvent_.notify_one();
-  return count;
-}
-
-void TQueuedWriteFile::Core::SetHeader(std::string header) {
-  std::lock_guard<std::mutex> guard(headerLock_);
-  header_ = std::move(header);
-  headerBlock_.clear();
-  headerTail_.clear();
-}
-
-void TQueuedWriteFile::Core::SetHeaderFrame(std::string head, std::string tail) {
-  std::lock_guard<std::mutex> guard(headerLock_);
-  header_ = std::move(head);
-  headerBlock_.clear();
-  headerTail_ = std::move(tail);
-}
-
-void TQueuedWriteFile::Core::AppendHeaderBlock(std::string_view text) {
-  std::lock_guard<std::mutex> guard(headerLock_);
-  headerBlock_ += text;
+  spaceEvent_.wait_for(guard, kRetryPause, [this] { return ring_.Free() > 0; });
+  --spaceWaiters_;
 }
 
 void TQueuedWriteFile::Core::WaitFlushed() {
@@ -261,22 +301,27 @@ void TQueuedWriteFile::Core::WaitFlushed() {
     {
       std::unique_lock<std::mutex> guard(bufferLock_);
       if (stopped_) break;
-      dataPending_ = true;
+      // An error counts as the answer only when a flush after this request
+      // met it: an older one may be cured by the retry this asks for.
+      const uint64_t seen = flushCount_;
+      flushRequested_ = true;
       dataEvent_.notify_one();
-      spaceEvent_.wait(guard, [this] { return UsedLocked() == 0 || inError_; });
+      spaceEvent_.wait(guard, [&] {
+        return (ring_.Used() == 0 && !archiving_) || (inError_ && flushCount_ != seen) || stopped_;
+      });
     }
-    // The bytes are out; the flush that wrote them may still be rotating or
-    // archiving. It holds the flush lock until it is done.
+    // The bytes are out; the flush that wrote them may still be rotating.
+    // It holds the flush lock until it is done.
     std::lock_guard<std::mutex> flushing(flushLock_);
     std::lock_guard<std::mutex> guard(bufferLock_);
-    if (UsedLocked() == 0 || inError_) return;
+    if ((ring_.Used() == 0 && !archiving_) || inError_) return;
   }
   FlushAll();
 }
 
 std::string TQueuedWriteFile::Core::CurrentFileName() const {
   std::lock_guard<std::mutex> guard(flushLock_);
-  return currentName_;
+  return output_.CurrentName();
 }
 
 bool TQueuedWriteFile::Core::InError() const {
@@ -290,37 +335,66 @@ std::string TQueuedWriteFile::Core::ErrorText() const {
 }
 
 void TQueuedWriteFile::Core::ThreadLoop() {
-  {
-    std::lock_guard<std::mutex> guard(bufferLock_);
-    started_ = true;
-  }
+  std::unique_lock<std::mutex> guard(bufferLock_);
+  started_ = true;
   while (true) {
-    bool stop = false;
-    {
-      std::unique_lock<std::mutex> guard(bufferLock_);
-      if (parked_) {
-        parkedThread_ = true;
-        stoppedEvent_.notify_all();
-        dataEvent_.wait(guard, [] { return false; });
-      }
-      if (inError_) {
-        // A failed flush is retried after a pause or as soon as new data arrives.
-        dataEvent_.wait_for(guard, std::chrono::milliseconds(2000),
-                            [this] { return dataPending_ || parked_; });
-      } else {
-        dataEvent_.wait(guard, [this] { return dataPending_ || parked_; });
-      }
-      if (parked_) continue;
-      dataPending_ = false;
-      stop = terminate_;
+    if (parked_) {
+      parkedThread_ = true;
+      stoppedEvent_.notify_all();
+      dataEvent_.wait(guard, [] { return false; });
     }
-    if (stop) break;
-    Flush();
+    if (terminate_) break;
+    bool write = true;
+    if (inError_) {
+      // A failed flush is retried after a pause, or as soon as new data
+      // or a flush request arrives.
+      activity_ = Activity::kIdle;
+      dataEvent_.wait_for(guard, kRetryPause, [this] {
+        return activity_ != Activity::kIdle || flushRequested_ || spaceWaiters_ > 0 || terminate_ ||
+               parked_;
+      });
+    } else if (ring_.Used() == 0 && !flushRequested_) {
+      if (!archiving_) {
+        activity_ = Activity::kIdle;
+        dataEvent_.wait(guard, [this] {
+          return activity_ != Activity::kIdle || flushRequested_ || terminate_ || parked_;
+        });
+        continue;
+      }
+      write = false;
+    } else if (ring_.Used() < batchBytes_ && !flushRequested_ && spaceWaiters_ == 0) {
+      if (archiving_) {
+        // Between slices of the archiving the lines gather as they would
+        // in the pause.
+        write =
+            std::chrono::steady_clock::now() - lastWrite_ >= std::chrono::milliseconds(kGatherMs);
+      } else {
+        // Let the lines of one exchange with the printer gather into one write.
+        activity_ = Activity::kGathering;
+        wakeRequested_ = false;
+        dataEvent_.wait_for(guard, std::chrono::milliseconds(kGatherMs), [this] {
+          return wakeRequested_ || flushRequested_ || spaceWaiters_ > 0 || terminate_ || parked_;
+        });
+      }
+    }
+    if (parked_ || terminate_) continue;
+    activity_ = Activity::kWriting;
+    flushRequested_ = false;
+    const bool archiving = archiving_;
+    guard.unlock();
+    if (write) {
+      Flush(false);
+      lastWrite_ = std::chrono::steady_clock::now();
+    }
+    if (archiving) ArchiveSlice();
+    guard.lock();
   }
+  guard.unlock();
   FlushAllAndClose();
-  std::lock_guard<std::mutex> guard(bufferLock_);
+  guard.lock();
   stopped_ = true;
   stoppedEvent_.notify_all();
+  spaceEvent_.notify_all();
 }
 
 void TQueuedWriteFile::Core::Park(int64_t limitMs) {
@@ -338,7 +412,6 @@ void TQueuedWriteFile::Core::Terminate() {
   {
     std::lock_guard<std::mutex> guard(bufferLock_);
     terminate_ = true;
-    dataPending_ = true;
   }
   dataEvent_.notify_all();
 }
@@ -357,117 +430,99 @@ bool TQueuedWriteFile::Core::WaitStopped(int64_t limitMs) {
 void TQueuedWriteFile::Core::FlushAllAndClose() {
   FlushAll();
   std::lock_guard<std::mutex> guard(flushLock_);
-  CloseFile();
-}
-
-void TQueuedWriteFile::Core::CloseFile() {
-  if (file_ != nullptr) std::fclose(file_);
-  file_ = nullptr;
+  output_.Close();
 }
 
 void TQueuedWriteFile::Core::FlushAll() {
   while (true) {
-    Flush();
+    Flush(true);
     std::lock_guard<std::mutex> guard(bufferLock_);
-    if (UsedLocked() == 0 || inError_) return;
+    if (ring_.Used() == 0 || inError_) return;
   }
 }
 
-void TQueuedWriteFile::Core::Flush() {
+void TQueuedWriteFile::Core::Flush(bool all) {
   std::lock_guard<std::mutex> guard(flushLock_);
+  std::string failure;
   try {
-    FlushUnguarded();
-    std::lock_guard<std::mutex> buffer(bufferLock_);
-    inError_ = false;
-    errorText_.clear();
+    FlushUnguarded(all);
   } catch (const std::exception& e) {
-    CloseFile();
+    // The file is opened afresh on the next attempt; what was not written
+    // stays queued for it.
+    output_.Close();
+    failure = e.what();
+  }
+  if (all || (options_ & kSynchronous) != 0) {
+    const std::string archived = output_.Archive(TLogOutput::kWholeArchive);
+    if (failure.empty()) failure = archived;
+  }
+  {
     std::lock_guard<std::mutex> buffer(bufferLock_);
-    inError_ = true;
-    errorText_ = e.what();
+    inError_ = !failure.empty();
+    errorText_ = std::move(failure);
+    archiving_ = output_.ArchivePending();
+    ++flushCount_;
   }
   spaceEvent_.notify_all();
 }
 
-void TQueuedWriteFile::Core::FlushUnguarded() {
+void TQueuedWriteFile::Core::ArchiveSlice() {
+  std::lock_guard<std::mutex> guard(flushLock_);
+  const std::string failure = output_.Archive(kArchiveSliceBytes);
   {
-    std::lock_guard<std::mutex> guard(bufferLock_);
-    if (UsedLocked() == 0) {
-      spaceEvent_.notify_all();
-      return;
+    std::lock_guard<std::mutex> buffer(bufferLock_);
+    archiving_ = output_.ArchivePending();
+    if (!failure.empty()) {
+      inError_ = true;
+      errorText_ = failure;
+      ++flushCount_;
     }
   }
-  const std::string dated = files_.DatedName(clock_.Now());
-  if (dated != currentName_) {
-    CloseFile();
-    currentName_ = dated;
-  }
-  bool newFile = false;
-  if (file_ == nullptr) {
-    std::error_code ec;
-    if (!fs::exists(FsPath(currentName_), ec)) {
-      if (!files_.Folder().empty()) fs::create_directories(FsPath(files_.Folder()), ec);
-      newFile = true;
-    }
-    file_ = platform::OpenFile(currentName_, "ab");
-    if (file_ == nullptr) throw std::runtime_error("Cannot open log file " + currentName_);
-    if (newFile) {
-      std::lock_guard<std::mutex> guard(headerLock_);
-      for (const std::string* part : {&header_, &headerBlock_, &headerTail_}) {
-        if (std::fwrite(part->data(), 1, part->size(), file_) != part->size()) {
-          throw std::runtime_error("Cannot write log file " + currentName_);
-        }
-      }
-    }
-  }
+  spaceEvent_.notify_all();
+}
 
-  bool rotate = false;
+void TQueuedWriteFile::Core::FlushUnguarded(bool all) {
   while (true) {
-    const char* chunk = nullptr;
-    size_t size = 0;
+    size_t planned = 0;
+    bool endsRecord = false;  // the batch ends where a record ends
     {
       std::lock_guard<std::mutex> guard(bufferLock_);
-      const size_t used = UsedLocked();
-      if (used == 0) break;
-      chunk = ring_.data() + readPos_;
-      size = std::min(used, ring_.size() - readPos_);
+      // Whole records first; the start of a record only when it is stuck
+      // in a ring too full to take the rest, or at a stop.
+      const size_t whole = ring_.WholeUsed();
+      planned = whole > 0 || !(all || spaceWaiters_ > 0) ? whole : ring_.Used();
+      endsRecord = whole > 0;
     }
-    // Only this side moves the read position, so the bytes stay put while
-    // they are written outside the buffer lock.
-    const size_t written = std::fwrite(chunk, 1, size, file_);
-    std::fflush(file_);
-    {
-      std::lock_guard<std::mutex> guard(bufferLock_);
-      readPos_ = (readPos_ + written) % ring_.size();
+    if (planned == 0) break;
+    output_.Open();
+    while (planned > 0) {
+      std::string_view chunk;
+      {
+        std::lock_guard<std::mutex> guard(bufferLock_);
+        chunk = ring_.Contiguous(planned);
+      }
+      // Only this side takes bytes out of the ring, so they stay put while
+      // they are written outside the buffer lock.
+      const size_t written = output_.Write(chunk);
+      {
+        std::lock_guard<std::mutex> guard(bufferLock_);
+        ring_.Consume(written);
+      }
+      spaceEvent_.notify_all();
+      if (written < chunk.size()) {
+        throw std::runtime_error("Cannot write log file " + output_.CurrentName());
+      }
+      planned -= written;
     }
-    spaceEvent_.notify_all();
-    if (written < size) throw std::runtime_error("Cannot write log file " + currentName_);
-    const long length = std::ftell(file_);
-    if (rotateSize_ > 0 && length > rotateSize_) {
-      rotate = true;
-      break;
+    // A file past its size is rotated between two records: a record cut by
+    // a full ring goes whole into the file it started in.
+    if (rotateSize_ > 0 && output_.Size() > rotateSize_ && endsRecord) {
+      output_.Rotate();
+      continue;
     }
+    if (!all) break;
   }
-
-  if (rotate || (options_ & kKeepOpen) == 0) CloseFile();
-  if (rotate) {
-    const std::string rotated = files_.RotatedName(clock_.Now());
-    std::error_code ec;
-    fs::rename(FsPath(currentName_), FsPath(rotated), ec);
-    if (ec)
-      throw std::runtime_error("Cannot rename log file " + currentName_ + ": " + ec.message());
-    newFile = true;
-  }
-  if (newFile) {
-    const std::string failure = files_.Archive(currentName_, archiveCount_, clock_);
-    if (!failure.empty()) throw std::runtime_error(failure);
-  }
-  // Bytes that arrived during a rotation go to the fresh file right away.
-  if (rotate) {
-    std::lock_guard<std::mutex> guard(bufferLock_);
-    if (UsedLocked() > 0) dataPending_ = true;
-  }
-  if (rotate) dataEvent_.notify_one();
+  output_.Done();
 }
 
 }  // namespace tessan

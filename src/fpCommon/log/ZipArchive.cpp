@@ -2,23 +2,18 @@
 
 #include <zlib.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <memory>
-#include <vector>
+#include <limits>
 
 #include "platform/Files.h"
 
 namespace tessan {
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* f) const {
-    if (f != nullptr) std::fclose(f);
-  }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+// Bytes read from the source and handed to deflate at a time.
+constexpr size_t kBufferSize = size_t{64} * 1024;
 
 void Put16(std::vector<unsigned char>& out, unsigned v) {
   out.push_back(static_cast<unsigned char>(v & 0xFF));
@@ -48,105 +43,127 @@ void DosDateTime(TDateTime value, unsigned& date, unsigned& time) {
 
 }  // namespace
 
-bool ZipSingleFile(const std::string& zipPath, const std::string& sourcePath,
-                   const std::string& storedName, TDateTime modified, int level,
-                   std::string& error) {
-  File in(platform::OpenFile(sourcePath, "rb"));
-  if (!in) {
-    error = "cannot open " + sourcePath;
-    return false;
+struct TZipFileJob::Deflater {
+  z_stream zs{};
+  bool open = false;
+  ~Deflater() {
+    if (open) deflateEnd(&zs);
   }
-  File out(platform::OpenFile(zipPath, "wb"));
-  if (!out) {
-    error = "cannot create " + zipPath;
-    return false;
+};
+
+TZipFileJob::TZipFileJob(std::string zipPath, const std::string& sourcePath, std::string storedName,
+                         TDateTime modified, int level)
+    : zipPath_(std::move(zipPath)),
+      sourcePath_(sourcePath),
+      storedName_(std::move(storedName)),
+      deflater_(std::make_unique<Deflater>()),
+      crc_(crc32(0L, Z_NULL, 0)) {
+  in_.reset(platform::OpenFile(sourcePath_, "rb"));
+  if (!in_) {
+    Fail("cannot open " + sourcePath_);
+    return;
   }
-  auto fail = [&](const std::string& why) {
-    out.reset();
-    RemoveFile(zipPath);
-    error = why;
-    return false;
-  };
-
-  unsigned dosDate = 0;
-  unsigned dosTime = 0;
-  DosDateTime(modified, dosDate, dosTime);
-
+  out_.reset(platform::OpenFile(zipPath_, "wb"));
+  if (!out_) {
+    Fail("cannot create " + zipPath_);
+    return;
+  }
+  DosDateTime(modified, dosDate_, dosTime_);
   // Local header with CRC and sizes patched in once the data is written.
   std::vector<unsigned char> local;
   Put32(local, 0x04034b50);
   Put16(local, 20);  // version needed: deflate
   Put16(local, 0);   // flags
   Put16(local, 8);   // method: deflate
-  Put16(local, dosTime);
-  Put16(local, dosDate);
+  Put16(local, dosTime_);
+  Put16(local, dosDate_);
   Put32(local, 0);  // CRC-32
   Put32(local, 0);  // compressed size
   Put32(local, 0);  // uncompressed size
-  Put16(local, static_cast<unsigned>(storedName.size()));
+  Put16(local, static_cast<unsigned>(storedName_.size()));
   Put16(local, 0);  // extra field length
-  if (!WriteAll(out.get(), local.data(), local.size()) ||
-      !WriteAll(out.get(), storedName.data(), storedName.size())) {
-    return fail("cannot write " + zipPath);
+  if (!WriteAll(out_.get(), local.data(), local.size()) ||
+      !WriteAll(out_.get(), storedName_.data(), storedName_.size())) {
+    Fail("cannot write " + zipPath_);
+    return;
   }
+  if (deflateInit2(&deflater_->zs, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    Fail("deflateInit2 failed");
+    return;
+  }
+  deflater_->open = true;
+  inBuf_.resize(kBufferSize);
+  outBuf_.resize(kBufferSize);
+}
 
-  z_stream zs{};
-  if (deflateInit2(&zs, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-    return fail("deflateInit2 failed");
-  }
-  std::vector<unsigned char> inBuf(64 * 1024);
-  std::vector<unsigned char> outBuf(64 * 1024);
-  uLong crc = crc32(0L, Z_NULL, 0);
-  unsigned long long rawSize = 0;
-  unsigned long long packedSize = 0;
-  int flush = Z_NO_FLUSH;
-  bool ok = true;
-  do {
-    const size_t n = std::fread(inBuf.data(), 1, inBuf.size(), in.get());
-    if (std::ferror(in.get())) {
-      ok = false;
-      break;
-    }
-    crc = crc32(crc, inBuf.data(), static_cast<uInt>(n));
-    rawSize += n;
-    flush = std::feof(in.get()) ? Z_FINISH : Z_NO_FLUSH;
-    zs.next_in = inBuf.data();
+TZipFileJob::~TZipFileJob() {
+  if (state_ == State::kPacking) Fail("dropped");
+}
+
+bool TZipFileJob::Fail(const std::string& why) {
+  const bool created = out_ != nullptr;
+  out_.reset();
+  in_.reset();
+  if (created) RemoveFile(zipPath_);
+  error_ = why;
+  state_ = State::kFailed;
+  return true;
+}
+
+bool TZipFileJob::Step(size_t budget) {
+  if (state_ != State::kPacking) return true;
+  z_stream& zs = deflater_->zs;
+  size_t left = std::max<size_t>(budget, 1);
+  while (left > 0) {
+    const size_t n = std::fread(inBuf_.data(), 1, std::min(left, inBuf_.size()), in_.get());
+    if (std::ferror(in_.get())) return Fail("cannot compress " + sourcePath_);
+    left -= std::min(left, std::max<size_t>(n, 1));
+    crc_ = crc32(crc_, inBuf_.data(), static_cast<uInt>(n));
+    rawSize_ += n;
+    const int flush = std::feof(in_.get()) ? Z_FINISH : Z_NO_FLUSH;
+    zs.next_in = inBuf_.data();
     zs.avail_in = static_cast<uInt>(n);
     do {
-      zs.next_out = outBuf.data();
-      zs.avail_out = static_cast<uInt>(outBuf.size());
+      zs.next_out = outBuf_.data();
+      zs.avail_out = static_cast<uInt>(outBuf_.size());
       deflate(&zs, flush);
-      const size_t produced = outBuf.size() - zs.avail_out;
-      packedSize += produced;
-      if (!WriteAll(out.get(), outBuf.data(), produced)) ok = false;
-    } while (ok && zs.avail_out == 0);
-  } while (ok && flush != Z_FINISH);
-  deflateEnd(&zs);
-  if (!ok) return fail("cannot compress " + sourcePath);
-  if (rawSize > 0xFFFFFFFFull || packedSize > 0xFFFFFFFFull) {
-    return fail("file too large for a ZIP archive: " + sourcePath);
+      const size_t produced = outBuf_.size() - zs.avail_out;
+      packedSize_ += produced;
+      if (!WriteAll(out_.get(), outBuf_.data(), produced))
+        return Fail("cannot compress " + sourcePath_);
+    } while (zs.avail_out == 0);
+    if (flush == Z_FINISH) return Finish();
   }
+  return false;
+}
 
-  const long centralOffset = std::ftell(out.get());
+bool TZipFileJob::Finish() {
+  deflateEnd(&deflater_->zs);
+  deflater_->open = false;
+  in_.reset();
+  if (rawSize_ > 0xFFFFFFFFull || packedSize_ > 0xFFFFFFFFull) {
+    return Fail("file too large for a ZIP archive: " + sourcePath_);
+  }
+  const long centralOffset = std::ftell(out_.get());
   std::vector<unsigned char> central;
   Put32(central, 0x02014b50);
   Put16(central, 20);  // version made by
   Put16(central, 20);  // version needed
   Put16(central, 0);
   Put16(central, 8);
-  Put16(central, dosTime);
-  Put16(central, dosDate);
-  Put32(central, crc);
-  Put32(central, static_cast<unsigned long>(packedSize));
-  Put32(central, static_cast<unsigned long>(rawSize));
-  Put16(central, static_cast<unsigned>(storedName.size()));
+  Put16(central, dosTime_);
+  Put16(central, dosDate_);
+  Put32(central, crc_);
+  Put32(central, static_cast<unsigned long>(packedSize_));
+  Put32(central, static_cast<unsigned long>(rawSize_));
+  Put16(central, static_cast<unsigned>(storedName_.size()));
   Put16(central, 0);  // extra
   Put16(central, 0);  // comment
   Put16(central, 0);  // disk number
   Put16(central, 0);  // internal attributes
   Put32(central, 0);  // external attributes
   Put32(central, 0);  // offset of the local header
-  central.insert(central.end(), storedName.begin(), storedName.end());
+  central.insert(central.end(), storedName_.begin(), storedName_.end());
   std::vector<unsigned char> end;
   Put32(end, 0x06054b50);
   Put16(end, 0);
@@ -156,25 +173,37 @@ bool ZipSingleFile(const std::string& zipPath, const std::string& sourcePath,
   Put32(end, static_cast<unsigned long>(central.size()));
   Put32(end, static_cast<unsigned long>(centralOffset));
   Put16(end, 0);
-  if (!WriteAll(out.get(), central.data(), central.size()) ||
-      !WriteAll(out.get(), end.data(), end.size())) {
-    return fail("cannot write " + zipPath);
+  if (!WriteAll(out_.get(), central.data(), central.size()) ||
+      !WriteAll(out_.get(), end.data(), end.size())) {
+    return Fail("cannot write " + zipPath_);
   }
-
   std::vector<unsigned char> sizes;
-  Put32(sizes, crc);
-  Put32(sizes, static_cast<unsigned long>(packedSize));
-  Put32(sizes, static_cast<unsigned long>(rawSize));
-  if (std::fseek(out.get(), 14, SEEK_SET) != 0 ||
-      !WriteAll(out.get(), sizes.data(), sizes.size())) {
-    return fail("cannot write " + zipPath);
+  Put32(sizes, crc_);
+  Put32(sizes, static_cast<unsigned long>(packedSize_));
+  Put32(sizes, static_cast<unsigned long>(rawSize_));
+  if (std::fseek(out_.get(), 14, SEEK_SET) != 0 ||
+      !WriteAll(out_.get(), sizes.data(), sizes.size())) {
+    return Fail("cannot write " + zipPath_);
   }
-  if (std::fclose(out.release()) != 0) {
-    RemoveFile(zipPath);
-    error = "cannot close " + zipPath;
-    return false;
+  if (std::fclose(out_.release()) != 0) {
+    RemoveFile(zipPath_);
+    error_ = "cannot close " + zipPath_;
+    state_ = State::kFailed;
+    return true;
   }
+  state_ = State::kPacked;
   return true;
+}
+
+bool ZipSingleFile(const std::string& zipPath, const std::string& sourcePath,
+                   const std::string& storedName, TDateTime modified, int level,
+                   std::string& error) {
+  TZipFileJob job(zipPath, sourcePath, storedName, modified, level);
+  while (!job.Step(std::numeric_limits<size_t>::max())) {
+  }
+  if (job.Packed()) return true;
+  error = job.Error();
+  return false;
 }
 
 }  // namespace tessan

@@ -109,6 +109,7 @@ class CrashReports : public ::testing::Test {
   void SetUp() override { platform::SetModulePathForTesting(dir.File("Tessan.dll")); }
   void TearDown() override { platform::SetModulePathForTesting(""); }
   test::TempDir dir;
+  test::VirtualClock clock;
 };
 
 TEST_F(CrashReports, DescribesTheActiveExceptionAndAppendsToTheDumpFile) {
@@ -116,12 +117,12 @@ TEST_F(CrashReports, DescribesTheActiveExceptionAndAppendsToTheDumpFile) {
   try {
     throw std::runtime_error("boom");
   } catch (...) {
-    report = StackDump("UFRGetStatus");
+    report = StackDump("UFRGetStatus", clock);
   }
   EXPECT_EQ(report.rfind("UFRGetStatus: boom\r\n", 0), 0u);
   EXPECT_NE(report.find("-------------------Start STACK------------------\r\n"), std::string::npos);
   EXPECT_NE(report.find("-------------------END STACK------------------\r\n"), std::string::npos);
-  EXPECT_EQ(StackDump("").rfind("Unprocessed exception\r\n", 0), 0u);
+  EXPECT_EQ(StackDump("", clock).rfind("Unprocessed exception\r\n", 0), 0u);
   const std::string file = test::ReadFile(dir.File("Tessan.stk"));
   EXPECT_EQ(file.rfind(report, 0), 0u);
 }
@@ -131,7 +132,7 @@ TEST_F(CrashReports, AFaultReportOpensWithTheModuleOfTheFaultingAddress) {
   uintptr_t offset = 0;
   std::string module;
   ASSERT_TRUE(platform::DescribeAddress(address, offset, module));
-  const std::string report = StackDumpAt("UFRGetStatus: Access violation", address);
+  const std::string report = StackDumpAt("UFRGetStatus: Access violation", address, clock);
   EXPECT_EQ(report.rfind("UFRGetStatus: Access violation\r\n" + HexU(offset, 8) + "." + module +
                              "\r\n-------------------Start STACK------------------\r\n",
                          0),
@@ -144,7 +145,7 @@ TEST_F(CrashReports, AModuleInACyrillicFolderGetsItsDumpFileBesideIt) {
   const std::string folder = dir.Path() + "Касса/";
   fs::create_directories(platform::FsPath(folder));
   platform::SetModulePathForTesting(folder + "Tessan.dll");
-  const std::string report = StackDump("UFRGetStatus");
+  const std::string report = StackDump("UFRGetStatus", clock);
   const fs::path dump = platform::FsPath(folder + "Tessan.stk");
   ASSERT_TRUE(fs::exists(dump));
   EXPECT_EQ(fs::file_size(dump), report.size());
@@ -157,7 +158,7 @@ TEST_F(CrashReports, AFullDumpFileRollsOver) {
   }
   fs::resize_file(dir.File("Tessan.stk"), kStackDumpRollSize);
   test::WriteFile(dir.File("Tessan.tx1"), "older");
-  StackDump("fresh");
+  StackDump("fresh", clock);
   EXPECT_EQ(fs::file_size(dir.File("Tessan.tx1")), static_cast<uintmax_t>(kStackDumpRollSize));
   EXPECT_EQ(test::ReadFile(dir.File("Tessan.stk")).rfind("fresh\r\n", 0), 0u);
 }

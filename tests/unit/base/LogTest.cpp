@@ -506,7 +506,8 @@ TEST(ZipArchive, StandardToolAcceptsTheArchive) {
 }
 
 TEST(InMemoryLog, KeepsFilteredRecords) {
-  auto log = TLog::InMemory(3);
+  test::VirtualClock clock;
+  auto log = TLog::InMemory(3, clock);
   log->EndInitBlock();
   log->Write(kLogSerial, "kept");
   log->Write(kLogTalk, "dropped");

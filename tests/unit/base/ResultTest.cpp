@@ -56,7 +56,8 @@ TEST(ErrorsHistory, KeepsTheLastEntriesOldestFirst) {
 }
 
 TEST(ErrorsHistory, ZeroCapacityMeansUnlimited) {
-  TErrorsHistory history(0);
+  test::VirtualClock clock;
+  TErrorsHistory history(0, clock);
   for (int i = 0; i < 50; ++i)
     history.AddError(8, "x");
   EXPECT_EQ(history.Count(), 50);

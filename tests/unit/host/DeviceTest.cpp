@@ -381,7 +381,7 @@ namespace {
 
 TEST(FiscalDispatch, TypesWithoutAnOperationAreRefused) {
   test::VirtualClock clock;
-  auto log = TLog::InMemory(3);
+  auto log = TLog::InMemory(3, clock);
   std::string error;
   TParameters params("<x/>", DriverParameterTable(), error);
   TUFRresult result;

@@ -28,8 +28,8 @@ class StatusRecord : public ::testing::Test {
     h.record.Size = size;
     return h;
   }
-  std::unique_ptr<TLog> log = TLog::InMemory(3);
   test::VirtualClock clock;
+  std::unique_ptr<TLog> log = TLog::InMemory(3, clock);
   TfpStatus status{*log, clock};
   TUFRresult result;
 };
@@ -187,7 +187,8 @@ void UFR_STDCALL FaultingCallback(void*, int32_t, int32_t, int32_t, UFRDialogInf
 }
 
 TEST(CallBacks, AFaultingCallbackAnswersCancel) {
-  auto log = TLog::InMemory(3);
+  test::VirtualClock clock;
+  auto log = TLog::InMemory(3, clock);
   TCallBacks callbacks(*log);
   callbacks.SetCallBacks(&FaultingCallback, nullptr);
   for (int i = 0; i < 2; ++i) {
@@ -205,7 +206,8 @@ TEST(CallBacks, AFaultingCallbackAnswersCancel) {
 #endif
 
 TEST(CallBacks, DialogRecordAndAnswers) {
-  auto log = TLog::InMemory(3);
+  test::VirtualClock clock;
+  auto log = TLog::InMemory(3, clock);
   TCallBacks callbacks(*log);
   EXPECT_EQ(callbacks.ShowCashDialog("Error", "text", 0xFFFFFFFF, 0, 0x000C, DialogKind::Error),
             UFR_MR_CANCEL);
