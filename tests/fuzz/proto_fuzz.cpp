@@ -20,7 +20,7 @@
 #include "Tessan.drv/proto/Reports.h"
 #include "Tessan.drv/proto/StartUp.h"
 #include "Tessan.drv/proto/Unfiscal.h"
-#include "fpCommon/base/Errors.h"
+#include "base/Errors.h"
 #include "fpCommon/document/FiscalDocument.h"
 #include "fpCommon/document/FiscalDocumentReturn.h"
 #include "fpCommon/host/CallBacks.h"

@@ -15,7 +15,7 @@
 #include "Tessan.drv/proto/BarcodeGenerator.h"
 #include "Tessan.drv/proto/Printer.h"
 #include "Tessan.drv/proto/Unfiscal.h"
-#include "fpCommon/base/Errors.h"
+#include "base/Errors.h"
 #include "fpCommon/document/Unfiscal.h"
 #include "fpCommon/host/CallBacks.h"
 #include "fpCommon/host/Parameters.h"

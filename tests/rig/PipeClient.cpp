@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 #include "rig/VirtualPrinter.h"
 
 namespace tessan::rig {

@@ -1,6 +1,6 @@
 #include "rig/Rig.h"
 
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 #include "rig/PipeClient.h"
 #include "ufr.h"
 

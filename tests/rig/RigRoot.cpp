@@ -5,8 +5,8 @@
 // the TCP link, with the configured protocol, password, address and port.
 #include "Tessan.drv/link/LowLvlTCP.h"
 #include "Tessan.drv/proto/Proto.h"
+#include "base/Text.h"
 #include "driver/DriverRoot.h"
-#include "fpCommon/base/Text.h"
 #include "fpCommon/host/Parameters.h"
 #include "fpCommon/result/UFRresult.h"
 #include "rig/Rig.h"

@@ -4,7 +4,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 #include "platform/Process.h"
 #include "platform/TcpClient.h"
 

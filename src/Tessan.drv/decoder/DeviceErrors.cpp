@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 
 namespace tessan {
 namespace {

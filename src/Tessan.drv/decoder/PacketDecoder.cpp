@@ -4,10 +4,10 @@
 #include <optional>
 #include <span>
 
+#include "Tessan.drv/command/Framing.h"
 #include "Tessan.drv/decoder/DeviceErrors.h"
 #include "Tessan.drv/decoder/FieldFormat.h"
-#include "Tessan.drv/link/Framing.h"
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 
 namespace tessan {
 namespace {

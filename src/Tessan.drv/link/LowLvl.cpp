@@ -7,8 +7,8 @@
 #include "Tessan.drv/decoder/DeviceErrors.h"
 #include "Tessan.drv/link/AltProtocol.h"
 #include "Tessan.drv/link/OldProtocol.h"
-#include "fpCommon/base/Errors.h"
-#include "fpCommon/base/Text.h"
+#include "base/Errors.h"
+#include "base/Text.h"
 #include "fpCommon/log/Log.h"
 #include "fpCommon/result/UFRresult.h"
 

@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "Tessan.drv/link/Framing.h"
-#include "fpCommon/base/DateTime.h"
+#include "Tessan.drv/command/Framing.h"
+#include "base/DateTime.h"
 #include "platform/Clock.h"
 
 namespace tessan {

@@ -1,6 +1,6 @@
 #include "Tessan.drv/link/LowLvlCOM.h"
 
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 #include "fpCommon/log/Log.h"
 #include "fpCommon/result/UFRresult.h"
 

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 #include "fpCommon/log/Log.h"
 #include "fpCommon/result/UFRresult.h"
 

@@ -5,7 +5,7 @@
 
 #include "Tessan.drv/command/CommandTable.h"
 #include "Tessan.drv/decoder/PacketDecoder.h"
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 #include "fpCommon/log/Log.h"
 #include "fpCommon/result/UFRresult.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Tessan.drv/link/Framing.h"
+#include "Tessan.drv/command/Framing.h"
 #include "Tessan.drv/proto/Printer.h"
 #include "fpCommon/host/BaseProto.h"
 

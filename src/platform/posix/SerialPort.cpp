@@ -17,7 +17,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 #include "platform/Clock.h"
 
 namespace tessan::platform {
@@ -69,7 +69,7 @@ int PollMs(int64_t ms) {
 
 class PosixCOMprt final : public TCOMprt {
  public:
-  PosixCOMprt(int portNumber, TLog* log, int baudRate)
+  PosixCOMprt(int portNumber, TraceSink* log, int baudRate)
       : TCOMprt(portNumber, log), path_(DevicePath(portNumber)), baudRate_(baudRate) {
     operation_ = "Create";
     fOpen();
@@ -276,7 +276,7 @@ class PosixCOMprt final : public TCOMprt {
 
 }  // namespace
 
-std::unique_ptr<TCOMprt> TCOMprt::Create(int portNumber, TLog* log, int baudRate) {
+std::unique_ptr<TCOMprt> TCOMprt::Create(int portNumber, TraceSink* log, int baudRate) {
   return std::make_unique<PosixCOMprt>(portNumber, log, baudRate);
 }
 

@@ -16,7 +16,7 @@
 #include <limits>
 #include <system_error>
 
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 #include "platform/Clock.h"
 
 namespace tessan::platform {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <mutex>
 
-#include "fpCommon/base/Encoding.h"
-#include "fpCommon/base/Text.h"
+#include "base/Encoding.h"
+#include "base/Text.h"
 #include "platform/Clock.h"
 #include "platform/win32/SystemMessage.h"
 #include "platform/win32/windows_include.h"

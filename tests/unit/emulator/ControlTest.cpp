@@ -6,12 +6,12 @@
 #include <thread>
 
 #include "EmuTestSupport.h"
+#include "base/Text.h"
 #include "core/ControlCommands.h"
 #include "core/Options.h"
 #include "core/StateKeys.h"
 #include "core/Trace.h"
 #include "core/commands/Command.h"
-#include "fpCommon/base/Text.h"
 #include "posix/Net.h"
 #include "posix/Server.h"
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "EmuTestSupport.h"
+#include "base/Encoding.h"
 #include "core/tape/TapePicture.h"
 #include "core/tape/TapeText.h"
-#include "fpCommon/base/Encoding.h"
 #include "posix/TapeFiles.h"
 #include "support/ZbarRead.h"
 

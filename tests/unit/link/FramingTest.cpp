@@ -3,9 +3,9 @@
 
 #include "LinkTestSupport.h"
 #include "Tessan.drv/command/CommandTable.h"
+#include "Tessan.drv/command/Framing.h"
 #include "Tessan.drv/decoder/DeviceErrors.h"
-#include "Tessan.drv/link/Framing.h"
-#include "fpCommon/base/Errors.h"
+#include "base/Errors.h"
 
 namespace tessan::test {
 namespace {

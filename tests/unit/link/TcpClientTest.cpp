@@ -10,7 +10,7 @@
 
 #include "LinkTestSupport.h"
 #include "Tessan.drv/link/LowLvlTCP.h"
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 #include "platform/TcpClient.h"
 
 namespace tessan::test {

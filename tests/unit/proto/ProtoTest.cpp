@@ -9,7 +9,7 @@
 #include "Tessan.drv/command/CommandCodes.h"
 #include "Tessan.drv/link/LowLvl.h"
 #include "Tessan.drv/proto/Proto.h"
-#include "fpCommon/base/Encoding.h"
+#include "base/Encoding.h"
 #include "fpCommon/host/CallBacks.h"
 #include "fpCommon/host/Parameters.h"
 #include "fpCommon/log/Log.h"

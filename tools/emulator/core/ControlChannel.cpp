@@ -4,13 +4,13 @@
 #include <span>
 #include <sstream>
 
+#include "base/Encoding.h"
+#include "base/Text.h"
 #include "core/ControlCommands.h"
 #include "core/Emulator.h"
 #include "core/StateKeys.h"
 #include "core/commands/Command.h"
 #include "core/tape/TapeText.h"
-#include "fpCommon/base/Encoding.h"
-#include "fpCommon/base/Text.h"
 
 namespace tessan::emu {
 namespace {

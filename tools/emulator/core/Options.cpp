@@ -1,10 +1,10 @@
 #include "core/Options.h"
 
+#include "base/Text.h"
 #include "core/ControlCommands.h"
 #include "core/StateKeys.h"
 #include "core/commands/Command.h"
 #include "core/tape/TapePicture.h"
-#include "fpCommon/base/Text.h"
 
 namespace tessan::emu {
 namespace {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "base/DateTime.h"
 #include "core/SettingsTables.h"
 #include "core/state/Document.h"
 #include "core/state/FiscalStorage.h"
@@ -25,7 +26,6 @@
 #include "core/state/Receipt.h"
 #include "core/state/Shift.h"
 #include "core/state/Tape.h"
-#include "fpCommon/base/DateTime.h"
 
 namespace tessan::emu {
 

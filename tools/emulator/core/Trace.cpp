@@ -1,6 +1,6 @@
 #include "core/Trace.h"
 
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 
 namespace tessan::emu {
 

@@ -1,9 +1,9 @@
 // Cash deposited into and withdrawn from the drawer: printed documents of
 // the printer, not fiscal documents of the storage.
+#include "base/Text.h"
 #include "core/commands/Command.h"
 #include "core/commands/Printouts.h"
 #include "core/state/Registers.h"
-#include "fpCommon/base/Text.h"
 
 namespace tessan::emu {
 namespace {

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <span>
 
+#include "base/DateTime.h"
 #include "core/Bytes.h"
 #include "core/DeviceErrors.h"
 #include "core/PrinterState.h"
-#include "fpCommon/base/DateTime.h"
 
 namespace tessan::emu {
 

@@ -2,10 +2,10 @@
 // document, FF0C gives its texts, FF4A carries its figures and closes it.
 #include <bit>
 
+#include "base/Text.h"
 #include "core/commands/Command.h"
 #include "core/commands/Printouts.h"
 #include "core/state/Registers.h"
-#include "fpCommon/base/Text.h"
 
 namespace tessan::emu {
 namespace {

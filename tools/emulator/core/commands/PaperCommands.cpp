@@ -6,9 +6,9 @@
 // bit 0, tells when it is through.
 #include <algorithm>
 
+#include "base/Encoding.h"
 #include "core/commands/Command.h"
 #include "core/commands/PrintLines.h"
-#include "fpCommon/base/Encoding.h"
 
 namespace tessan::emu {
 namespace {

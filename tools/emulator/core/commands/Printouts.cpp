@@ -1,8 +1,8 @@
 #include "core/commands/Printouts.h"
 
+#include "base/Encoding.h"
+#include "base/Text.h"
 #include "core/state/Registers.h"
-#include "fpCommon/base/Encoding.h"
-#include "fpCommon/base/Text.h"
 
 namespace tessan::emu {
 namespace {

@@ -8,11 +8,11 @@
 // goes on paper as one print when it closes.
 #include <algorithm>
 
+#include "base/Encoding.h"
+#include "base/Text.h"
 #include "core/commands/Command.h"
 #include "core/commands/Printouts.h"
 #include "core/state/Registers.h"
-#include "fpCommon/base/Encoding.h"
-#include "fpCommon/base/Text.h"
 
 namespace tessan::emu {
 namespace {

@@ -1,10 +1,10 @@
 // Reports that change nothing: the tax report, the goods report, the
 // reports over a range of dates or shifts from the storage's documents and
 // the storage's report on its exchange with the OFD. Each is one long print.
+#include "base/Text.h"
 #include "core/commands/Command.h"
 #include "core/commands/Printouts.h"
 #include "core/state/Registers.h"
-#include "fpCommon/base/Text.h"
 
 namespace tessan::emu {
 namespace {

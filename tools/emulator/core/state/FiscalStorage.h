@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "base/DateTime.h"
 #include "core/state/Archive.h"
 #include "core/state/Journal.h"
 #include "core/state/Ofd.h"
-#include "fpCommon/base/DateTime.h"
 
 namespace tessan::emu {
 

@@ -1,7 +1,7 @@
 #include "core/state/Journal.h"
 
+#include "base/Text.h"
 #include "core/state/Archive.h"
-#include "fpCommon/base/Text.h"
 
 namespace tessan::emu {
 namespace {

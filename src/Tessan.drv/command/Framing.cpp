@@ -1,4 +1,4 @@
-#include "Tessan.drv/link/Framing.h"
+#include "Tessan.drv/command/Framing.h"
 
 namespace tessan {
 
