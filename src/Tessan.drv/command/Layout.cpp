@@ -1,31 +1,8 @@
 #include "Tessan.drv/command/Layout.h"
 
-#include "base/DateTime.h"
 #include "base/Text.h"
 
-namespace tessan {
-
-namespace field {
-
-bool Date::Write(Bytes& out, TDateTime value) {
-  const DateTimeParts p = DecodeDateTime(value);
-  out.push_back(static_cast<uint8_t>(p.day));
-  out.push_back(static_cast<uint8_t>(p.month));
-  out.push_back(static_cast<uint8_t>(p.year % 100));
-  return true;
-}
-
-bool Time::Write(Bytes& out, TDateTime value) {
-  const DateTimeParts p = DecodeDateTime(value);
-  out.push_back(static_cast<uint8_t>(p.hour));
-  out.push_back(static_cast<uint8_t>(p.minute));
-  out.push_back(static_cast<uint8_t>(p.second));
-  return true;
-}
-
-}  // namespace field
-
-namespace layout_detail {
+namespace tessan::layout_detail {
 
 std::string OutOfRangeText(uint16_t code, bool answer, size_t rowField, int64_t value,
                            int64_t maximum) {
@@ -47,6 +24,4 @@ std::string OutOfRangeText(uint16_t code, bool answer, size_t rowField, int64_t 
 
 void CommandRowAsksForParameters() {}
 
-}  // namespace layout_detail
-
-}  // namespace tessan
+}  // namespace tessan::layout_detail

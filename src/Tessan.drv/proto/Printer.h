@@ -194,7 +194,6 @@ class TPrinter {
   const PrinterState& State() const { return state_; }
   PrinterSettings& Settings() { return settings_; }
   const PrinterSettings& Settings() const { return settings_; }
-  TLowLvl& Link() { return link_; }
   TLog& Log() { return log_; }
   platform::Clock& Clock() { return clock_; }
   TParameters& Parameters() { return parameters_; }
