@@ -279,12 +279,14 @@ inline constexpr std::array kCommandRows = std::to_array<CommandInfo>({
 
 using rows::kCommandRows;
 
-// The row of a code, or nullptr; usable while compiling.
-constexpr const CommandInfo* FindRow(uint32_t code) {
-  for (const CommandInfo& row : kCommandRows) {
-    if (row.code == code) return &row;
+// The position of a code's row in kCommandRows, or -1; usable while
+// compiling. (A position rather than a pointer: a pointer into the table
+// compared with null is no constant expression under the sanitizers.)
+constexpr int RowIndexOf(uint32_t code) {
+  for (size_t i = 0; i < kCommandRows.size(); ++i) {
+    if (kCommandRows[i].code == code) return static_cast<int>(i);
   }
-  return nullptr;
+  return -1;
 }
 
 }  // namespace tessan

@@ -70,4 +70,9 @@ LinkPassword LinkPasswordOf(uint32_t code) {
   return row != nullptr ? row->linkPassword : LinkPassword::kUnknown;
 }
 
+uint32_t AnswerTimeoutMsOf(uint32_t code) {
+  const CommandInfo* row = FindCommandInfo(code);
+  return row != nullptr ? row->answerTimeoutMs : k45s;
+}
+
 }  // namespace tessan

@@ -58,4 +58,8 @@ std::string CommandIdentifier(uint32_t code);
 // The password the link sends with a command; kUnknown for codes in no list.
 LinkPassword LinkPasswordOf(uint32_t code);
 
+// How long the printer may take to answer a command, in milliseconds; a
+// code without a row gets the time every command has had (45 s).
+uint32_t AnswerTimeoutMsOf(uint32_t code);
+
 }  // namespace tessan

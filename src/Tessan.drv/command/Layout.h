@@ -6,17 +6,20 @@
 // order they travel; each field is a type of its own, derived from its kind
 // (and so not named like what a kind declares: ValueType, Read, Write):
 //
-//   struct FoundDocument : AnswerLayout<cmd::kFF0A_FIND_FD_BY_NUMBER> {
+//   struct FindDocumentAnswer : AnswerLayout<cmd::kFF0A_FIND_FD_BY_NUMBER> {
 //     struct Type : field::Byte {};
 //     struct Time : field::FnDateTime {};
 //     ...
 //     using Fields = FieldList<Type, Acknowledged, Time, Number, Sign, Operation, Total>;
 //   };
 //
-//   printer.Execute(Request<FindDocument>().Set<FindDocument::Number>(number), result);
-//   const auto answer = printer.Answer<FoundDocument>();
-//   answer.Get<FoundDocument::Type>();   // required: a short answer is an internal error
-//   answer.Find<FoundDocument::Total>(); // optional: nullopt when the answer ends before it
+//   printer.Execute(Request<FindDocumentRequest>().Set<FindDocumentRequest::Number>(n), result);
+//   const auto answer = printer.Answer<FindDocumentAnswer>();
+//   answer.Get<FindDocumentAnswer::Type>();    // required: a short answer is an internal error
+//   answer.Find<FindDocumentAnswer::Total>();  // nullopt when the answer ends before it
+//
+// The kinds of fields are in FieldKinds.h; the layouts of the commands the
+// driver sends in StateLayouts.h, DocumentLayouts.h and PrintLayouts.h.
 //
 // Every layout is compared with its command's row of the table while the
 // code that uses it compiles (FormatCheck.h): the same fields in the same
@@ -124,15 +127,15 @@ inline constexpr int kLayoutRowIsDescribed = -4;  // an undescribed layout of a 
 template <typename L>
 consteval int LayoutVerdict() {
   for (const uint16_t code : L::kCodes) {
-    const CommandInfo* row = FindRow(code);
-    if (row == nullptr) return kLayoutHasNoRow;
+    const int index = RowIndexOf(code);
+    if (index < 0) return kLayoutHasNoRow;
+    const CommandInfo& row = kCommandRows[static_cast<size_t>(index)];
     if (!L::kDescribed) {
-      if (row->Described()) return kLayoutRowIsDescribed;
+      if (row.Described()) return kLayoutRowIsDescribed;
       continue;
     }
-    if (!row->Described()) return kLayoutRowUndescribed;
-    const int mismatch =
-        LayoutMismatch(L::kAnswer ? row->answer : row->request, L::Fields::kShapes);
+    if (!row.Described()) return kLayoutRowUndescribed;
+    const int mismatch = LayoutMismatch(L::kAnswer ? row.answer : row.request, L::Fields::kShapes);
     if (mismatch != kLayoutMatches) return mismatch;
   }
   return kLayoutMatches;
@@ -365,8 +368,10 @@ namespace layout_detail {
 
 // Whether the row of a code asks for no parameters (or describes none).
 constexpr bool TakesNoParameters(uint16_t code) {
-  const CommandInfo* row = FindRow(code);
-  return row != nullptr && (!row->Described() || row->request[0] == '\0');
+  const int index = RowIndexOf(code);
+  if (index < 0) return false;
+  const CommandInfo& row = kCommandRows[static_cast<size_t>(index)];
+  return !row.Described() || row.request[0] == '\0';
 }
 
 // Called while compiling for a command sent bare whose row lists request

@@ -89,38 +89,37 @@ void ReadLineLengths(TPrinter& printer) {
 void ReadRegistration(TPrinter& printer) {
   TLog& log = printer.Log();
   if (!printer.Execute(cmd::kFF09_GET_REGISTRATION_INFO, printer.OwnResult())) return;
-  using Registration = RegistrationAnswer;
-  const auto a = printer.Answer<Registration>();
+  const auto a = printer.Answer<RegistrationAnswer>();
   // The registration data is only logged: a printer that answers with fewer
   // fields gets fewer lines, never a failed start.
   log.Writef(kLogAlways, "Фискализация.Len      : %d", static_cast<int>(a.Size()));
   log.Writef(kLogAlways, "Фискализация.Err      : %x", a.ErrorCode());
-  if (a.Has<Registration::Time>()) {
-    const auto date = a.Get<Registration::Time>();
+  if (a.Has<RegistrationAnswer::Time>()) {
+    const auto date = a.Get<RegistrationAnswer::Time>();
     log.Writef(kLogAlways, "Фискализация.Дата     : %s",
                date ? FormatDateTime("dd.mm.yyyy hh:nn:ss", *date).c_str()
-                    : HexDump(a.Raw<Registration::Time>()).c_str());
+                    : HexDump(a.Raw<RegistrationAnswer::Time>()).c_str());
   }
-  if (const auto inn = a.Find<Registration::TaxpayerNumber>()) {
+  if (const auto inn = a.Find<RegistrationAnswer::TaxpayerNumber>()) {
     log.Writef(kLogAlways, "Фискализация.ИНН      : %s", inn->c_str());
   }
-  if (const auto number = a.Find<Registration::DeviceNumber>()) {
+  if (const auto number = a.Find<RegistrationAnswer::DeviceNumber>()) {
     log.Writef(kLogAlways, "Фискализация.Номер_ККТ: %s", number->c_str());
   }
-  if (const auto taxation = a.Find<Registration::Taxation>()) {
+  if (const auto taxation = a.Find<RegistrationAnswer::Taxation>()) {
     log.Writef(kLogAlways, "Фискализация.СНО      : %x %s", *taxation,
                TaxationNames(*taxation).c_str());
   }
-  if (const auto mode = a.Find<Registration::WorkModes>()) {
+  if (const auto mode = a.Find<RegistrationAnswer::WorkModes>()) {
     log.Writef(kLogAlways, "Фискализация.Режим    : %x", *mode);
   }
-  if (const auto reasons = a.Find<Registration::Reasons>()) {
+  if (const auto reasons = a.Find<RegistrationAnswer::Reasons>()) {
     log.Writef(kLogAlways, "Фискализация.Причина  : %x", *reasons);
   }
-  if (const auto document = a.Find<Registration::Document>()) {
+  if (const auto document = a.Find<RegistrationAnswer::Document>()) {
     log.Writef(kLogAlways, "Фискализация.Номер_ФД : %x", *document);
   }
-  if (const auto sign = a.Find<Registration::Sign>()) {
+  if (const auto sign = a.Find<RegistrationAnswer::Sign>()) {
     log.Writef(kLogAlways, "Фискализация.ФП       : %x", *sign);
   }
 }

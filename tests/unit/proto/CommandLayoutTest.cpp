@@ -213,6 +213,7 @@ TEST(CommandTableColumns, EveryCommandHasTheLinksAnswerTimeout) {
     SCOPED_TRACE(row.code);
     EXPECT_EQ(row.answerTimeoutMs, static_cast<uint32_t>(TOldProtocol::kAnswerTimeoutMs));
   }
+  EXPECT_EQ(AnswerTimeoutMsOf(0xFF7F), static_cast<uint32_t>(TOldProtocol::kAnswerTimeoutMs));
 }
 
 }  // namespace
