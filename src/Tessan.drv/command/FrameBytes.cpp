@@ -1,4 +1,4 @@
-#include "Tessan.drv/command/Framing.h"
+#include "Tessan.drv/command/FrameBytes.h"
 
 namespace tessan {
 
@@ -60,6 +60,14 @@ std::string ByteName(uint8_t byte) {
   if (byte == 0x7F) return "<DEL>";
   if (byte < 0x7F) return std::string("'") + static_cast<char>(byte) + "'";
   return "<?>";
+}
+
+OldFrameFault CheckOldFrame(ByteSpan frame) {
+  if (frame.size() < 3) return OldFrameFault::kTooShort;
+  if (frame[0] != kSTX) return OldFrameFault::kNoStx;
+  if (frame[1] != frame.size() - 3) return OldFrameFault::kLenMismatch;
+  if (Lrc(frame.data() + 1, frame.size() - 2) != frame.back()) return OldFrameFault::kBadLrc;
+  return OldFrameFault::kNone;
 }
 
 }  // namespace tessan

@@ -1,4 +1,4 @@
-#include "Tessan.drv/decoder/DeviceErrors.h"
+#include "Tessan.drv/command/DeviceErrors.h"
 
 #include <algorithm>
 #include <iterator>

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace tessan {
 
 using Bytes = std::vector<uint8_t>;
+using ByteSpan = std::span<const uint8_t>;
 
 // Handshake and framing bytes of the old protocol.
 inline constexpr uint8_t kSTX = 0x02;
@@ -46,6 +48,10 @@ uint16_t Crc16(const uint8_t* data, size_t size);
 inline uint16_t Crc16(const Bytes& data) {
   return Crc16(data.data(), data.size());
 }
+
+// What is wrong with an old-protocol frame (STX, LEN, body, LRC), if anything.
+enum class OldFrameFault : uint8_t { kNone, kTooShort, kNoStx, kLenMismatch, kBadLrc };
+OldFrameFault CheckOldFrame(ByteSpan frame);
 
 // Appends a byte of an alternative-protocol frame body, escaped.
 void AppendStuffed(Bytes& out, uint8_t byte);
