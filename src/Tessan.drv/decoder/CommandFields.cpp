@@ -2,6 +2,7 @@
 
 #include "Tessan.drv/command/CommandCodes.h"
 #include "Tessan.drv/decoder/NameTables.h"
+#include "base/Encoding.h"
 #include "base/Text.h"
 
 namespace tessan {
