@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Clock.h"
 #include "platform/Trace.h"
 
 namespace tessan::platform {
@@ -33,7 +34,9 @@ class TCOMprt {
   // Builds the port "COM<n>" with 8 data bits, no parity, one stop bit and
   // no handshake lines at the given rate, and tries to open it at once. An
   // open failure does not fail the creation: LastError() tells.
-  static std::unique_ptr<TCOMprt> Create(int portNumber, TraceSink* log, int baudRate);
+  // Time limits are measured on `clock`.
+  static std::unique_ptr<TCOMprt> Create(int portNumber, TraceSink* log, int baudRate,
+                                         Clock& clock);
 
   virtual ~TCOMprt() = default;
   TCOMprt(const TCOMprt&) = delete;

@@ -11,6 +11,7 @@ namespace tessan::platform {
 // The levels the platform writes at; the log's levels of the same meaning
 // have the same numbers.
 inline constexpr int32_t kTraceWarning = -2;     // failures, always written
+inline constexpr int32_t kTraceDevice = 2;       // what a transport does (connecting)
 inline constexpr int32_t kTraceSystemCalls = 6;  // every system call of the serial port
 
 class TraceSink {

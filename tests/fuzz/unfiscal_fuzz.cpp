@@ -40,10 +40,7 @@ uint32_t Next() {
 // report an idle printer without a document.
 class RefusingLink final : public TLowLvl {
  public:
-  RefusingLink(TLog& log, FuzzClock& clock) : TLowLvl(0, log, 30, clock) {}
-  std::string GetLastErrorText() override { return {}; }
-  bool SendData(const Bytes&) override { return true; }
-  bool RecvChar(uint8_t&, int) override { return false; }
+  RefusingLink(TLog& log, FuzzClock& clock) : TLowLvl(0, log, 30, clock, nullptr) {}
   bool SendRecv(const Bytes&, TUFRresult& result) override {
     Bytes answer(64, 0);
     answer[1] = 30;
@@ -105,8 +102,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzClock clock;
   std::unique_ptr<TLog> log = TLog::InMemory(5, clock);
   TCallBacks callbacks(*log);
-  TParameters parameters("<x><P><UnfiscLinesBetweenDelay>1</UnfiscLinesBetweenDelay></P></x>",
-                         DriverParameterTable(), error);
+  // Read-only to the printing code, so parsed once for every input.
+  static TParameters parameters(
+      "<x><P><UnfiscLinesBetweenDelay>1</UnfiscLinesBetweenDelay></P></x>", DriverParameterTable(),
+      error);
   RefusingLink link(*log, clock);
   TUFRresult own;
   TUFRresult result;

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "Tessan.drv/command/Framing.h"
+#include "Tessan.drv/command/FrameBytes.h"
 #include "base/DateTime.h"
 
 namespace tessan {

@@ -6,6 +6,7 @@
 #include "Tessan.drv/command/CommandCodes.h"
 #include "Tessan.drv/command/PrintLayouts.h"
 #include "Tessan.drv/command/StateLayouts.h"
+#include "Tessan.drv/decoder/FrameLog.h"
 #include "Tessan.drv/decoder/NameTables.h"
 #include "Tessan.drv/link/LowLvl.h"
 #include "Tessan.drv/link/LowLvlCOM.h"
@@ -80,8 +81,9 @@ bool TProto::Construct(TUFRresult& result, const LinkFactory& linkFactory) {
   settings.vat57Supported = false;
   settings.vat22Supported = false;
 
+  frameLog_ = std::make_unique<TFrameLog>(log_);
   if (linkFactory) {
-    link_ = linkFactory(parameters_, log_, result);
+    link_ = linkFactory(parameters_, log_, *frameLog_, result);
     if (!link_) return false;
   } else if (!Connect(result)) {
     return false;
@@ -126,8 +128,9 @@ bool TProto::Connect(TUFRresult& result) {
       result.Set(kAssertInvalidXMLInitializationParams, "COMnum");
       return false;
     }
-    link_ = std::make_unique<TLowLvlCOM>(static_cast<int>(*port), static_cast<uint8_t>(protocol),
-                                         log_, password, static_cast<int>(baud), clock_);
+    link_ =
+        std::make_unique<TLowLvlCOM>(static_cast<int>(*port), static_cast<uint8_t>(protocol), log_,
+                                     password, static_cast<int>(baud), clock_, frameLog_.get());
     if (!link_->GetLastErrorText().empty()) {
       result.Set(kPortOpenError,
                  Format("COM%d on baud rate %d", static_cast<int>(*port), static_cast<int>(baud)));
@@ -147,7 +150,7 @@ bool TProto::Connect(TUFRresult& result) {
       return false;
     }
     link_ = std::make_unique<TLowLvlTCP>(address, static_cast<uint8_t>(protocol), log_, password,
-                                         static_cast<uint16_t>(port), clock_);
+                                         static_cast<uint16_t>(port), clock_, frameLog_.get());
     return true;
   }
   result.Set(kAssertInvalidXMLInitializationParams,

@@ -36,7 +36,8 @@ enum LogLevel : int32_t {
   kLogOsFunc = 6,    // OSF: operating-system calls of the serial port
 };
 
-static_assert(kLogWarning == platform::kTraceWarning && kLogOsFunc == platform::kTraceSystemCalls,
+static_assert(kLogWarning == platform::kTraceWarning && kLogDevice == platform::kTraceDevice &&
+                  kLogOsFunc == platform::kTraceSystemCalls,
               "the platform writes at the log's levels");
 
 const char* LogLevelTag(int32_t level);

@@ -191,7 +191,10 @@ class Win32COMprt final : public TCOMprt {
 
 }  // namespace
 
-std::unique_ptr<TCOMprt> TCOMprt::Create(int portNumber, TraceSink* log, int baudRate) {
+// The system applies the read and write timeouts itself (COMMTIMEOUTS): the
+// clock is not needed here.
+std::unique_ptr<TCOMprt> TCOMprt::Create(int portNumber, TraceSink* log, int baudRate,
+                                         Clock& /*clock*/) {
   return std::make_unique<Win32COMprt>(portNumber, log, baudRate);
 }
 

@@ -11,7 +11,7 @@
 #include "Tessan.drv/command/CommandTable.h"
 #include "Tessan.drv/command/DocumentLayouts.h"
 #include "Tessan.drv/command/StateLayouts.h"
-#include "Tessan.drv/link/OldProtocol.h"
+#include "Tessan.drv/link/OldFraming.h"
 #include "base/Errors.h"
 #include "unit/proto/ProtoTestSupport.h"
 
@@ -211,9 +211,9 @@ TEST(CommandTableColumns, EveryCommandHasTheLinksAnswerTimeout) {
   // One value for every row until the link reads the column.
   for (const CommandInfo& row : CommandTable()) {
     SCOPED_TRACE(row.code);
-    EXPECT_EQ(row.answerTimeoutMs, static_cast<uint32_t>(TOldProtocol::kAnswerTimeoutMs));
+    EXPECT_EQ(row.answerTimeoutMs, static_cast<uint32_t>(TOldFraming::kAnswerTimeoutMs));
   }
-  EXPECT_EQ(AnswerTimeoutMsOf(0xFF7F), static_cast<uint32_t>(TOldProtocol::kAnswerTimeoutMs));
+  EXPECT_EQ(AnswerTimeoutMsOf(0xFF7F), static_cast<uint32_t>(TOldFraming::kAnswerTimeoutMs));
 }
 
 }  // namespace

@@ -39,11 +39,8 @@ struct SentCommand {
 // arrives.
 class FakePrinterLink : public TLowLvl {
  public:
-  FakePrinterLink(TLog& log, platform::Clock& clock) : TLowLvl(0, log, 30, clock) {}
+  FakePrinterLink(TLog& log, platform::Clock& clock) : TLowLvl(0, log, 30, clock, nullptr) {}
 
-  std::string GetLastErrorText() override { return {}; }
-  bool SendData(const Bytes&) override { return true; }
-  bool RecvChar(uint8_t&, int) override { return false; }
   bool SendRecv(const Bytes& payload, TUFRresult& result) override {
     const uint32_t code = CommandCode();
     const size_t skip = LinkPasswordOf(code) == LinkPassword::kNone ? 0 : 4;
