@@ -15,7 +15,7 @@
 #include <memory>
 #include <optional>
 
-#include "core/LinkSession.h"
+#include "core/link/LinkSession.h"
 #include "platform/TcpClient.h"
 #include "support/TestSupport.h"
 

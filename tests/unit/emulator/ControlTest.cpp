@@ -6,11 +6,11 @@
 #include <thread>
 
 #include "EmuTestSupport.h"
-#include "core/ControlCommands.h"
-#include "core/Options.h"
-#include "core/StateKeys.h"
-#include "core/Trace.h"
-#include "core/commands/Command.h"
+#include "core/control/ControlCommands.h"
+#include "core/control/Options.h"
+#include "core/control/StateKeys.h"
+#include "core/link/Trace.h"
+#include "core/model/commands/Command.h"
 #include "fpCommon/base/Text.h"
 #include "posix/Net.h"
 #include "posix/Server.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "EmuTestSupport.h"
-#include "core/PasswordClass.h"
+#include "core/model/PasswordClass.h"
 #include "fpCommon/base/Encoding.h"
 #include "fpCommon/base/Text.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "EmuTestSupport.h"
-#include "core/commands/Command.h"
-#include "core/state/Registers.h"
+#include "core/model/commands/Command.h"
+#include "core/model/state/Registers.h"
 #include "fpCommon/base/DateTime.h"
 #include "fpCommon/base/Encoding.h"
 #include "fpCommon/base/Text.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "EmuTestSupport.h"
-#include "core/tape/TapePicture.h"
-#include "core/tape/TapeText.h"
+#include "core/model/tape/TapeText.h"
+#include "core/picture/TapePicture.h"
 #include "fpCommon/base/Encoding.h"
 #include "posix/TapeFiles.h"
 #include "support/ZbarRead.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "EmuTestSupport.h"
-#include "core/tape/TapeText.h"
+#include "core/model/tape/TapeText.h"
 #include "fpCommon/base/Encoding.h"
 #include "fpCommon/base/Text.h"
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "core/tape/TapeText.h"
+#include "core/model/tape/TapeText.h"
 #include "fpCommon/base/Text.h"
 
 namespace tessan::emu::posix {
