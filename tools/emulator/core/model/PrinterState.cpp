@@ -1,14 +1,15 @@
+// The printer's modes, its clock and its printing: the transitions that
+// belong to no document.
 #include "core/model/PrinterState.h"
 
-#include "core/model/state/Registers.h"
+#include <algorithm>
+
+#include "fpCommon/base/Encoding.h"
 
 namespace tessan::emu {
 namespace {
 
-constexpr uint16_t kShiftNumberTag = 1038;
-constexpr uint16_t kReceiptsInShiftTag = 1118;
-// Table 1, field 2: the Z report zeroes the cash in the drawer.
-constexpr uint8_t kZeroDrawerField = 2;
+constexpr int kHeaderFont = 1;
 
 }  // namespace
 
@@ -48,6 +49,34 @@ void PrinterState::Advance(int64_t nowMs, TDateTime now) {
   }
 }
 
+uint8_t PrinterState::OfferDate(const DeviceDate& date) {
+  if (shift.open) return errors::kWrongMode;  // a shift belongs to its day
+  if (date.year > 99 || !IsValidDate(2000 + date.year, date.month, date.day)) {
+    return errors::kBadParameters;
+  }
+  if (ModeNumber() != modes::kDateToConfirm) modeBeforeDate = mode;
+  dateToConfirm = date;
+  mode = modes::kDateToConfirm;
+  return errors::kOk;
+}
+
+uint8_t PrinterState::ConfirmDate(const DeviceDate& date, TDateTime now) {
+  if (ModeNumber() != modes::kDateToConfirm) return errors::kWrongMode;
+  mode = modeBeforeDate;
+  if (date != dateToConfirm) return errors::kBadParameters;
+  DateTimeParts parts = DecodeDateTime(now);
+  parts.year = 2000 + date.year;
+  parts.month = date.month;
+  parts.day = date.day;
+  MoveClockTo(parts, now);
+  return errors::kOk;
+}
+
+void PrinterState::MoveClockTo(const DateTimeParts& parts, TDateTime now) {
+  const std::optional<TDateTime> wanted = TryEncodeDateTime(parts);
+  if (wanted) clockOffsetDays += *wanted - now;
+}
+
 bool PrinterState::PrintsOnPaper() const {
   return tables.Number(tables::kRegional, 1, tables::kDoNotPrintField) == 0;
 }
@@ -65,32 +94,25 @@ void PrinterState::Print(PrintKind kind, AfterPrint after, int64_t nowMs, TDateT
   Apply(mechanism.Advance(nowMs), now);
 }
 
-void PrinterState::OpenShift(TDateTime now) {
-  ++shift.number;
-  shift.receiptNumber = 0;
-  SetMode(modes::kShiftOpen, now);
-  shift.openedAt = now;
-  fn.openDocument = fnDocuments::kNone;
-  fn.documentData = 0;
-  Bytes body;
-  PutTlv(body, kShiftNumberTag, TlvNumber(shift.number, 4));
-  JournalEntry entry;
-  entry.shift = shift.number;
-  fn.Issue(fdTypes::kShiftOpening, now, std::move(body), std::move(entry));
+uint8_t PrinterState::PrintHeader(int64_t nowMs, TDateTime now) {
+  if (const uint8_t err = PrintRefusal()) return err;
+  if (PrintsOnPaper()) {
+    const FontMetrics& cell = mechanism.fonts[kHeaderFont - 1];
+    const size_t width = cell.paperWidthDots / std::max<size_t>(1, cell.charWidthDots);
+    for (const std::string& line : memory.header) {
+      const std::string text = Utf8ToCp1251(line);
+      const size_t indent = text.size() < width ? (width - text.size()) / 2 : 0;
+      tape.Text(tapes::kReceipt, kHeaderFont, std::string(indent, ' ') + text);
+    }
+  }
+  Print(PrintKind::kOperation, AfterPrint::kNothing, nowMs, now);
+  return errors::kOk;
 }
 
-void PrinterState::CloseShift(TDateTime now) {
-  SetMode(modes::kShiftClosed, now);
-  fn.openDocument = fnDocuments::kNone;
-  fn.documentData = 0;
-  Bytes body;
-  PutTlv(body, kShiftNumberTag, TlvNumber(shift.number, 4));
-  PutTlv(body, kReceiptsInShiftTag, TlvNumber(shift.receiptNumber, 4));
-  JournalEntry entry;
-  entry.shift = shift.number;
-  entry.receiptsInShift = shift.receiptNumber;
-  fn.Issue(fdTypes::kShiftClosing, now, std::move(body), std::move(entry));
-  ResetShiftRegisters(shift, tables.Number(tables::kTypeAndMode, 1, kZeroDrawerField) != 0);
+uint8_t PrinterState::CutPaper() {
+  if (const uint8_t err = PrintRefusal()) return err;
+  if (PrintsOnPaper()) tape.Cut();
+  return errors::kOk;
 }
 
 uint8_t PrinterState::IdleMode() const {
@@ -120,7 +142,7 @@ uint8_t PrinterState::FfdVersion() const {
 void PrinterState::Apply(AfterPrint after, TDateTime now) {
   switch (after) {
     case AfterPrint::kCloseShift:
-      CloseShift(now);
+      EndShift(now);
       break;
     case AfterPrint::kNothing:
       break;

@@ -9,26 +9,12 @@
 namespace tessan::emu {
 namespace {
 
-struct DateBytes {
-  uint8_t day, month, year;  // year - 2000
-};
-
-DateBytes ReadDate(ByteReader& params) {
-  DateBytes d{};
+DeviceDate ReadDate(ByteReader& params) {
+  DeviceDate d;
   d.day = params.U8();
   d.month = params.U8();
   d.year = params.U8();
   return d;
-}
-
-bool ValidDate(const DateBytes& d) {
-  return d.year <= 99 && IsValidDate(2000 + d.year, d.month, d.day);
-}
-
-// Moves the printer's clock so that it now reads `parts`.
-void SetDeviceClock(CommandCall& c, const DateTimeParts& parts) {
-  const std::optional<TDateTime> wanted = TryEncodeDateTime(parts);
-  if (wanted) c.state.clockOffsetDays += *wanted - c.now;
 }
 
 }  // namespace
@@ -45,37 +31,22 @@ void SetTime(CommandCall& c) {
   parts.minute = minute;
   parts.second = second;
   parts.millisecond = 0;
-  SetDeviceClock(c, parts);
+  c.state.MoveClockTo(parts, c.now);
 }
 
 // 22: day, month, year - 2000 (bytes) -> nothing. Waits for 23 in mode 6.
 void SetDate(CommandCall& c) {
-  const DateBytes date = ReadDate(c.params);
+  const DeviceDate date = ReadDate(c.params);
   if (c.BadFormat()) return;
-  PrinterState& s = c.state;
-  if (s.shift.open) return c.Fail(errors::kWrongMode);
-  if (!ValidDate(date)) return c.Fail(errors::kBadParameters);
-  if (s.ModeNumber() != modes::kDateToConfirm) s.modeBeforeDate = s.mode;
-  s.dateToConfirm = {date.day, date.month, date.year};
-  s.mode = modes::kDateToConfirm;
+  if (const uint8_t err = c.state.OfferDate(date)) c.Fail(err);
 }
 
 // 23: the same date again -> nothing. Outside mode 6: 0x73; another date:
 // 0x33 and the clock stays as it was.
 void ConfirmDate(CommandCall& c) {
-  const DateBytes date = ReadDate(c.params);
+  const DeviceDate date = ReadDate(c.params);
   if (c.BadFormat()) return;
-  PrinterState& s = c.state;
-  if (s.ModeNumber() != modes::kDateToConfirm) return c.Fail(errors::kWrongMode);
-  s.mode = s.modeBeforeDate;
-  if (s.dateToConfirm != std::array<uint8_t, 3>{date.day, date.month, date.year}) {
-    return c.Fail(errors::kBadParameters);
-  }
-  DateTimeParts parts = DecodeDateTime(c.now);
-  parts.year = 2000 + date.year;
-  parts.month = date.month;
-  parts.day = date.day;
-  SetDeviceClock(c, parts);
+  if (const uint8_t err = c.state.ConfirmDate(date, c.now)) c.Fail(err);
 }
 
 }  // namespace tessan::emu

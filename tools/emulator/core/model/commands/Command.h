@@ -1,7 +1,10 @@
 // What a command handler sees and produces, and the table of commands the
 // emulated printer knows. One handler per command code; the handlers are
 // grouped by area in the files of this folder and listed in CommandTable.cpp.
-// Before a handler runs, the printer has been moved on to the call's moment
+// A handler reads the request's fields, calls the state's transition or
+// reads the state, and answers: what the command does to the printer is a
+// method of PrinterState, never written inline here. Before a handler runs,
+// the printer has been moved on to the call's moment
 // (PrinterState::Advance), so a print that is over is over.
 #pragma once
 
@@ -103,10 +106,6 @@ void GoodsReport(CommandCall& c);     // 46
 void ReportByDates(CommandCall& c);   // 66
 void ReportByShifts(CommandCall& c);  // 67
 void PrintOfdReport(CommandCall& c);  // FF38
-// TextCommands.cpp
-void PrintBoldText(CommandCall& c);    // 12
-void PrintNormalText(CommandCall& c);  // 17
-void PrintTextInFont(CommandCall& c);  // 2F
 // ShiftCommands.cpp
 void XReport(CommandCall& c);          // 40
 void ZReport(CommandCall& c);          // 41

@@ -39,9 +39,7 @@ void GetFnExpiry(CommandCall& c) {
 
 // FF08: cancels the storage's open document.
 void CancelFnDocument(CommandCall& c) {
-  FiscalStorage& fn = c.state.fn;
-  if (fn.openDocument == fnDocuments::kNone) return c.Fail(errors::kFnState);
-  fn.CancelDocument();
+  if (const uint8_t err = c.state.CancelStorageDocument()) c.Fail(err);
 }
 
 // FF09: the registration: date-time (5), taxpayer number (12), registration

@@ -3,7 +3,8 @@
 // the driver reads: the check result (tag 2004), why no local check was
 // made, the code type (tag 2100) and the online part (answer code, tag 2106,
 // server attributes). FF69 and FF67 follow inside a receipt: the cashier
-// accepts the checked code, and the code is bound to its position.
+// accepts the checked code (MarkingScript), and the code is bound to its
+// position (PrinterState::AssignMarking).
 #include "core/model/commands/Command.h"
 
 namespace tessan::emu {
@@ -34,10 +35,7 @@ void CheckMarking(CommandCall& c) {
   if (code.size() != length) return c.Fail(errors::kBadFormat);
 
   const uint8_t type = CodeType(code.size());
-  MarkingScript& marking = c.state.marking;
-  marking.checkedCode = ToString(code);
-  marking.accepted = false;
-  switch (marking.Take()) {
+  switch (c.state.marking.Check(ToString(code))) {
     case MarkingOutcome::kValid:
       c.data = {0x03, 0x00, type, 0};
       break;
@@ -58,7 +56,6 @@ void CheckMarking(CommandCall& c) {
       c.data = {0x00, 0x04, type, 1, 0x20};
       break;
     case MarkingOutcome::kNotRecognised:
-      marking.checkedCode.reset();
       c.Fail(errors::kMarkingNotRecognised);
       break;
   }
@@ -69,11 +66,8 @@ void CheckMarking(CommandCall& c) {
 void ConfirmMarking(CommandCall& c) {
   const uint8_t decision = c.params.U8();
   if (c.BadFormat()) return;
-  MarkingScript& marking = c.state.marking;
   if (decision > 1) return c.Fail(errors::kBadParameters);
-  if (!marking.checkedCode) return c.Fail(errors::kMarkingSequence);
-  marking.accepted = decision == 1;
-  if (!marking.accepted) marking.checkedCode.reset();
+  if (const uint8_t err = c.state.marking.Confirm(decision == 1)) c.Fail(err);
 }
 
 // FF67: code length (byte), the code, and 0xFF when the code was not
@@ -89,17 +83,7 @@ void AssignMarking(CommandCall& c) {
     rest.pop_back();
   }
   if (length == 0 || rest.size() != length) return c.Fail(errors::kBadFormat);
-  PrinterState& s = c.state;
-  if (!s.receipt) return c.Fail(errors::kReceiptClosed);
-  if (s.receipt->positions.empty()) return c.Fail(errors::kMarkingSequence);
-  MarkingScript& marking = s.marking;
-  const std::string code = ToString(rest);
-  if (!offline && (!marking.accepted || marking.checkedCode != code)) {
-    return c.Fail(errors::kMarkingNotChecked);
-  }
-  s.receipt->positions.back().markingCode = code;
-  marking.checkedCode.reset();
-  marking.accepted = false;
+  if (const uint8_t err = c.state.AssignMarking(ToString(rest), offline)) c.Fail(err);
 }
 
 }  // namespace tessan::emu

@@ -4,16 +4,11 @@
 // the operation print length (submode 5). The knife cuts only paper that is
 // printed, so 25 is refused with 0x50 while a print runs; D1 answer byte 10,
 // bit 0, tells when it is through.
-#include <algorithm>
-
 #include "core/model/commands/Command.h"
-#include "core/model/commands/PrintLines.h"
-#include "fpCommon/base/Encoding.h"
 
 namespace tessan::emu {
 namespace {
 
-constexpr int kHeaderFont = 1;
 constexpr uint8_t kPrintFinished = 0x01;  // D1 byte 10, bit 0
 constexpr uint8_t kCutFull = 0x00;
 constexpr uint8_t kCutPartial = 0x01;
@@ -22,18 +17,7 @@ constexpr uint8_t kCutPartial = 0x01;
 
 // 52: no parameters -> operator. The header lines, centred, on the receipt tape.
 void PrintHeader(CommandCall& c) {
-  PrinterState& s = c.state;
-  if (const uint8_t err = s.PrintRefusal()) return c.Fail(err);
-  if (s.PrintsOnPaper()) {
-    const FontMetrics& cell = s.mechanism.fonts[kHeaderFont - 1];
-    const size_t width = cell.paperWidthDots / std::max<size_t>(1, cell.charWidthDots);
-    for (const std::string& line : s.memory.header) {
-      const std::string text = Utf8ToCp1251(line);
-      const size_t indent = text.size() < width ? (width - text.size()) / 2 : 0;
-      s.tape.Text(tapes::kReceipt, kHeaderFont, std::string(indent, ' ') + text);
-    }
-  }
-  s.Print(PrintKind::kOperation, AfterPrint::kNothing, c.nowMs, c.now);
+  if (const uint8_t err = c.state.PrintHeader(c.nowMs, c.now)) return c.Fail(err);
   c.AnswerOperator();
 }
 
@@ -54,9 +38,7 @@ void Cut(CommandCall& c) {
   const uint8_t type = c.params.U8();
   if (c.BadFormat()) return;
   if (type != kCutFull && type != kCutPartial) return c.Fail(errors::kBadParameters);
-  PrinterState& s = c.state;
-  if (const uint8_t err = s.PrintRefusal()) return c.Fail(err);
-  if (s.PrintsOnPaper()) s.tape.Cut();
+  if (const uint8_t err = c.state.CutPaper()) return c.Fail(err);
   c.AnswerOperator();
 }
 

@@ -1,47 +1,12 @@
 // Reports that change nothing: the tax report, the goods report, the
 // reports over a range of dates or shifts from the storage's documents and
-// the storage's report on its exchange with the OFD. Each is one long print.
-#include "core/model/Printout.h"
+// the storage's report on its exchange with the OFD. Each is one long print
+// (PrinterState::PrintReport) of its lines (Reports.h).
+#include "core/model/Reports.h"
 #include "core/model/commands/Command.h"
-#include "core/model/state/Registers.h"
-#include "fpCommon/base/Text.h"
 
 namespace tessan::emu {
 namespace {
-
-// Reports print in the shift modes only; an open receipt comes first.
-uint8_t ReportRefusal(const PrinterState& s) {
-  switch (s.ModeNumber()) {
-    case modes::kShiftOpen:
-    case modes::kShiftOpen24h:
-    case modes::kShiftClosed:
-      return s.PrintRefusal();
-    case modes::kDocumentOpen:
-      return errors::kReceiptOpen;
-    default:
-      return errors::kWrongMode;
-  }
-}
-
-void Finish(CommandCall& c, Printout& out) {
-  out.Pair("", FormatDateTime("dd.mm.yy hh:nn", c.now));
-  out.Cut();
-  ++c.state.document.number;
-  c.state.Print(PrintKind::kReport, AfterPrint::kNothing, c.nowMs, c.now);
-}
-
-// The shifts the storage closed whose closing falls into [first, last].
-template <typename InRange>
-void ListShifts(Printout& out, const PrinterState& s, InRange inRange) {
-  int listed = 0;
-  for (const JournalEntry& e : s.fn.journal) {
-    if (e.type != fdTypes::kShiftClosing || !inRange(e)) continue;
-    out.Pair(Format("СМЕНА %u (%u ЧЕКОВ)", e.shift, e.receiptsInShift),
-             FormatDateTime("dd.mm.yy", e.time));
-    ++listed;
-  }
-  out.Pair("ЗАКРЫТЫХ СМЕН", std::to_string(listed));
-}
 
 std::optional<TDateTime> ReadDate(ByteReader& params) {
   const int day = params.U8();
@@ -50,36 +15,24 @@ std::optional<TDateTime> ReadDate(ByteReader& params) {
   return TryEncodeDateTime(DateTimeParts{year, month, day, 0, 0, 0, 0});
 }
 
+// Prints a report of these lines -> operator.
+void Report(CommandCall& c, const std::function<void(Printout&)>& lines) {
+  if (const uint8_t err = c.state.PrintReport(lines, c.nowMs, c.now)) return c.Fail(err);
+  c.AnswerOperator();
+}
+
 }  // namespace
 
 // 43: the shift's VAT by rate group and operation -> operator.
 void TaxReport(CommandCall& c) {
-  PrinterState& s = c.state;
-  if (const uint8_t err = ReportRefusal(s)) return c.Fail(err);
-  Printout out(s);
-  out.Centre("ОТЧЕТ ПО НАЛОГАМ");
-  const char* const groups[] = {"НДС 20/22%", "НДС 10%", "НДС 5%", "НДС 7%"};
-  for (int r = 0; r < 4; ++r) {
-    uint64_t sales = s.shift.cashRegisters[static_cast<size_t>(registers::kVat + 4 * r)];
-    uint64_t returns = s.shift.cashRegisters[static_cast<size_t>(registers::kVat + 2 + 4 * r)];
-    out.Pair(groups[r], MoneyText(sales) + " / " + MoneyText(returns));
-  }
-  Finish(c, out);
-  c.AnswerOperator();
+  const PrinterState& s = c.state;
+  Report(c, [&s](Printout& out) { TaxReportLines(out, s); });
 }
 
 // 46: what the shift sold, by item name -> operator.
 void GoodsReport(CommandCall& c) {
-  PrinterState& s = c.state;
-  if (const uint8_t err = ReportRefusal(s)) return c.Fail(err);
-  Printout out(s);
-  out.Centre("ОТЧЕТ ПО ТОВАРАМ");
-  for (const auto& [name, line] : s.shift.goods) {
-    out.Line(name);
-    out.Pair(QuantityText(line.quantity), "=" + MoneyText(line.sum));
-  }
-  Finish(c, out);
-  c.AnswerOperator();
+  const PrinterState& s = c.state;
+  Report(c, [&s](Printout& out) { GoodsReportLines(out, s); });
 }
 
 // 66: report kind (0 brief, 1 detailed), first and last date (day, month,
@@ -89,17 +42,11 @@ void ReportByDates(CommandCall& c) {
   const auto first = ReadDate(c.params);
   const auto last = ReadDate(c.params);
   if (c.BadFormat()) return;
-  PrinterState& s = c.state;
   if (kind > 1) return c.Fail(errors::kBadParameters);
   if (!first || !last) return c.Fail(errors::kBadDate);
   if (*first > *last) return c.Fail(errors::kBadParameters);
-  if (const uint8_t err = ReportRefusal(s)) return c.Fail(err);
-  Printout out(s);
-  out.Centre(kind == 0 ? "КРАТКИЙ ОТЧЕТ ЗА ПЕРИОД" : "ПОЛНЫЙ ОТЧЕТ ЗА ПЕРИОД");
-  out.Pair(FormatDateTime("dd.mm.yy", *first), FormatDateTime("dd.mm.yy", *last));
-  ListShifts(out, s, [&](const JournalEntry& e) { return e.time >= *first && e.time < *last + 1; });
-  Finish(c, out);
-  c.AnswerOperator();
+  const PrinterState& s = c.state;
+  Report(c, [&](Printout& out) { DatesReportLines(out, s, kind, *first, *last); });
 }
 
 // 67: report kind, first and last shift (words) -> operator.
@@ -108,31 +55,16 @@ void ReportByShifts(CommandCall& c) {
   const uint16_t first = c.params.U16();
   const uint16_t last = c.params.U16();
   if (c.BadFormat()) return;
-  PrinterState& s = c.state;
   if (kind > 1 || first == 0 || first > last) return c.Fail(errors::kBadParameters);
-  if (const uint8_t err = ReportRefusal(s)) return c.Fail(err);
-  Printout out(s);
-  out.Centre(kind == 0 ? "КРАТКИЙ ОТЧЕТ ПО СМЕНАМ" : "ПОЛНЫЙ ОТЧЕТ ПО СМЕНАМ");
-  out.Pair(Format("%u", first), Format("%u", last));
-  ListShifts(out, s, [&](const JournalEntry& e) { return e.shift >= first && e.shift <= last; });
-  Finish(c, out);
-  c.AnswerOperator();
+  const PrinterState& s = c.state;
+  Report(c, [&](Printout& out) { ShiftsReportLines(out, s, kind, first, last); });
 }
 
 // FF38: the storage's report on its exchange with the OFD (no answer data).
 void PrintOfdReport(CommandCall& c) {
-  PrinterState& s = c.state;
-  if (const uint8_t err = ReportRefusal(s)) return c.Fail(err);
-  const OfdQueue& ofd = s.fn.ofd;
-  Printout out(s);
-  out.Centre("ОТЧЕТ О СОСТОЯНИИ РАСЧЕТОВ");
-  out.Pair("ФН:", s.fn.number);
-  out.Pair("НЕПЕРЕДАННЫХ ФД:", std::to_string(ofd.unsent.size()));
-  if (!ofd.unsent.empty()) {
-    out.Pair("ФД НЕ ПЕРЕДАН С:", FormatDateTime("dd.mm.yy hh:nn", ofd.unsent.front().time));
-    out.Pair("ПЕРВЫЙ НЕПЕРЕДАННЫЙ ФД:", std::to_string(ofd.unsent.front().number));
-  }
-  Finish(c, out);
+  const PrinterState& s = c.state;
+  const auto lines = [&s](Printout& out) { OfdReportLines(out, s); };
+  if (const uint8_t err = c.state.PrintReport(lines, c.nowMs, c.now)) c.Fail(err);
 }
 
 }  // namespace tessan::emu

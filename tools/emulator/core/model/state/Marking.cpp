@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "core/model/DeviceErrors.h"
+
 namespace tessan::emu {
 namespace {
 
@@ -16,6 +18,21 @@ constexpr std::array<std::pair<MarkingOutcome, const char*>, 6> kNames{{
 }};
 
 }  // namespace
+
+MarkingOutcome MarkingScript::Check(const std::string& code) {
+  checkedCode = code;
+  accepted = false;
+  const MarkingOutcome outcome = Take();
+  if (outcome == MarkingOutcome::kNotRecognised) checkedCode.reset();
+  return outcome;
+}
+
+uint8_t MarkingScript::Confirm(bool accept) {
+  if (!checkedCode) return errors::kMarkingSequence;
+  accepted = accept;
+  if (!accepted) checkedCode.reset();
+  return errors::kOk;
+}
 
 const char* MarkingOutcomeName(MarkingOutcome outcome) {
   for (const auto& [o, name] : kNames) {

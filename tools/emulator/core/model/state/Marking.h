@@ -4,6 +4,7 @@
 // that every branch of the driver's reading of the answer can be reached.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
@@ -35,6 +36,13 @@ struct MarkingScript {
     next.pop_front();
     return o;
   }
+
+  // FF61: the storage checks a code; it is the code checked last, not yet
+  // accepted, unless the printer does not recognise it at all.
+  MarkingOutcome Check(const std::string& code);
+  // FF69: the cashier accepts or rejects the code checked last; 0xA1 when
+  // none was checked. A rejected code is forgotten.
+  uint8_t Confirm(bool accept);
 };
 
 // Names as the control channel writes them: valid, valid-online, invalid,

@@ -89,37 +89,59 @@ uint64_t Receipt::PositionsTotal() const {
   return total;
 }
 
-uint8_t Receipt::Close(const SettingsTables& tables, const PaymentSums& payments, uint8_t rounding,
-                       uint8_t taxation, uint8_t registeredTaxation, ClosedFigures& out) const {
+uint8_t Receipt::CloseRefusal(const ReceiptPayment& payment, uint8_t registeredTaxation) const {
   if (positions.empty()) return errors::kZeroTotal;
-  if (std::popcount(taxation) != 1 || (taxation & registeredTaxation) == 0) {
+  if (std::popcount(payment.taxation) != 1 || (payment.taxation & registeredTaxation) == 0) {
     return errors::kWrongForSettings;
   }
-  if (rounding > kMaxRounding) return errors::kBadParameters;
-  out = ClosedFigures{};
-  out.positionsTotal = PositionsTotal();
-  if (rounding > out.positionsTotal) return errors::kNegativeTotal;
-  out.rounding = rounding;
-  out.total = out.positionsTotal - rounding;
-  out.payments = payments;
-  out.taxation = taxation;
+  if (payment.rounding > kMaxRounding) return errors::kBadParameters;
+  const uint64_t positionsTotal = PositionsTotal();
+  if (payment.rounding > positionsTotal) return errors::kNegativeTotal;
+  const uint64_t total = positionsTotal - payment.rounding;
   uint64_t paid = 0;
   uint64_t nonCash = 0;
-  for (size_t i = 0; i < payments.size(); ++i) {
-    paid += payments[i];
-    if (i > 0) nonCash += payments[i];
+  for (size_t i = 0; i < payment.payments.size(); ++i) {
+    paid += payment.payments[i];
+    if (i > 0) nonCash += payment.payments[i];
   }
-  if (nonCash > out.total) return errors::kNonCashOverTotal;
-  if (paid < out.total) return errors::kPaymentsShort;
+  if (nonCash > total) return errors::kNonCashOverTotal;
+  if (paid < total) return errors::kPaymentsShort;
+  return errors::kOk;
+}
+
+ClosedFigures Receipt::Settle(const ReceiptPayment& payment) const {
+  ClosedFigures out;
+  out.positionsTotal = PositionsTotal();
+  out.rounding = payment.rounding;
+  out.total = out.positionsTotal - payment.rounding;
+  out.payments = payment.payments;
+  out.taxation = payment.taxation;
+  uint64_t paid = 0;
+  for (uint64_t sum : payment.payments)
+    paid += sum;
   out.change = paid - out.total;
+  return out;
+}
+
+std::map<uint8_t, uint64_t> Receipt::VatByTaxByte(const SettingsTables& tables) const {
   std::map<uint8_t, uint64_t> sums;
   for (const Position& p : positions)
     sums[p.taxByte] += p.sum;
+  std::map<uint8_t, uint64_t> vat;
   for (const auto& [taxByte, sum] : sums) {
     const std::optional<TaxRate> rate = TaxRateOf(tables, taxByte);
-    out.vatByTaxByte[taxByte] = rate && rate->taxed ? VatOf(sum, rate->hundredths) : 0;
+    vat[taxByte] = rate && rate->taxed ? VatOf(sum, rate->hundredths) : 0;
   }
-  return errors::kOk;
+  return vat;
+}
+
+std::map<uint8_t, int> Receipt::VatGroups(const SettingsTables& tables) const {
+  std::map<uint8_t, int> groups;
+  for (const Position& p : positions) {
+    const std::optional<TaxRate> rate = TaxRateOf(tables, p.taxByte);
+    groups[p.taxByte] = rate ? rate->group : -1;
+  }
+  return groups;
 }
 
 std::optional<std::vector<std::pair<uint16_t, Bytes>>> SplitTlvs(const Bytes& tlvs) {

@@ -1,9 +1,10 @@
-// The receipt the printer holds open between 8D (or FF35 for the older
-// correction receipt) and its close: its type, the positions registered so
-// far with the attributes bound to each, and the attributes of the document
-// as a whole. Closing it (Close) checks the payments against the total and
-// works out the change and the tax per rate, as the printer does before it
-// asks the storage for a fiscal document.
+// The receipt the printer holds open between 8D and its close: its type,
+// the positions registered so far with the attributes bound to each, and
+// the attributes of the document as a whole. Before the printer asks the
+// storage for a fiscal document, the close runs through its jobs in order:
+// the checks (CloseRefusal), the payments and the change (Settle) and the
+// VAT per rate (VatByTaxByte); the registers, the storage's document, the
+// journal and the paper come after (Registers.h, ReceiptClose.h).
 #pragma once
 
 #include <array>
@@ -73,6 +74,13 @@ uint64_t VatOf(uint64_t sum, uint16_t hundredths);
 // counter-provision (15, 16).
 int PaymentGroup(size_t typeIndex);
 
+// What FF45 closes a receipt with.
+struct ReceiptPayment {
+  PaymentSums payments{};
+  uint8_t rounding = 0;  // kopecks taken off the positions' sum
+  uint8_t taxation = 0;  // bit mask of the one taxation system
+};
+
 // What the close worked out.
 struct ClosedFigures {
   uint64_t positionsTotal = 0;  // sum of the positions
@@ -87,17 +95,23 @@ struct ClosedFigures {
 struct Receipt {
   uint8_t type = receiptTypes::kSale;
   bool correction = false;
-  std::vector<Position> positions;
-  Bytes attributes;  // TLV structures of FF0C, in arrival order
-  std::vector<uint16_t> attributeTags;
+  std::vector<Position> positions;  // the attributes of the whole document are the storage's
 
   uint8_t Sign() const { return CalculationSign(type); }
   uint64_t PositionsTotal() const;
 
-  // Checks a close (FF45) and works out its figures. 0 with the figures
-  // filled, or the device error the printer refuses it with.
-  uint8_t Close(const SettingsTables& tables, const PaymentSums& payments, uint8_t rounding,
-                uint8_t taxation, uint8_t registeredTaxation, ClosedFigures& out) const;
+  // The checks of a close: 0, or the device error the printer refuses it
+  // with (no positions, a taxation system the registration lacks, rounding
+  // too large, non-cash payments above the total, payments short of it).
+  uint8_t CloseRefusal(const ReceiptPayment& payment, uint8_t registeredTaxation) const;
+  // The payments and the change of a close that passed its checks: the
+  // total after rounding, and the payments above it given back in cash.
+  ClosedFigures Settle(const ReceiptPayment& payment) const;
+  // The VAT of each tax byte's positions: sum x rate / (100 % + rate) over
+  // their sum, half up; 0 for untaxed rates. The rounding does not change it.
+  std::map<uint8_t, uint64_t> VatByTaxByte(const SettingsTables& tables) const;
+  // The register group of each tax byte's rate (-1: untaxed or unknown).
+  std::map<uint8_t, int> VatGroups(const SettingsTables& tables) const;
 };
 
 // The value of the first TLV with the tag in a run of TLV structures.

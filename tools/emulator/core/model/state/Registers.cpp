@@ -64,6 +64,20 @@ void RecordReceipt(Shift& shift, uint8_t receiptType, bool correction, const Clo
   Count(shift, (correction ? registers::kCorrectionsClosed : registers::kReceiptsClosed) + o);
 }
 
+void RecordGoods(Shift& shift, const Receipt& receipt) {
+  if (receipt.type != receiptTypes::kSale && receipt.type != receiptTypes::kSaleReturn) return;
+  for (const Position& p : receipt.positions) {
+    GoodsLine& line = shift.goods[p.name];
+    if (receipt.type == receiptTypes::kSale) {
+      line.quantity += p.quantity;
+      line.sum += p.sum;
+    } else {
+      line.quantity -= std::min(line.quantity, p.quantity);
+      line.sum -= std::min(line.sum, p.sum);
+    }
+  }
+}
+
 void RecordVoid(Shift& shift, uint8_t receiptType) {
   Count(shift, registers::kReceiptsVoided + (receiptType & 0x03));
 }

@@ -50,6 +50,9 @@ bool DrawerCovers(const Shift& shift, int64_t movement);
 // (tax byte -> rate group, -1 for untaxed).
 void RecordReceipt(Shift& shift, uint8_t receiptType, bool correction, const ClosedFigures& figures,
                    const std::map<uint8_t, int>& vatGroups);
+// What a closed sale or sale return adds to or takes from the goods report's
+// lines (46); other receipts leave them.
+void RecordGoods(Shift& shift, const Receipt& receipt);
 void RecordVoid(Shift& shift, uint8_t receiptType);
 void RecordCash(Shift& shift, bool deposit, uint64_t amount);
 // The Z report: the shift's registers back to 0; the drawer too when asked.
