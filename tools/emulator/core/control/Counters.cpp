@@ -1,5 +1,6 @@
 #include "core/control/Counters.h"
 
+#include "core/link/Pacing.h"
 #include "fpCommon/base/Text.h"
 
 namespace tessan::emu {
@@ -23,6 +24,13 @@ std::vector<std::pair<std::string, uint64_t>> Counters::List() const {
       {"connections", connections},
       {"faults-fired", faultsFired},
       {"commands-executed", ExecutedTotal()},
+      {"baud", static_cast<uint64_t>(baud)},
+      {"paced-bytes-out", pacedBytesOut},
+      {"paced-rate-out", BytesPerSecond(pacedBytesOut, pacedNsOut)},
+      {"paced-rate-out-ppm", PpmOfBaud(pacedBytesOut, pacedNsOut, baud)},
+      {"paced-bytes-in", pacedBytesIn},
+      {"paced-rate-in", BytesPerSecond(pacedBytesIn, pacedNsIn)},
+      {"paced-rate-in-ppm", PpmOfBaud(pacedBytesIn, pacedNsIn, baud)},
   };
   for (const auto& [code, n] : executed) {
     list.emplace_back("cmd-" + HexU(code, code > 0xFF ? 4 : 2), n);

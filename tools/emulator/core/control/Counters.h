@@ -23,6 +23,16 @@ struct Counters {
   uint64_t faultsFired = 0;
   std::map<uint16_t, uint64_t> executed;  // command code -> times answered
 
+  // The line's pace (--baud; 0 unpaced), which a reset keeps, and what the
+  // paced bytes achieved each way: how many, and the nanoseconds they took
+  // from the start of their runs on the schedule until their last byte was
+  // sent or heard. Late wake-ups show as a rate below the baud's.
+  long baud = 0;
+  uint64_t pacedBytesOut = 0;
+  uint64_t pacedNsOut = 0;
+  uint64_t pacedBytesIn = 0;
+  uint64_t pacedNsIn = 0;
+
   uint64_t Executed(uint16_t code) const {
     auto it = executed.find(code);
     return it == executed.end() ? 0 : it->second;
@@ -30,7 +40,11 @@ struct Counters {
   uint64_t ExecutedTotal() const;
   // Name/value pairs in a fixed order; commands as "cmd-11", "cmd-FF01".
   std::vector<std::pair<std::string, uint64_t>> List() const;
-  void Reset() { *this = Counters{}; }
+  void Reset() {
+    const long kept = baud;
+    *this = Counters{};
+    baud = kept;
+  }
 };
 
 }  // namespace tessan::emu
