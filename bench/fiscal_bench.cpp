@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 #include "fpCommon/host/BaseProto.h"
 #include "fpCommon/host/Device.h"
 #include "fpCommon/host/DeviceTable.h"

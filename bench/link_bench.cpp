@@ -14,7 +14,7 @@
 
 #include "Tessan.drv/link/LowLvlCOM.h"
 #include "Tessan.drv/link/LowLvlTCP.h"
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 #include "fpCommon/log/Log.h"
 #include "fpCommon/result/UFRresult.h"
 #include "platform/Process.h"

@@ -4,10 +4,11 @@
 #include <cstring>
 #include <exception>
 
+#include "base/Encoding.h"
 #include "driver/DriverRoot.h"
-#include "fpCommon/base/Encoding.h"
 #include "fpCommon/diag/CrashReport.h"
 #include "fpCommon/log/Log.h"
+#include "platform/Charset.h"
 #include "platform/HostCode.h"
 #include "ufr.h"
 
@@ -192,7 +193,8 @@ UFR_API void UFR_STDCALL UFRGetLastLogicError(int32_t Number, UFRLastLogicError*
     const int32_t size = sizeof(UFRLastLogicError);
     platform::CopyToHost(&ErrorInfo->Size, &size, sizeof size);
     platform::CopyToHost(&ErrorInfo->ResultCode, &last.code, sizeof last.code);
-    PutShort(ErrorInfo->MessageAnsi, Utf8ToCodePage(last.message, kCodePageSystem));
+    PutShort(ErrorInfo->MessageAnsi,
+             platform::Utf8ToCodePage(last.message, platform::kCodePageSystem));
     PutShort(ErrorInfo->MessageUtf8, last.message);
   });
 }

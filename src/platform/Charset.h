@@ -13,9 +13,17 @@ int AnsiCodePage();
 // Windows character-set number to its ANSI code page; 0 when unknown.
 int CodePageFromCharset(int charset);
 
-// Conversions for code pages other than 866, 1251 and 65001. On POSIX only
-// ASCII survives; other characters become '?'.
+inline constexpr int kCodePageSystem = 0;  // the system ANSI code page
+
+// Conversion to and from any code page the driver may meet: 866, 1251 and
+// 65001 (UTF-8) by the driver's own tables, 0 as the system ANSI code page,
+// any other by the system. On POSIX only ASCII survives such another code
+// page; other characters become '?'.
 std::string Utf8ToCodePage(std::string_view utf8, int codePage);
 std::string CodePageToUtf8(std::string_view text, int codePage);
+
+// The system's side of the above, for code pages the tables do not cover.
+std::string Utf8ToForeignCodePage(std::string_view utf8, int codePage);
+std::string ForeignCodePageToUtf8(std::string_view text, int codePage);
 
 }  // namespace tessan::platform

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "fpCommon/base/DateTime.h"
+#include "base/DateTime.h"
 
 namespace tessan::platform {
 

@@ -2,12 +2,12 @@
 // table, error and trace texts.
 #include "platform/SerialPort.h"
 
-#include "fpCommon/base/Text.h"
-#include "fpCommon/log/Log.h"
+#include "base/Text.h"
 
 namespace tessan::platform {
 
-TCOMprt::TCOMprt(int portNumber, TLog* log) : log_(log), portName_(Format("COM%d", portNumber)) {
+TCOMprt::TCOMprt(int portNumber, TraceSink* log)
+    : log_(log), portName_(Format("COM%d", portNumber)) {
   ForgetAppliedTimeouts();  // the first operation always applies its timeouts
 }
 
@@ -62,18 +62,18 @@ std::string TCOMprt::CommErrorText(uint32_t flags) {
 }
 
 bool TCOMprt::Tracing() const {
-  return log_ != nullptr && log_->Level() >= kLogOsFunc;
+  return log_ != nullptr && log_->Level() >= kTraceSystemCalls;
 }
 
 void TCOMprt::Trace(const std::string& step) const {
   if (!Tracing()) return;
-  log_->Write(kLogOsFunc,
+  log_->Write(kTraceSystemCalls,
               Format("TCOMprt.%s(%s): %s", operation_.c_str(), portName_.c_str(), step.c_str()));
 }
 
 bool TCOMprt::RecordFailure(const std::string& detail) {
   lastError_ = Format("TCOMprt.%s(%s)-> %s", operation_.c_str(), portName_.c_str(), detail.c_str());
-  if (log_ != nullptr) log_->Write(kLogWarning, lastError_);
+  if (log_ != nullptr) log_->Write(kTraceWarning, lastError_);
   operation_.clear();
   return false;
 }

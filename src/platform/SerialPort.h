@@ -12,9 +12,8 @@
 #include <memory>
 #include <string>
 
-namespace tessan {
-class TLog;
-}
+#include "platform/Clock.h"
+#include "platform/Trace.h"
 
 namespace tessan::platform {
 
@@ -35,7 +34,9 @@ class TCOMprt {
   // Builds the port "COM<n>" with 8 data bits, no parity, one stop bit and
   // no handshake lines at the given rate, and tries to open it at once. An
   // open failure does not fail the creation: LastError() tells.
-  static std::unique_ptr<TCOMprt> Create(int portNumber, TLog* log, int baudRate);
+  // Time limits are measured on `clock`.
+  static std::unique_ptr<TCOMprt> Create(int portNumber, TraceSink* log, int baudRate,
+                                         Clock& clock);
 
   virtual ~TCOMprt() = default;
   TCOMprt(const TCOMprt&) = delete;
@@ -74,7 +75,7 @@ class TCOMprt {
   static std::string CommErrorText(uint32_t flags);
 
  protected:
-  TCOMprt(int portNumber, TLog* log);
+  TCOMprt(int portNumber, TraceSink* log);
 
   // The system's side of the operations, called with the operation named:
   // opening when closed, the purge, and (with at least one byte to move) one
@@ -97,7 +98,7 @@ class TCOMprt {
   // device starts with the system's defaults, not with ours).
   void ForgetAppliedTimeouts() { applied_.readInterval = wanted_.readInterval + 1; }
 
-  TLog* log_;
+  TraceSink* log_;
   std::string portName_;
   std::string operation_;
   std::string lastError_;

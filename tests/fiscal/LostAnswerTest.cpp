@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "FiscalTestSupport.h"
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 
 namespace tessan::test {
 namespace {

@@ -8,7 +8,7 @@
 #include <map>
 
 #include "FiscalTestSupport.h"
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 
 namespace tessan::test {
 namespace {

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "FiscalTestSupport.h"
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 #include "platform/Process.h"
 #include "support/ReceiptSoak.h"
 

@@ -15,7 +15,7 @@
 #include "Tessan.drv/decoder/FieldFormat.h"
 #include "Tessan.drv/decoder/PacketDecoder.h"
 #include "Tessan.drv/decoder/TlvRendering.h"
-#include "fpCommon/base/Encoding.h"
+#include "base/Encoding.h"
 
 namespace {
 

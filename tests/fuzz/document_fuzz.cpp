@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "fpCommon/base/Errors.h"
+#include "base/Errors.h"
 #include "fpCommon/document/FiscalDocument.h"
 #include "fpCommon/document/ProgramFR.h"
 #include "fpCommon/document/Unfiscal.h"

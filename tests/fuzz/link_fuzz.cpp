@@ -9,9 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Tessan.drv/link/AltProtocol.h"
+#include "Tessan.drv/link/AltFraming.h"
 #include "Tessan.drv/link/LowLvl.h"
-#include "Tessan.drv/link/OldProtocol.h"
 #include "fpCommon/log/Log.h"
 #include "fpCommon/result/UFRresult.h"
 
@@ -24,32 +23,33 @@ using namespace tessan;
 using fuzz::FuzzClock;
 
 // A device that sends exactly the input bytes, then stays silent.
-class StreamLink final : public TLowLvl {
+class StreamTransport final : public platform::ByteTransport {
  public:
-  StreamLink(uint8_t protocol, TLog& log, FuzzClock& clock, bool tcp, const uint8_t* data,
-             size_t size)
-      : TLowLvl(protocol, log, 30, clock), clock_(clock), tcp_(tcp), data_(data), size_(size) {}
+  StreamTransport(FuzzClock& clock, const uint8_t* data, size_t size)
+      : clock_(clock), data_(data), size_(size) {}
 
-  std::string GetLastErrorText() override { return "fuzz"; }
-  bool SendData(const Bytes& data) override {
+  platform::IoStatus Open() override { return Succeed(); }
+  void Close() override {}
+  bool IsOpen() const override { return true; }
+  platform::IoStatus Purge() override { return Succeed(); }
+  platform::IoStatus WriteAll(const uint8_t* /*data*/, size_t size) override {
     // Sending fails now and then, as a broken line would.
-    return !(data.size() == 1 && pos_ < size_ && data_[pos_] == 0xEE);
+    if (size == 1 && pos_ < size_ && data_[pos_] == 0xEE) {
+      return Fail(platform::IoStatus::kFailed, 5, "fuzz");
+    }
+    return Succeed();
   }
-  bool RecvChar(uint8_t& byte, int timeoutMs) override {
+  platform::IoStatus ReadByte(uint8_t& byte, int timeoutMs) override {
     if (pos_ < size_) {
       byte = data_[pos_++];
-      return true;
+      return Succeed();
     }
     clock_.SleepMs(timeoutMs);
-    return false;
+    return Fail(platform::IoStatus::kTimeout, 0, "Timeout");
   }
-
- protected:
-  bool IsTcpTransport() const override { return tcp_; }
 
  private:
   FuzzClock& clock_;
-  bool tcp_;
   const uint8_t* data_;
   size_t size_;
   size_t pos_ = 0;
@@ -93,7 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto log = TLog::InMemory((control & 0x10) != 0 ? kLogTalk : kLogWarning, clock);
   log->EndInitBlock();
   const uint8_t protocol = control & 1;
-  StreamLink link(protocol, *log, clock, (control & 2) != 0, stream, streamSize);
+  TLowLvl link(protocol, *log, 30, clock,
+               std::make_unique<StreamTransport>(clock, stream, streamSize), nullptr,
+               (control & 2) != 0);
   TUFRresult result;
   const bool ok = link.SendCommand(code, {0x01, 0x02}, result);
   Require(ok == (result.Code() == 0), "success flag and code disagree");

@@ -20,7 +20,7 @@
 #include "Tessan.drv/proto/Reports.h"
 #include "Tessan.drv/proto/StartUp.h"
 #include "Tessan.drv/proto/Unfiscal.h"
-#include "fpCommon/base/Errors.h"
+#include "base/Errors.h"
 #include "fpCommon/document/FiscalDocument.h"
 #include "fpCommon/document/FiscalDocumentReturn.h"
 #include "fpCommon/host/CallBacks.h"
@@ -41,10 +41,7 @@ using fuzz::FuzzClock;
 class AnswerStream final : public TLowLvl {
  public:
   AnswerStream(TLog& log, platform::Clock& clock, const uint8_t* data, size_t size)
-      : TLowLvl(0, log, 30, clock), data_(data), size_(size) {}
-  std::string GetLastErrorText() override { return {}; }
-  bool SendData(const Bytes&) override { return true; }
-  bool RecvChar(uint8_t&, int) override { return false; }
+      : TLowLvl(0, log, 30, clock, nullptr), data_(data), size_(size) {}
   bool SendRecv(const Bytes&, TUFRresult& result) override {
     if (pos_ >= size_) {
       result.Set(kLowAnswerTimeout, "NOANSW");

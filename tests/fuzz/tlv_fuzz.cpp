@@ -7,7 +7,7 @@
 
 #include <pugixml.hpp>
 
-#include "fpCommon/base/Errors.h"
+#include "base/Errors.h"
 #include "fpCommon/fiscal/TlvPack.h"
 #include "fpCommon/fiscal/TlvTag.h"
 

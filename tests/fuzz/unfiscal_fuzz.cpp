@@ -15,7 +15,7 @@
 #include "Tessan.drv/proto/BarcodeGenerator.h"
 #include "Tessan.drv/proto/Printer.h"
 #include "Tessan.drv/proto/Unfiscal.h"
-#include "fpCommon/base/Errors.h"
+#include "base/Errors.h"
 #include "fpCommon/document/Unfiscal.h"
 #include "fpCommon/host/CallBacks.h"
 #include "fpCommon/host/Parameters.h"
@@ -40,10 +40,7 @@ uint32_t Next() {
 // report an idle printer without a document.
 class RefusingLink final : public TLowLvl {
  public:
-  RefusingLink(TLog& log, FuzzClock& clock) : TLowLvl(0, log, 30, clock) {}
-  std::string GetLastErrorText() override { return {}; }
-  bool SendData(const Bytes&) override { return true; }
-  bool RecvChar(uint8_t&, int) override { return false; }
+  RefusingLink(TLog& log, FuzzClock& clock) : TLowLvl(0, log, 30, clock, nullptr) {}
   bool SendRecv(const Bytes&, TUFRresult& result) override {
     Bytes answer(64, 0);
     answer[1] = 30;

@@ -7,7 +7,7 @@
 
 #include "Tessan.drv/link/LowLvlCOM.h"
 #include "Tessan.drv/link/LowLvlTCP.h"
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 #include "fpCommon/host/DeviceTable.h"
 #include "fpCommon/log/Log.h"
 #include "fpCommon/result/UFRresult.h"

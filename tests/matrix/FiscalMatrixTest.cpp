@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 #include "matrix/MatrixDocuments.h"
 #include "matrix/MatrixRows.h"
 #include "platform/Process.h"

@@ -1,6 +1,6 @@
 #include "matrix/MatrixDocuments.h"
 
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 #include "rig/VirtualPrinter.h"
 #include "support/Documents.h"
 #include "support/Journal.h"

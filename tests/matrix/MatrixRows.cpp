@@ -3,7 +3,7 @@
 #include <map>
 #include <memory>
 
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 #include "matrix/MatrixDocuments.h"
 #include "platform/Process.h"
 #include "rig/Rig.h"
@@ -305,9 +305,10 @@ RowOutcome RunRow(const Row& row) {
       const int byNext = Made(bench.Doc(), middle, bench.Counts());
       ++out.documentChecks;
       if (next.code != 0 || byNext != 1) {
-        out.violations.push_back(Format("the same document sent again after a done call made %d "
-                                        "(%s)",
-                                        byNext, Outcome(next).c_str()));
+        out.violations.push_back(
+            Format("the same document sent again after a done call made %d "
+                   "(%s)",
+                   byNext, Outcome(next).c_str()));
       }
     }
     return out;

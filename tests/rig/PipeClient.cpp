@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 #include "rig/VirtualPrinter.h"
 
 namespace tessan::rig {
@@ -14,14 +14,15 @@ PipeClient::~PipeClient() {
   Close();
 }
 
-void PipeClient::Connect() {
-  Close();
+platform::IoStatus PipeClient::Open() {
+  if (IsOpen()) return Succeed();
   std::shared_ptr<VirtualPrinter> printer = lookup_();
   // On loopback a port nobody listens at refuses at once.
-  if (!printer) throw platform::TcpError("connect(): Connection refused");
+  if (!printer) return Fail(platform::IoStatus::kFailed, 111, "connect(): Connection refused");
   printer_ = std::move(printer);
   session_ = printer_->NewSession();
   lastDueMs_ = Now();
+  return Succeed();
 }
 
 void PipeClient::Close() {
@@ -32,29 +33,27 @@ void PipeClient::Close() {
   closesAtMs_.reset();
 }
 
-void PipeClient::RequireConnected() const {
-  if (!session_) throw platform::TcpError("Not connected");
-}
-
-void PipeClient::ClosedByPeer() {
+platform::IoStatus PipeClient::ClosedByPeer() {
   Close();
-  throw platform::TcpError("Connection closed by peer");
+  return Fail(platform::IoStatus::kClosed, 0, "Connection closed by peer");
 }
 
-void PipeClient::ClearInput() {
-  RequireConnected();
+platform::IoStatus PipeClient::Purge() {
+  if (!IsOpen()) return Fail(platform::IoStatus::kClosed, 0, "Not connected");
   const int64_t now = Now();
   while (!incoming_.empty() && incoming_.front().atMs <= now)
     incoming_.pop_front();
   // Like recv() returning 0: a peer that has gone is noticed here.
-  if (closesAtMs_ && *closesAtMs_ <= now && incoming_.empty()) ClosedByPeer();
+  if (closesAtMs_ && *closesAtMs_ <= now && incoming_.empty()) return ClosedByPeer();
+  return Succeed();
 }
 
-void PipeClient::WriteAll(const uint8_t* data, size_t size) {
-  RequireConnected();
+platform::IoStatus PipeClient::WriteAll(const uint8_t* data, size_t size) {
+  if (!IsOpen()) return Fail(platform::IoStatus::kClosed, 0, "Not connected");
   const int64_t now = Now();
-  if (closesAtMs_ && *closesAtMs_ <= now) ClosedByPeer();
+  if (closesAtMs_ && *closesAtMs_ <= now) return ClosedByPeer();
   Schedule(printer_->Receive(*session_, data, size, now), now);
+  return Succeed();
 }
 
 void PipeClient::Schedule(const emu::Output& out, int64_t nowMs) {
@@ -80,22 +79,23 @@ void PipeClient::Schedule(const emu::Output& out, int64_t nowMs) {
   lastDueMs_ = at;
 }
 
-uint8_t PipeClient::ReadByte(int timeoutMs) {
-  RequireConnected();
+platform::IoStatus PipeClient::ReadByte(uint8_t& byte, int timeoutMs) {
+  if (!IsOpen()) return Fail(platform::IoStatus::kClosed, 0, "Not connected");
   const int64_t now = Now();
   const int64_t deadline = now + std::max(timeoutMs, 0);
   if (!incoming_.empty() && incoming_.front().atMs <= deadline) {
     const Due next = incoming_.front();
     incoming_.pop_front();
     clock_.Advance(next.atMs - now);
-    return next.byte;
+    byte = next.byte;
+    return Succeed();
   }
   if (incoming_.empty() && closesAtMs_ && *closesAtMs_ <= deadline) {
     clock_.Advance(*closesAtMs_ - now);
-    ClosedByPeer();
+    return ClosedByPeer();
   }
   clock_.Advance(deadline - now);
-  throw platform::TcpError(Format("Read timeout (%d ms)", timeoutMs));
+  return Fail(platform::IoStatus::kTimeout, 0, Format("Read timeout (%d ms)", timeoutMs));
 }
 
 }  // namespace tessan::rig

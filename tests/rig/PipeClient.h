@@ -1,11 +1,11 @@
-// The driver's TCP client replaced by a byte pipe to a virtual printer in
+// The driver's TCP transport replaced by a byte pipe to a virtual printer in
 // the same process, in virtual time. What the printer answers is laid out
 // on a timeline: its bytes are due at the moment they were written (the
 // wire takes no time), an injected pause moves the rest later, and a
 // dropped connection is an event at its moment. Reading waits on the shared
 // virtual clock: a byte due within the timeout moves the clock to its time;
-// otherwise the clock moves by the whole timeout and the read fails as the
-// real client's does. So a 45-second answer timeout costs no real time, and
+// otherwise the clock moves by the whole timeout and the read times out as
+// the real transport's does. So a 45-second answer timeout costs no real time, and
 // pauses, stalls and silence behave as on the socket.
 #pragma once
 
@@ -16,14 +16,14 @@
 #include <optional>
 
 #include "core/link/LinkSession.h"
-#include "platform/TcpClient.h"
+#include "platform/ByteTransport.h"
 #include "support/TestSupport.h"
 
 namespace tessan::rig {
 
 class VirtualPrinter;
 
-class PipeClient final : public platform::TcpClient {
+class PipeClient final : public platform::ByteTransport {
  public:
   // Finds the printer that listens at the client's port when it connects;
   // null means nobody listens there (connection refused).
@@ -32,12 +32,12 @@ class PipeClient final : public platform::TcpClient {
   PipeClient(test::VirtualClock& clock, Lookup lookup);
   ~PipeClient() override;
 
-  bool Connected() const override { return session_ != nullptr; }
-  void Connect() override;
-  void ClearInput() override;
-  void WriteAll(const uint8_t* data, size_t size) override;
-  uint8_t ReadByte(int timeoutMs) override;
+  platform::IoStatus Open() override;
   void Close() override;
+  bool IsOpen() const override { return session_ != nullptr; }
+  platform::IoStatus Purge() override;
+  platform::IoStatus WriteAll(const uint8_t* data, size_t size) override;
+  platform::IoStatus ReadByte(uint8_t& byte, int timeoutMs) override;
 
  private:
   struct Due {
@@ -45,10 +45,9 @@ class PipeClient final : public platform::TcpClient {
     uint8_t byte;
   };
 
-  void RequireConnected() const;
   // Lays the printer's answer out on the timeline after what is queued.
   void Schedule(const emu::Output& out, int64_t nowMs);
-  [[noreturn]] void ClosedByPeer();
+  platform::IoStatus ClosedByPeer();
   int64_t Now() const { return clock_.MonotonicMs(); }
 
   test::VirtualClock& clock_;

@@ -1,6 +1,6 @@
 #include "rig/Rig.h"
 
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 #include "rig/PipeClient.h"
 #include "ufr.h"
 
@@ -29,7 +29,7 @@ std::shared_ptr<VirtualPrinter> Rig::At(uint16_t port) const {
   return it == printers_.end() ? nullptr : it->second;
 }
 
-std::unique_ptr<platform::TcpClient> Rig::NewClient(const std::string& host, uint16_t port) {
+std::unique_ptr<platform::ByteTransport> Rig::NewClient(const std::string& host, uint16_t port) {
   // Only loopback exists here, as for every test of the driver.
   const bool loopback = host == "127.0.0.1";
   return std::make_unique<PipeClient>(

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "loader/DriverLoader.h"
-#include "platform/TcpClient.h"
+#include "platform/ByteTransport.h"
 #include "rig/VirtualPrinter.h"
 #include "support/TestSupport.h"
 
@@ -40,7 +40,7 @@ class Rig {
 
   // What the driver's link makes its clients with: a pipe to whatever
   // printer is at the port when it connects.
-  std::unique_ptr<platform::TcpClient> NewClient(const std::string& host, uint16_t port);
+  std::unique_ptr<platform::ByteTransport> NewClient(const std::string& host, uint16_t port);
 
   // The driver parameters that reach the printer at the port (inside
   // <Parameters>): TCP on 127.0.0.1, protocol 0 old or 1 alternative.

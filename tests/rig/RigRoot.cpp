@@ -5,8 +5,8 @@
 // the TCP link, with the configured protocol, password, address and port.
 #include "Tessan.drv/link/LowLvlTCP.h"
 #include "Tessan.drv/proto/Proto.h"
+#include "base/Text.h"
 #include "driver/DriverRoot.h"
-#include "fpCommon/base/Text.h"
 #include "fpCommon/host/Parameters.h"
 #include "fpCommon/result/UFRresult.h"
 #include "rig/Rig.h"
@@ -14,8 +14,8 @@
 namespace tessan {
 namespace {
 
-std::unique_ptr<TLowLvl> PipeLink(TParameters& parameters, TLog& log, TUFRresult& result,
-                                  platform::Clock& clock) {
+std::unique_ptr<TLowLvl> PipeLink(TParameters& parameters, TLog& log, FrameTrace& trace,
+                                  TUFRresult& result, platform::Clock& clock) {
   const int64_t layer = parameters.GetParam(kPhysicLayer).Value();
   if (layer != 1) {
     // The rig has no serial lines.
@@ -36,7 +36,7 @@ std::unique_ptr<TLowLvl> PipeLink(TParameters& parameters, TLog& log, TUFRresult
   const auto password = static_cast<uint32_t>(parameters.GetParam(kPasswAdmin).Value());
   return std::make_unique<TLowLvlTCP>(
       parameters.GetParam(kTCPaddress).Text(), static_cast<uint8_t>(protocol), log, password,
-      static_cast<uint16_t>(port), clock,
+      static_cast<uint16_t>(port), clock, &trace,
       [](const std::string& host, uint16_t p, int /*connectTimeoutMs*/) {
         return rig::Rig::Instance().NewClient(host, p);
       });
@@ -46,8 +46,9 @@ TProtoClass RigProtoClass() {
   TProtoClass c = TessanProtoClass();
   c.create = [](TParameters& p, TUFRresult& r, TLog& l, TCallBacks& cb, platform::Clock& clock) {
     return std::make_unique<TProto>(
-        p, r, l, cb, clock, [&clock](TParameters& parameters, TLog& log, TUFRresult& result) {
-          return PipeLink(parameters, log, result, clock);
+        p, r, l, cb, clock,
+        [&clock](TParameters& parameters, TLog& log, FrameTrace& trace, TUFRresult& result) {
+          return PipeLink(parameters, log, trace, result, clock);
         });
   };
   return c;

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 
 namespace tessan::rig {
 

@@ -1,6 +1,6 @@
 #include "support/Documents.h"
 
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 
 namespace tessan::test {
 namespace {

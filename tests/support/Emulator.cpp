@@ -4,9 +4,10 @@
 #include <random>
 #include <stdexcept>
 
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
+#include "platform/Clock.h"
 #include "platform/Process.h"
-#include "platform/TcpClient.h"
+#include "platform/TcpTransport.h"
 
 namespace tessan::test {
 namespace {
@@ -71,8 +72,12 @@ std::unique_ptr<Emulator> Emulator::Start(const Options& options, std::string& e
     error = "the emulator's ports are unknown";
     return nullptr;
   }
-  emu->control_ = platform::TcpClient::Create("127.0.0.1", emu->controlPort_, 5000, true);
-  emu->control_->Connect();
+  emu->control_ = std::make_unique<platform::TcpTransport>("127.0.0.1", emu->controlPort_, 5000,
+                                                           platform::SystemClock());
+  if (emu->control_->Open() != platform::IoStatus::kOk) {
+    error = "the emulator's control port: " + emu->control_->LastError().text;
+    return nullptr;
+  }
   if (emu->attached_) emu->Reset();
   return emu;
 }
@@ -89,11 +94,18 @@ Emulator::~Emulator() {
 
 std::vector<std::string> Emulator::Control(const std::string& command) {
   const std::string request = command + "\n";
-  control_->WriteAll(reinterpret_cast<const uint8_t*>(request.data()), request.size());
+  if (control_->WriteAll(reinterpret_cast<const uint8_t*>(request.data()), request.size()) !=
+      platform::IoStatus::kOk) {
+    throw std::runtime_error(command + ": " + control_->LastError().text);
+  }
   std::vector<std::string> lines;
   std::string line;
   while (true) {
-    const char c = static_cast<char>(control_->ReadByte(10000));
+    uint8_t byte = 0;
+    if (control_->ReadByte(byte, 10000) != platform::IoStatus::kOk) {
+      throw std::runtime_error(command + ": " + control_->LastError().text);
+    }
+    const char c = static_cast<char>(byte);
     if (c == '\r') continue;
     if (c != '\n') {
       line += c;

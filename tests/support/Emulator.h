@@ -15,7 +15,7 @@
 
 namespace tessan::platform {
 class ChildProcess;
-class TcpClient;
+class TcpTransport;
 }  // namespace tessan::platform
 
 namespace tessan::test {
@@ -56,7 +56,7 @@ class Emulator {
   int comPort_ = 0;
   std::string ptyDir_;
   std::unique_ptr<platform::ChildProcess> process_;
-  std::unique_ptr<platform::TcpClient> control_;
+  std::unique_ptr<platform::TcpTransport> control_;
 };
 
 }  // namespace tessan::test

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "fpCommon/base/Encoding.h"
+#include "base/Encoding.h"
 
 namespace tessan::test {
 namespace {

@@ -1,6 +1,6 @@
 #include "support/Journal.h"
 
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 #include "support/Emulator.h"
 
 namespace tessan::test {

@@ -4,7 +4,7 @@
 #include <map>
 #include <random>
 
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 #include "support/Emulator.h"
 #include "support/Journal.h"
 

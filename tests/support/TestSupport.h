@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "fpCommon/base/DateTime.h"
+#include "base/DateTime.h"
 #include "platform/Clock.h"
 
 namespace tessan::test {

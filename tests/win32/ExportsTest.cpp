@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 #include "loader/DriverLoader.h"
 #include "platform/Process.h"
 #include "platform/ResourceReader.h"

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "Output.h"
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 #include "fpCommon/host/Options.h"
 #include "platform/ResourceReader.h"
 

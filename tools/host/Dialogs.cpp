@@ -3,9 +3,10 @@
 #include <iostream>
 
 #include "Output.h"
-#include "fpCommon/base/Encoding.h"
-#include "fpCommon/base/Text.h"
+#include "base/Encoding.h"
+#include "base/Text.h"
 #include "fpCommon/host/CallBacks.h"
+#include "platform/Charset.h"
 
 namespace tessan::host {
 namespace {
@@ -110,9 +111,9 @@ void UFR_STDCALL HostInterfaceCallback(void* /*instance*/, int32_t number, int32
     return;
   }
   const std::string title =
-      CodePageToUtf8(ShortString(dialog->Title, sizeof dialog->Title), g_policy.codePage);
-  const std::string message =
-      CodePageToUtf8(ShortString(dialog->Message, sizeof dialog->Message), g_policy.codePage);
+      platform::CodePageToUtf8(ShortString(dialog->Title, sizeof dialog->Title), g_policy.codePage);
+  const std::string message = platform::CodePageToUtf8(
+      ShortString(dialog->Message, sizeof dialog->Message), g_policy.codePage);
   Line(
       Format("  InterfaceCallback(device %d, %d, %d): size %d, kind %s, placement %u, "
              "buttons [%s], pass-through 0x%08X",

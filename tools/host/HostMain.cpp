@@ -8,7 +8,7 @@
 
 #include "Actions.h"
 #include "Output.h"
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 #include "loader/DriverLoader.h"
 #include "platform/Module.h"
 

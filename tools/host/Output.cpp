@@ -4,10 +4,11 @@
 #include <cstring>
 #include <vector>
 
-#include "fpCommon/base/DateTime.h"
-#include "fpCommon/base/Encoding.h"
-#include "fpCommon/base/Text.h"
+#include "base/DateTime.h"
+#include "base/Encoding.h"
+#include "base/Text.h"
 #include "fpCommon/result/ResultCodes.h"
+#include "platform/Charset.h"
 
 namespace tessan::host {
 
@@ -173,7 +174,7 @@ void PrintLastError(const UFRLastLogicError& e) {
   const std::string ansi = ShortString(e.MessageAnsi, sizeof e.MessageAnsi);
   Line(Field("MessageUtf8", Quoted(utf8)));
   // MessageAnsi is in the system ANSI code page; shown decoded back to UTF-8.
-  Line(Field("MessageAnsi", Quoted(CodePageToUtf8(ansi, kCodePageSystem))));
+  Line(Field("MessageAnsi", Quoted(platform::CodePageToUtf8(ansi, platform::kCodePageSystem))));
 }
 
 }  // namespace tessan::host

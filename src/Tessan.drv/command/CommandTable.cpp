@@ -4,7 +4,7 @@
 #include <array>
 
 #include "Tessan.drv/command/CommandCodes.h"
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 
 namespace tessan {
 namespace {

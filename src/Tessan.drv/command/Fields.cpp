@@ -1,8 +1,8 @@
 #include "Tessan.drv/command/Fields.h"
 
-#include "fpCommon/base/Encoding.h"
-#include "fpCommon/base/Errors.h"
-#include "fpCommon/base/Text.h"
+#include "base/Encoding.h"
+#include "base/Errors.h"
+#include "base/Text.h"
 
 namespace tessan {
 namespace {

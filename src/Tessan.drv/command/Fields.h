@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "Tessan.drv/link/Framing.h"
-#include "fpCommon/base/DateTime.h"
+#include "Tessan.drv/command/FrameBytes.h"
+#include "base/DateTime.h"
 
 namespace tessan {
 

@@ -2,8 +2,8 @@
 
 #include "Tessan.drv/command/CommandCodes.h"
 #include "Tessan.drv/decoder/NameTables.h"
-#include "fpCommon/base/Encoding.h"
-#include "fpCommon/base/Text.h"
+#include "base/Encoding.h"
+#include "base/Text.h"
 
 namespace tessan {
 namespace {

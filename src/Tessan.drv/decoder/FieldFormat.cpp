@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "fpCommon/base/Encoding.h"
+#include "base/Encoding.h"
 
 namespace tessan {
 namespace {

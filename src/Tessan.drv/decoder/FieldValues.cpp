@@ -6,8 +6,8 @@
 #include "Tessan.drv/decoder/CommandFields.h"
 #include "Tessan.drv/decoder/NameTables.h"
 #include "Tessan.drv/decoder/TlvRendering.h"
-#include "fpCommon/base/Encoding.h"
-#include "fpCommon/base/Text.h"
+#include "base/Encoding.h"
+#include "base/Text.h"
 #include "fpCommon/fiscal/TagValueTexts.h"
 
 namespace tessan {
@@ -140,14 +140,15 @@ std::string FixedPoint(uint64_t value, int places) {
 }
 
 std::string LogText(ByteSpan bytes, int codePage) {
+  const auto toUtf8 = codePage == kCodePage866 ? Cp866ToUtf8 : Cp1251ToUtf8;
   const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   std::string text;
   size_t start = 0;
   for (size_t zero = raw.find('\0'); zero != std::string_view::npos; zero = raw.find('\0', start)) {
-    text += CodePageToUtf8(raw.substr(start, zero - start), codePage) + "<NUL>";
+    text += toUtf8(raw.substr(start, zero - start)) + "<NUL>";
     start = zero + 1;
   }
-  return text + CodePageToUtf8(raw.substr(start), codePage);
+  return text + toUtf8(raw.substr(start));
 }
 
 std::string BinaryBytes(ByteSpan bytes) {

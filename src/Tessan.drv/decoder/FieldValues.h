@@ -3,14 +3,14 @@
 // says (the frame ended early): every rendering copes with what is there.
 #pragma once
 
+#include "Tessan.drv/command/FrameBytes.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace tessan {
-
-using ByteSpan = std::span<const uint8_t>;
 
 // Where a field stands, for the types whose rendering depends on the command.
 struct FieldPlace {

@@ -4,33 +4,43 @@
 #include <optional>
 #include <span>
 
-#include "Tessan.drv/decoder/DeviceErrors.h"
+#include "Tessan.drv/command/DeviceErrors.h"
+#include "Tessan.drv/command/FrameBytes.h"
 #include "Tessan.drv/decoder/FieldFormat.h"
-#include "Tessan.drv/link/Framing.h"
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 
 namespace tessan {
 namespace {
 
 constexpr size_t kPasswordSize = 4;
 
+// The remark for a frame that is not one, after the prefix word.
+const char* FaultRemark(OldFrameFault fault) {
+  switch (fault) {
+    case OldFrameFault::kTooShort:
+      return " ? packet is too short ?";
+    case OldFrameFault::kNoStx:
+      return " ? packet has wrong format: no start STX ?";
+    case OldFrameFault::kLenMismatch:
+      return " ? packet has wrong format: LEN mismatch ?";
+    case OldFrameFault::kBadLrc:
+      return " ? packet LRC error ?";
+    case OldFrameFault::kNone:
+      break;
+  }
+  return "";
+}
+
 // The frame body (command bytes and data) when the frame is well-formed,
 // else nullopt with the remark in `text`.
 std::optional<ByteSpan> CheckFrame(const Bytes& frame, const char* prefix, std::string& text) {
-  text = prefix;
-  if (frame.size() < 3) {
-    text += " ? packet is too short ?";
-  } else if (frame[0] != kSTX) {
-    text += " ? packet has wrong format: no start STX ?";
-  } else if (frame[1] != frame.size() - 3) {
-    text += " ? packet has wrong format: LEN mismatch ?";
-  } else if (Lrc(frame.data() + 1, frame.size() - 2) != frame.back()) {
-    text += " ? packet LRC error ?";
-  } else {
-    text.clear();
-    return ByteSpan(frame).subspan(2, frame.size() - 3);
+  const OldFrameFault fault = CheckOldFrame(frame);
+  if (fault != OldFrameFault::kNone) {
+    text = std::string(prefix) + FaultRemark(fault);
+    return std::nullopt;
   }
-  return std::nullopt;
+  text.clear();
+  return ByteSpan(frame).subspan(2, frame.size() - 3);
 }
 
 // The described row of the command that opens `body`, and the command part
@@ -100,12 +110,16 @@ std::string DecodeAnswerFrame(const std::vector<uint8_t>& frame, bool verbose) {
   return body ? DecodeAnswer(*body, verbose) : text;
 }
 
-std::string DecodeRequestBody(const std::vector<uint8_t>& body, bool verbose) {
-  return DecodeRequest(ByteSpan(body), verbose);
+std::string DecodeRequestBody(ByteSpan body, bool verbose) {
+  return DecodeRequest(body, verbose);
 }
 
-std::string DecodeAnswerBody(const std::vector<uint8_t>& body, bool verbose) {
-  return DecodeAnswer(ByteSpan(body), verbose);
+std::string DecodeAnswerBody(ByteSpan body, bool verbose) {
+  return DecodeAnswer(body, verbose);
+}
+
+std::string FrameFaultText(bool answer, OldFrameFault fault) {
+  return std::string(answer ? "ANS" : "CMD") + FaultRemark(fault);
 }
 
 }  // namespace tessan

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Tessan.drv/command/CommandTable.h"
+#include "Tessan.drv/command/FrameBytes.h"
 
 namespace tessan {
 
@@ -24,10 +25,13 @@ std::string DecodeRequestFrame(const std::vector<uint8_t>& frame, bool verbose);
 // "Recv " lines.
 std::string DecodeAnswerFrame(const std::vector<uint8_t>& frame, bool verbose);
 
-// The same renderings of an unframed body (command bytes, then the data),
-// for the alternative protocol, whose frames the link checks itself.
-std::string DecodeRequestBody(const std::vector<uint8_t>& body, bool verbose);
-std::string DecodeAnswerBody(const std::vector<uint8_t>& body, bool verbose);
+// The same renderings of a frame's body (command bytes, then the data),
+// which the link has taken out of its frame and checked.
+std::string DecodeRequestBody(ByteSpan body, bool verbose);
+std::string DecodeAnswerBody(ByteSpan body, bool verbose);
+// The rendering of a frame that is not one: the prefix word ("CMD" for a
+// request, "ANS" for an answer) and the remark.
+std::string FrameFaultText(bool answer, OldFrameFault fault);
 
 // The name of a command in the log: the long name when verbose, else the
 // short name after "|" or, when the row has none, one made from the long

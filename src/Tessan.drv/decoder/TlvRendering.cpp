@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "Tessan.drv/decoder/NameTables.h"
-#include "fpCommon/base/DateTime.h"
-#include "fpCommon/base/Encoding.h"
-#include "fpCommon/base/Text.h"
+#include "base/DateTime.h"
+#include "base/Encoding.h"
+#include "base/Text.h"
 #include "fpCommon/fiscal/TagCatalogue.h"
 #include "fpCommon/fiscal/TagValueTexts.h"
 

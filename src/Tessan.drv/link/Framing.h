@@ -1,58 +1,53 @@
-// Byte-level building blocks of the device's two framings, shared by the
-// link and the packet decoder.
+// A framing of the printer's commands: how a command and its answer travel
+// over the byte transport. The link chooses one when it is made (the old
+// framing: STX/LRC with the ENQ/ACK/NAK handshake; the alternative one:
+// 0x8F/CRC-16 with sequence numbers), and the framing owns what it has to
+// remember between exchanges. Data flows one way: link -> framing ->
+// transport, and each frame is told to the frame trace port.
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
+
+#include "Tessan.drv/command/FrameBytes.h"
+#include "Tessan.drv/command/FrameTrace.h"
+#include "platform/ByteTransport.h"
+#include "platform/Clock.h"
 
 namespace tessan {
 
-using Bytes = std::vector<uint8_t>;
+class TLog;
+class TUFRresult;
 
-// Handshake and framing bytes of the old protocol.
-inline constexpr uint8_t kSTX = 0x02;
-inline constexpr uint8_t kENQ = 0x05;
-inline constexpr uint8_t kACK = 0x06;
-inline constexpr uint8_t kNAK = 0x15;
+class TFraming {
+ public:
+  TFraming(platform::ByteTransport& transport, TLog& log, platform::Clock& clock,
+           FrameTrace& trace);
+  virtual ~TFraming();
+  TFraming(const TFraming&) = delete;
+  TFraming& operator=(const TFraming&) = delete;
 
-// The alternative protocol: every frame opens with kAltStart, which is never
-// stuffed; inside the frame kAltStart and kAltEsc travel as kAltEsc followed
-// by their escape code.
-inline constexpr uint8_t kAltStart = 0x8F;
-inline constexpr uint8_t kAltEsc = 0x9F;
-inline constexpr uint8_t kAltEscStart = 0x81;  // kAltEsc kAltEscStart = 0x8F
-inline constexpr uint8_t kAltEscEsc = 0x83;    // kAltEsc kAltEscEsc = 0x9F
+  // A new command begins (an exchange run again for the same command is not
+  // a new command).
+  virtual void NewCommand() {}
+  // One exchange of the command `code` with its payload (password and
+  // parameters): true when its answer arrived; the answer, error code first,
+  // is in `answer` (after a failure: what the last attempt left).
+  virtual bool Exchange(uint32_t code, const Bytes& payload, Bytes& answer, TUFRresult& result) = 0;
+  // Alternative framing: the number of the last frame sent.
+  virtual uint16_t SequenceNumber() const { return 0; }
 
-// Commands above 0xFF travel as two bytes: this prefix, then the sub-command.
-inline constexpr uint8_t kLongCommandPrefix = 0xFF;
+ protected:
+  // Every send begins with a purge: whatever the printer sent before belongs
+  // to no exchange of ours.
+  bool Send(const Bytes& bytes);
+  // One byte within timeoutMs.
+  bool Receive(uint8_t& byte, int timeoutMs);
+  const std::string& TransportError() const;
 
-// The value in exactly `count` bytes, low byte first; higher bytes are cut.
-Bytes EncodeLE(uint64_t value, size_t count);
-void AppendLE(Bytes& out, uint64_t value, size_t count);
-
-// One byte for codes up to 0xFF, else the high byte (0xFF) then the low byte.
-Bytes CommandBytes(uint32_t code);
-
-// XOR of all bytes; 0 for none.
-uint8_t Lrc(const uint8_t* data, size_t size);
-inline uint8_t Lrc(const Bytes& data) {
-  return Lrc(data.data(), data.size());
-}
-
-// CRC-16/CCITT-FALSE: polynomial 0x1021, initial value 0xFFFF, no
-// reflection, no final XOR. 0xFFFF for no bytes.
-uint16_t Crc16(const uint8_t* data, size_t size);
-inline uint16_t Crc16(const Bytes& data) {
-  return Crc16(data.data(), data.size());
-}
-
-// Appends a byte of an alternative-protocol frame body, escaped.
-void AppendStuffed(Bytes& out, uint8_t byte);
-
-// Name of a handshake or other single byte for the traffic log: "<ENQ>",
-// "<ACK>" ... for control codes, the character for printable ASCII, "<?>"
-// for the rest.
-std::string ByteName(uint8_t byte);
+  platform::ByteTransport& transport_;
+  TLog& log_;
+  platform::Clock& clock_;
+  FrameTrace& trace_;
+};
 
 }  // namespace tessan

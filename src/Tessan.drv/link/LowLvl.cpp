@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "Tessan.drv/command/CommandTable.h"
+#include "Tessan.drv/command/DeviceErrors.h"
 #include "Tessan.drv/command/Fields.h"
-#include "Tessan.drv/decoder/DeviceErrors.h"
-#include "Tessan.drv/link/AltProtocol.h"
-#include "Tessan.drv/link/OldProtocol.h"
-#include "fpCommon/base/Errors.h"
-#include "fpCommon/base/Text.h"
+#include "Tessan.drv/link/AltFraming.h"
+#include "Tessan.drv/link/OldFraming.h"
+#include "base/Errors.h"
+#include "base/Text.h"
 #include "fpCommon/log/Log.h"
 #include "fpCommon/result/UFRresult.h"
 
@@ -19,29 +19,42 @@ constexpr const char* kSource = "Tessan.drv/uLowLvl";
 
 }  // namespace
 
-TLowLvl::TLowLvl(uint8_t protocol, TLog& log, uint32_t password, platform::Clock& clock)
-    : log_(log), password_(password), protocol_(protocol), clock_(clock) {
+TLowLvl::TLowLvl(uint8_t protocol, TLog& log, uint32_t password, platform::Clock& clock,
+                 std::unique_ptr<platform::ByteTransport> transport, FrameTrace* trace, bool tcp)
+    : log_(log),
+      password_(password),
+      protocol_(protocol),
+      clock_(clock),
+      transport_(std::move(transport)) {
   log_.Write(kLogAlways, std::string("протокол ККТ: ") + kProtocolManualLocation);
   log_.Write(kLogAlways, std::string("руков-во по настройке ККТ: ") + kSetupManualLocation);
+  FrameTrace& frames = trace != nullptr ? *trace : silent_;
+  if (transport_ && protocol_ == kOldProtocol) {
+    framing_ = std::make_unique<TOldFraming>(*transport_, log_, clock_, frames, tcp);
+  } else if (transport_ && protocol_ == kAltProtocol) {
+    framing_ = std::make_unique<TAltFraming>(*transport_, log_, clock_, frames);
+  }
 }
 
 TLowLvl::~TLowLvl() = default;
 
+std::string TLowLvl::GetLastErrorText() const {
+  return transport_ ? transport_->LastError().text : std::string();
+}
+
+uint16_t TLowLvl::SequenceNumber() const {
+  return framing_ ? framing_->SequenceNumber() : 0;
+}
+
 bool TLowLvl::SendRecv(const Bytes& payload, TUFRresult& result) {
-  switch (protocol_) {
-    case kOldProtocol:
-      return TOldProtocol(*this).SendRecvTriesOld(payload, IsTcpTransport(), result);
-    case kAltProtocol:
-      return TAltProtocol(*this).SendRecv(payload, result);
-    default:
-      throw TAssertion(Format("Unknown link protocol %d", protocol_), kSource);
-  }
+  if (!framing_) throw TAssertion(Format("Unknown link protocol %d", protocol_), kSource);
+  return framing_->Exchange(commandCode_, payload, answer_, result);
 }
 
 bool TLowLvl::SendCommand(uint32_t code, const Bytes& parameters, TUFRresult& result) {
   result.SetOperation(CommandIdentifier(code));
   commandCode_ = code;
-  altFrameSent_ = false;
+  if (framing_) framing_->NewCommand();
 
   Bytes payload;
   payload.reserve(4 + parameters.size());

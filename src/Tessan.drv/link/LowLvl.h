@@ -1,25 +1,31 @@
 // TLowLvl: the link to the printer. It carries one device command at a time:
-// adds the password the command needs, frames it in the configured protocol,
-// runs the handshake with its retries over the transport and keeps the
-// answer (device error code first, then the data) for the typed accessors.
+// puts the password the command needs in front of its parameters, hands the
+// command to the framing chosen when the link was made, and keeps the answer
+// (device error code first, then the data) for the typed accessors.
 //
-// The transports (serial port, TCP) only supply SendData and RecvChar; the
-// two framings (old: STX/LRC with ENQ/ACK/NAK; alternative: 0x8F/CRC-16 with
-// byte stuffing) never know which transport runs below.
+// Data flows one way: the link -> its framing (old: STX/LRC with
+// ENQ/ACK/NAK; alternative: 0x8F/CRC-16) -> the byte transport (serial
+// port, TCP) -> the printer, and each frame is told to the frame trace port,
+// which the packet decoder implements for the log. TLowLvlCOM and TLowLvlTCP
+// add their transport's reconnection rules.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
-#include "Tessan.drv/link/Framing.h"
-#include "fpCommon/base/DateTime.h"
+#include "Tessan.drv/command/FrameBytes.h"
+#include "Tessan.drv/command/FrameTrace.h"
+#include "base/DateTime.h"
+#include "platform/ByteTransport.h"
 #include "platform/Clock.h"
 
 namespace tessan {
 
 class TLog;
 class TUFRresult;
+class TFraming;
 
 // Where the log's reference lines and the troubleshooting hint point to.
 inline constexpr const char* kProtocolManualLocation = "doc/kkt-protocol.pdf";
@@ -32,21 +38,18 @@ class TLowLvl {
   static constexpr uint8_t kAltProtocol = 1;
 
   // The password goes into every command that needs one (the administrator's).
-  TLowLvl(uint8_t protocol, TLog& log, uint32_t password, platform::Clock& clock);
+  // `trace` hears of every frame (null: nobody); `tcp` tells the old framing
+  // that a gateway may answer before the printer. A link without a transport
+  // is a test double that answers by itself.
+  TLowLvl(uint8_t protocol, TLog& log, uint32_t password, platform::Clock& clock,
+          std::unique_ptr<platform::ByteTransport> transport, FrameTrace* trace = nullptr,
+          bool tcp = false);
   virtual ~TLowLvl();
   TLowLvl(const TLowLvl&) = delete;
   TLowLvl& operator=(const TLowLvl&) = delete;
 
-  // Text of the transport's last error (may be empty).
-  virtual std::string GetLastErrorText() = 0;
-  // Sends the bytes as they are.
-  virtual bool SendData(const Bytes& data) = 0;
-  // One byte within timeoutMs; false on timeout or error.
-  virtual bool RecvChar(uint8_t& byte, int timeoutMs) = 0;
-  // Runs one exchange of the payload (password and parameters) for the
-  // current command in the configured protocol; true exactly when the
-  // result code is 0.
-  virtual bool SendRecv(const Bytes& payload, TUFRresult& result);
+  // Text of the transport's last failure (may be empty).
+  std::string GetLastErrorText() const;
 
   // Runs a device command: code 0x00..0xFF, or 0xFF01..0xFFFF for the fiscal
   // storage commands. Success means an answer arrived with device error code 0;
@@ -75,36 +78,32 @@ class TLowLvl {
   uint32_t CommandCode() const { return commandCode_; }
   uint8_t ProtocolVariant() const { return protocol_; }
   // Alternative protocol: the number of the last frame sent.
-  uint16_t SequenceNumber() const { return sequence_; }
+  uint16_t SequenceNumber() const;
   TLog& Log() const { return log_; }
   platform::Clock& Clock() const { return clock_; }
+  // The transport; null for a test double.
+  platform::ByteTransport* Transport() const { return transport_.get(); }
 
  protected:
-  // The old protocol reads one more byte when a TCP gateway answers the
-  // handshake with something else than ACK or NAK.
-  virtual bool IsTcpTransport() const { return false; }
+  // Runs one exchange of the payload (password and parameters) for the
+  // current command; true exactly when the result code is 0. The transports'
+  // links run it again by their reconnection rules.
+  virtual bool SendRecv(const Bytes& payload, TUFRresult& result);
   // Names the command under way without running it (for single exchanges).
   void SetCurrentCommand(uint32_t code) { commandCode_ = code; }
   // For links that answer without a framing of their own (test doubles).
   void SetAnswer(Bytes answer) { answer_ = std::move(answer); }
 
  private:
-  friend class TOldProtocol;
-  friend class TAltProtocol;
-
   TLog& log_;
   uint32_t password_;
-  uint16_t sequence_ = 0;
   uint8_t protocol_;
+  platform::Clock& clock_;
   uint32_t commandCode_ = 0;
   Bytes answer_;
-  // Old protocol: the previous answer frame was acknowledged with an ACK.
-  bool lastAnswerAcknowledged_ = false;
-  // Alternative protocol: the current command already went out under the
-  // current sequence number, so a repetition keeps that number and the
-  // device answers from its stored answer instead of executing it twice.
-  bool altFrameSent_ = false;
-  platform::Clock& clock_;
+  std::unique_ptr<platform::ByteTransport> transport_;
+  SilentFrameTrace silent_;
+  std::unique_ptr<TFraming> framing_;  // null: an unknown protocol variant, or no transport
 };
 
 }  // namespace tessan

@@ -1,6 +1,6 @@
-// The link over a serial port. Every send is preceded by a purge of both
-// port buffers; a command that fails with a port error closes the port
-// (the next I/O reopens it) and is run again.
+// The link over a serial port. Every send is preceded by a purge of the
+// port's input; a command that fails with a port error closes the port (the
+// next use reopens it) and is run again, twice at most.
 #pragma once
 
 #include <memory>
@@ -16,21 +16,14 @@ class TLowLvlCOM final : public TLowLvl {
 
   // Opens "COM<portNumber>" at once; GetLastErrorText() tells whether it opened.
   TLowLvlCOM(int portNumber, uint8_t protocol, TLog& log, uint32_t password, int baudRate,
-             platform::Clock& clock);
+             platform::Clock& clock, FrameTrace* trace = nullptr);
   // Runs over a port made by the caller.
   TLowLvlCOM(std::unique_ptr<platform::TCOMprt> port, uint8_t protocol, TLog& log,
-             uint32_t password, platform::Clock& clock);
+             uint32_t password, platform::Clock& clock, FrameTrace* trace = nullptr);
   ~TLowLvlCOM() override;
 
-  std::string GetLastErrorText() override;
-  bool SendData(const Bytes& data) override;
-  bool RecvChar(uint8_t& byte, int timeoutMs) override;
+ protected:
   bool SendRecv(const Bytes& payload, TUFRresult& result) override;
-
-  platform::TCOMprt& Port() { return *port_; }
-
- private:
-  std::unique_ptr<platform::TCOMprt> port_;
 };
 
 }  // namespace tessan

@@ -1,6 +1,7 @@
 // The link over TCP. The connection is made on first use and after every
-// drop; a failed exchange (no answer, internal error) drops the connection
-// and is run once more on a fresh one.
+// drop; every failure to send or receive drops it (a read timeout too), and
+// a failed exchange (no answer, internal error) is run once more on a fresh
+// connection.
 #pragma once
 
 #include <functional>
@@ -8,7 +9,6 @@
 #include <string>
 
 #include "Tessan.drv/link/LowLvl.h"
-#include "platform/TcpClient.h"
 
 namespace tessan {
 
@@ -16,34 +16,25 @@ class TLowLvlTCP final : public TLowLvl {
  public:
   static constexpr int kConnectTimeoutMs = 5000;
 
-  using ClientFactory = std::function<std::unique_ptr<platform::TcpClient>(
+  // Makes the transport of one connection (by default the platform's TCP
+  // transport): a new one after every drop.
+  using ClientFactory = std::function<std::unique_ptr<platform::ByteTransport>(
       const std::string& host, uint16_t port, int connectTimeoutMs)>;
 
-  // No connection is made yet. The factory makes the clients (by default the
-  // platform's TCP client with Nagle's algorithm off).
+  // No connection is made yet.
   TLowLvlTCP(std::string host, uint8_t protocol, TLog& log, uint32_t password, uint16_t port,
-             platform::Clock& clock, ClientFactory factory = {});
+             platform::Clock& clock, FrameTrace* trace = nullptr, ClientFactory factory = {});
   ~TLowLvlTCP() override;
-
-  std::string GetLastErrorText() override { return {}; }
-  bool SendData(const Bytes& data) override;
-  bool RecvChar(uint8_t& byte, int timeoutMs) override;
-  bool SendRecv(const Bytes& payload, TUFRresult& result) override;
 
   const std::string& Host() const { return host_; }
   uint16_t Port() const { return port_; }
 
  protected:
-  bool IsTcpTransport() const override { return true; }
+  bool SendRecv(const Bytes& payload, TUFRresult& result) override;
 
  private:
-  // Creates the client and connects when needed; raises when that fails.
-  void Connect();
-
-  std::unique_ptr<platform::TcpClient> client_;
   std::string host_;
   uint16_t port_;
-  ClientFactory factory_;
 };
 
 }  // namespace tessan

@@ -4,8 +4,8 @@
 #include <array>
 #include <vector>
 
-#include "fpCommon/base/OnExit.h"
-#include "fpCommon/base/Text.h"
+#include "base/OnExit.h"
+#include "base/Text.h"
 #include "fpCommon/document/DocumentTypes.h"
 #include "fpCommon/document/UnfiscalTags.h"
 #include "fpCommon/result/UFRresult.h"

@@ -7,7 +7,7 @@
 #include "Tessan.drv/proto/Marking.h"
 #include "Tessan.drv/proto/Printer.h"
 #include "Tessan.drv/proto/Shift.h"
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 #include "fpCommon/document/Base64.h"
 #include "fpCommon/document/FiscalDocumentReturn.h"
 #include "fpCommon/document/FiscalDocumentTags.h"

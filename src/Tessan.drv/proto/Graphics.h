@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "Tessan.drv/link/Framing.h"
+#include "Tessan.drv/command/FrameBytes.h"
 #include "platform/TextPicture.h"
 
 namespace tessan {

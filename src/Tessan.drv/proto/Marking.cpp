@@ -4,7 +4,7 @@
 
 #include "Tessan.drv/command/CommandCodes.h"
 #include "Tessan.drv/proto/Printer.h"
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 #include "fpCommon/document/ReceiptTags.h"
 #include "fpCommon/log/Log.h"
 #include "fpCommon/result/UFRresult.h"

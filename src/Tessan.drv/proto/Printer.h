@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "Tessan.drv/command/Fields.h"
-#include "fpCommon/base/DateTime.h"
+#include "base/DateTime.h"
 #include "fpCommon/host/Status.h"
 #include "platform/Clock.h"
 

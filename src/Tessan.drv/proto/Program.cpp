@@ -5,7 +5,7 @@
 
 #include "Tessan.drv/command/CommandCodes.h"
 #include "Tessan.drv/proto/Printer.h"
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 #include "fpCommon/document/ProgramFR.h"
 #include "fpCommon/result/UFRresult.h"
 

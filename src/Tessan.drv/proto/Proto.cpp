@@ -4,6 +4,7 @@
 #include <array>
 
 #include "Tessan.drv/command/CommandCodes.h"
+#include "Tessan.drv/decoder/FrameLog.h"
 #include "Tessan.drv/decoder/NameTables.h"
 #include "Tessan.drv/link/LowLvl.h"
 #include "Tessan.drv/link/LowLvlCOM.h"
@@ -15,8 +16,8 @@
 #include "Tessan.drv/proto/Reports.h"
 #include "Tessan.drv/proto/StartUp.h"
 #include "Tessan.drv/proto/Unfiscal.h"
-#include "fpCommon/base/Encoding.h"
-#include "fpCommon/base/Text.h"
+#include "base/Encoding.h"
+#include "base/Text.h"
 #include "fpCommon/document/FiscalDocumentReturn.h"
 #include "fpCommon/document/FiscalDocumentTags.h"
 #include "fpCommon/host/Parameters.h"
@@ -74,8 +75,9 @@ bool TProto::Construct(TUFRresult& result, const LinkFactory& linkFactory) {
   settings.vat57Supported = false;
   settings.vat22Supported = false;
 
+  frameLog_ = std::make_unique<TFrameLog>(log_);
   if (linkFactory) {
-    link_ = linkFactory(parameters_, log_, result);
+    link_ = linkFactory(parameters_, log_, *frameLog_, result);
     if (!link_) return false;
   } else if (!Connect(result)) {
     return false;
@@ -120,8 +122,9 @@ bool TProto::Connect(TUFRresult& result) {
       result.Set(kAssertInvalidXMLInitializationParams, "COMnum");
       return false;
     }
-    link_ = std::make_unique<TLowLvlCOM>(static_cast<int>(*port), static_cast<uint8_t>(protocol),
-                                         log_, password, static_cast<int>(baud), clock_);
+    link_ =
+        std::make_unique<TLowLvlCOM>(static_cast<int>(*port), static_cast<uint8_t>(protocol), log_,
+                                     password, static_cast<int>(baud), clock_, frameLog_.get());
     if (!link_->GetLastErrorText().empty()) {
       result.Set(kPortOpenError,
                  Format("COM%d on baud rate %d", static_cast<int>(*port), static_cast<int>(baud)));
@@ -141,7 +144,7 @@ bool TProto::Connect(TUFRresult& result) {
       return false;
     }
     link_ = std::make_unique<TLowLvlTCP>(address, static_cast<uint8_t>(protocol), log_, password,
-                                         static_cast<uint16_t>(port), clock_);
+                                         static_cast<uint16_t>(port), clock_, frameLog_.get());
     return true;
   }
   result.Set(kAssertInvalidXMLInitializationParams,

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "Tessan.drv/link/Framing.h"
+#include "Tessan.drv/command/FrameBytes.h"
+#include "Tessan.drv/command/FrameTrace.h"
 #include "Tessan.drv/proto/Printer.h"
 #include "fpCommon/host/BaseProto.h"
 
@@ -19,11 +20,14 @@ namespace tessan {
 
 class TLowLvl;
 class TUnfiscalPrinter;
+class TFrameLog;
 
 class TProto : public TBaseProto {
  public:
   // Makes the link: a test hands in its own instead of the configured one.
-  using LinkFactory = std::function<std::unique_ptr<TLowLvl>(TParameters&, TLog&, TUFRresult&)>;
+  // The link tells its frames to the trace (the traffic log).
+  using LinkFactory =
+      std::function<std::unique_ptr<TLowLvl>(TParameters&, TLog&, FrameTrace&, TUFRresult&)>;
 
   TProto(TParameters& parameters, TUFRresult& callerResult, TLog& log, TCallBacks& callbacks,
          platform::Clock& clock, LinkFactory linkFactory = {});
@@ -64,6 +68,8 @@ class TProto : public TBaseProto {
   // Runs an operation and leaves a cleared result behind its success.
   static bool Done(bool ok, TUFRresult& result);
 
+  // Declared before the link, which tells it every frame.
+  std::unique_ptr<TFrameLog> frameLog_;
   std::unique_ptr<TLowLvl> link_;
   std::unique_ptr<TPrinter> printer_;
   std::unique_ptr<TUnfiscalPrinter> unfiscal_;

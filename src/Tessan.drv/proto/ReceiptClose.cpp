@@ -6,7 +6,7 @@
 #include "Tessan.drv/command/CommandTable.h"
 #include "Tessan.drv/command/Fields.h"
 #include "Tessan.drv/proto/Printer.h"
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 #include "fpCommon/document/FiscalDocumentReturn.h"
 #include "fpCommon/document/ReceiptTags.h"
 #include "fpCommon/host/Status.h"

@@ -8,7 +8,7 @@
 #include "Tessan.drv/proto/Printer.h"
 #include "Tessan.drv/proto/Settlement.h"
 #include "Tessan.drv/proto/Shift.h"
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 #include "fpCommon/document/DocumentTypes.h"
 #include "fpCommon/document/FiscalDocumentReturn.h"
 #include "fpCommon/document/FiscalDocumentTags.h"

@@ -6,7 +6,7 @@
 #include "Tessan.drv/command/CommandCodes.h"
 #include "Tessan.drv/command/Fields.h"
 #include "Tessan.drv/proto/Printer.h"
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 #include "fpCommon/document/Tag.h"
 #include "fpCommon/log/Log.h"
 #include "fpCommon/result/UFRresult.h"

@@ -3,7 +3,7 @@
 #include "Tessan.drv/command/CommandCodes.h"
 #include "Tessan.drv/proto/Printer.h"
 #include "Tessan.drv/proto/Settlement.h"
-#include "fpCommon/base/Errors.h"
+#include "base/Errors.h"
 #include "fpCommon/document/CommonTags.h"
 #include "fpCommon/host/Parameters.h"
 #include "fpCommon/log/Log.h"

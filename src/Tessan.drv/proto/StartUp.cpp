@@ -7,7 +7,7 @@
 #include "Tessan.drv/command/CommandCodes.h"
 #include "Tessan.drv/decoder/NameTables.h"
 #include "Tessan.drv/proto/Printer.h"
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 #include "fpCommon/host/Parameters.h"
 #include "fpCommon/log/Log.h"
 #include "fpCommon/result/UFRresult.h"

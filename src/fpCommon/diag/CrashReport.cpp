@@ -7,8 +7,8 @@
 #include <typeinfo>
 #include <vector>
 
-#include "fpCommon/base/DateTime.h"
-#include "fpCommon/base/Text.h"
+#include "base/DateTime.h"
+#include "base/Text.h"
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
 #include "platform/Files.h"

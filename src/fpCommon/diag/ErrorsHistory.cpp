@@ -3,7 +3,7 @@
 #include <limits>
 #include <sstream>
 
-#include "fpCommon/base/DateTime.h"
+#include "base/DateTime.h"
 
 namespace tessan {
 

@@ -1,11 +1,12 @@
 #include "fpCommon/document/Attr.h"
 
-#include "fpCommon/base/Encoding.h"
-#include "fpCommon/base/Errors.h"
-#include "fpCommon/base/Text.h"
+#include "base/Encoding.h"
+#include "base/Errors.h"
+#include "base/Text.h"
 #include "fpCommon/document/Base64.h"
 #include "fpCommon/document/DocumentTypes.h"
 #include "fpCommon/document/Tag.h"
+#include "platform/Charset.h"
 
 namespace tessan {
 namespace {
@@ -77,7 +78,7 @@ std::u16string T_Attr::AsWideString() const {
 }
 
 std::string T_Attr::AsString(int codePage) const {
-  return Utf8ToCodePage(value_, codePage);
+  return platform::Utf8ToCodePage(value_, codePage);
 }
 
 std::string T_Attr::AsBase64() const {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "fpCommon/base/DateTime.h"
+#include "base/DateTime.h"
 
 namespace tessan {
 

@@ -1,6 +1,6 @@
 #include "fpCommon/document/CommonTags.h"
 
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 
 namespace tessan {
 

@@ -1,6 +1,6 @@
 #include "fpCommon/document/FiscalDocumentReturn.h"
 
-#include "fpCommon/base/Xml.h"
+#include "fpCommon/xml/Xml.h"
 
 namespace tessan {
 

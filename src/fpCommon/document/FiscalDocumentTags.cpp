@@ -1,7 +1,7 @@
 #include "fpCommon/document/FiscalDocumentTags.h"
 
-#include "fpCommon/base/Errors.h"
-#include "fpCommon/base/Text.h"
+#include "base/Errors.h"
+#include "base/Text.h"
 
 namespace tessan {
 namespace {

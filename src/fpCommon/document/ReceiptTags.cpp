@@ -1,6 +1,6 @@
 #include "fpCommon/document/ReceiptTags.h"
 
-#include "fpCommon/base/Errors.h"
+#include "base/Errors.h"
 #include "fpCommon/result/ResultCodes.h"
 
 namespace tessan {

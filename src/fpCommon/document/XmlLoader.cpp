@@ -1,6 +1,6 @@
 #include "fpCommon/document/XmlLoader.h"
 
-#include "fpCommon/base/Xml.h"
+#include "fpCommon/xml/Xml.h"
 
 namespace tessan {
 

@@ -2,9 +2,9 @@
 
 #include <functional>
 
-#include "fpCommon/base/Encoding.h"
-#include "fpCommon/base/Errors.h"
-#include "fpCommon/base/Text.h"
+#include "base/Encoding.h"
+#include "base/Errors.h"
+#include "base/Text.h"
 #include "fpCommon/document/Base64.h"
 #include "fpCommon/document/FiscalDocumentTags.h"
 #include "fpCommon/fiscal/TlvTag.h"

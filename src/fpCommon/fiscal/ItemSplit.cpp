@@ -1,7 +1,7 @@
 #include "fpCommon/fiscal/ItemSplit.h"
 
-#include "fpCommon/base/Errors.h"
-#include "fpCommon/base/Text.h"
+#include "base/Errors.h"
+#include "base/Text.h"
 #include "fpCommon/result/ResultCodes.h"
 
 namespace tessan {

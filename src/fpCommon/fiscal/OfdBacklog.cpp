@@ -1,6 +1,6 @@
 #include "fpCommon/fiscal/OfdBacklog.h"
 
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 #include "fpCommon/i18n/MessageCatalogue.h"
 
 namespace tessan {

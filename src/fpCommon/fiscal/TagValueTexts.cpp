@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 
 namespace tessan {
 namespace {

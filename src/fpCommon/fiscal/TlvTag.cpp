@@ -3,9 +3,9 @@
 #include <cstring>
 #include <iterator>
 
-#include "fpCommon/base/Encoding.h"
-#include "fpCommon/base/Errors.h"
-#include "fpCommon/base/Text.h"
+#include "base/Encoding.h"
+#include "base/Errors.h"
+#include "base/Text.h"
 #include "fpCommon/fiscal/TlvPack.h"
 
 namespace tessan {

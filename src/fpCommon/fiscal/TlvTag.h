@@ -24,7 +24,7 @@
 
 #include <pugixml.hpp>
 
-#include "fpCommon/base/DateTime.h"
+#include "base/DateTime.h"
 
 namespace tessan {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 
 namespace tessan {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <exception>
 
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 #include "fpCommon/i18n/MessageCatalogue.h"
 #include "fpCommon/log/Log.h"
 #include "platform/HostCode.h"

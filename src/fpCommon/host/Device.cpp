@@ -6,8 +6,8 @@
 #include <functional>
 #include <limits>
 
-#include "fpCommon/base/Errors.h"
-#include "fpCommon/base/Text.h"
+#include "base/Errors.h"
+#include "base/Text.h"
 #include "fpCommon/diag/CrashReport.h"
 #include "fpCommon/diag/ErrorsHistory.h"
 #include "fpCommon/host/CallBacks.h"

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string>
 
-#include "fpCommon/base/DateTime.h"
+#include "base/DateTime.h"
 #include "fpCommon/host/BaseProto.h"
 #include "ufr.h"
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 #include "fpCommon/document/FiscalDocument.h"
 #include "fpCommon/document/FiscalDocumentReturn.h"
 #include "fpCommon/document/ProgramFR.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 #include "platform/Module.h"
 
 namespace tessan {

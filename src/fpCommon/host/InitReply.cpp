@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "fpCommon/base/Xml.h"
+#include "fpCommon/xml/Xml.h"
 
 namespace tessan {
 

@@ -6,8 +6,8 @@
 
 #include <pugixml.hpp>
 
-#include "fpCommon/base/Text.h"
-#include "fpCommon/base/Xml.h"
+#include "base/Text.h"
+#include "fpCommon/xml/Xml.h"
 
 namespace tessan {
 namespace {

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <exception>
 
-#include "fpCommon/base/Text.h"
-#include "fpCommon/base/Xml.h"
+#include "base/Text.h"
 #include "fpCommon/diag/ErrorsHistory.h"
 #include "fpCommon/log/Log.h"
 #include "fpCommon/result/UFRresult.h"
+#include "fpCommon/xml/Xml.h"
 #include "platform/Clock.h"
 #include "platform/HostCode.h"
 

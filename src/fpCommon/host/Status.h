@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "fpCommon/base/DateTime.h"
+#include "base/DateTime.h"
 #include "ufr.h"
 
 namespace tessan {

@@ -7,7 +7,7 @@
 
 #include <pugixml.hpp>
 
-#include "fpCommon/base/Encoding.h"
+#include "base/Encoding.h"
 #include "platform/Charset.h"
 #include "platform/Files.h"
 #include "platform/Module.h"
@@ -243,7 +243,7 @@ int TDict::CodePage() const {
 }
 
 std::string TDict::ToHostEncoding(std::string_view utf8) const {
-  return Utf8ToCodePage(utf8, CodePage());
+  return platform::Utf8ToCodePage(utf8, CodePage());
 }
 
 size_t TDict::Size() const {

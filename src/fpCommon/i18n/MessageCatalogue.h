@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 
 namespace tessan {
 

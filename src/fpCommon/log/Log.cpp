@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "fpCommon/base/DateTime.h"
-#include "fpCommon/base/Encoding.h"
+#include "base/DateTime.h"
+#include "base/Encoding.h"
 #include "platform/Diagnostics.h"
 #include "platform/Files.h"
 #include "platform/Module.h"

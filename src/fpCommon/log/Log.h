@@ -15,10 +15,11 @@
 #include <string_view>
 #include <vector>
 
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 #include "fpCommon/log/LogStamp.h"
 #include "fpCommon/log/QueuedWriteFile.h"
 #include "platform/Clock.h"
+#include "platform/Trace.h"
 
 namespace tessan {
 
@@ -35,6 +36,10 @@ enum LogLevel : int32_t {
   kLogOsFunc = 6,    // OSF: operating-system calls of the serial port
 };
 
+static_assert(kLogWarning == platform::kTraceWarning && kLogDevice == platform::kTraceDevice &&
+                  kLogOsFunc == platform::kTraceSystemCalls,
+              "the platform writes at the log's levels");
+
 const char* LogLevelTag(int32_t level);
 
 struct LogRecord {
@@ -42,7 +47,7 @@ struct LogRecord {
   std::string text;
 };
 
-class TLog {
+class TLog : public platform::TraceSink {
  public:
   static constexpr int32_t kMinLevel = 3;
   static constexpr int64_t kMinRotateSize = 104857600;
@@ -71,12 +76,12 @@ class TLog {
   TLog& operator=(const TLog&) = delete;
 
   // Filters, formats and queues one line. Safe from any thread. Texts are UTF-8.
-  void Write(int32_t level, std::string_view text);
+  void Write(int32_t level, std::string_view text) override;
   void Writef(int32_t level, const char* fmt, ...) TESSAN_PRINTF(3, 4);
   // For the driver's own single-byte Cyrillic texts.
   void WriteCp1251(int32_t level, std::string_view text);
 
-  int32_t Level() const { return level_; }
+  int32_t Level() const override { return level_; }
   void EndInitBlock();
   bool CollectingInitBlock() const;
   std::string InitBlock() const;

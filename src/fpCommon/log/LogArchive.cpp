@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-#include "fpCommon/base/DateTime.h"
+#include "base/DateTime.h"
 #include "fpCommon/log/ZipArchive.h"
 #include "platform/Files.h"
 

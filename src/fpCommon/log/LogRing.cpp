@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "fpCommon/base/Errors.h"
+#include "base/Errors.h"
 
 namespace tessan {
 namespace {

@@ -1,6 +1,6 @@
 #include "fpCommon/log/LogStamp.h"
 
-#include "fpCommon/base/DateTime.h"
+#include "base/DateTime.h"
 
 namespace tessan {
 namespace {

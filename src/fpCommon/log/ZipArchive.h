@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "fpCommon/base/DateTime.h"
+#include "base/DateTime.h"
 
 namespace tessan {
 

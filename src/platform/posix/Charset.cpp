@@ -1,6 +1,6 @@
 #include "platform/Charset.h"
 
-#include "fpCommon/base/Encoding.h"
+#include "base/Encoding.h"
 
 namespace tessan::platform {
 
@@ -24,14 +24,14 @@ int CodePageFromCharset(int charset) {
   return 0;
 }
 
-std::string Utf8ToCodePage(std::string_view utf8, int /*codePage*/) {
+std::string Utf8ToForeignCodePage(std::string_view utf8, int /*codePage*/) {
   std::string out;
   for (char16_t c : Utf8ToUtf16(utf8))
     out += c < 0x80 ? static_cast<char>(c) : '?';
   return out;
 }
 
-std::string CodePageToUtf8(std::string_view text, int /*codePage*/) {
+std::string ForeignCodePageToUtf8(std::string_view text, int /*codePage*/) {
   std::string out;
   for (char c : text)
     out += static_cast<unsigned char>(c) < 0x80 ? c : '?';

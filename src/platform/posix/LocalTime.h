@@ -4,7 +4,7 @@
 
 #include <time.h>
 
-#include "fpCommon/base/DateTime.h"
+#include "base/DateTime.h"
 
 namespace tessan::platform {
 

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <system_error>
 
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 
 namespace tessan::platform {
 

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 #include "platform/Clock.h"
 
 namespace tessan::platform {
@@ -58,10 +58,6 @@ std::string Dump(const uint8_t* data, int size) {
   return HexDump(std::string_view(reinterpret_cast<const char*>(data), static_cast<size_t>(size)));
 }
 
-int64_t NowMs() {
-  return SystemClock().MonotonicMs();
-}
-
 int PollMs(int64_t ms) {
   if (ms < 0) return -1;
   return static_cast<int>(std::min<int64_t>(ms, std::numeric_limits<int>::max()));
@@ -69,8 +65,11 @@ int PollMs(int64_t ms) {
 
 class PosixCOMprt final : public TCOMprt {
  public:
-  PosixCOMprt(int portNumber, TLog* log, int baudRate)
-      : TCOMprt(portNumber, log), path_(DevicePath(portNumber)), baudRate_(baudRate) {
+  PosixCOMprt(int portNumber, TraceSink* log, int baudRate, Clock& clock)
+      : TCOMprt(portNumber, log),
+        path_(DevicePath(portNumber)),
+        baudRate_(baudRate),
+        clock_(clock) {
     operation_ = "Create";
     fOpen();
   }
@@ -198,14 +197,14 @@ class PosixCOMprt final : public TCOMprt {
                                            : static_cast<int64_t>(t.readMultiplier) * count +
                                                  static_cast<int64_t>(t.readConstant);
     const bool hasInterval = t.readInterval != 0 && t.readInterval != kMaxDword;
-    const int64_t start = NowMs();
+    const int64_t start = clock_.MonotonicMs();
     int64_t lastByte = start;
     bool hungUp = false;
     for (;;) {
       const ssize_t r = ::read(fd_, buffer + got, static_cast<size_t>(count - got));
       if (r > 0) {
         got += static_cast<int>(r);
-        lastByte = NowMs();
+        lastByte = clock_.MonotonicMs();
         if (got == count || firstByteReturns) return true;
         continue;
       }
@@ -223,7 +222,7 @@ class PosixCOMprt final : public TCOMprt {
       if (got > 0 && hasInterval) limit = std::min(limit, lastByte + t.readInterval);
       int64_t waitMs = -1;
       if (limit != std::numeric_limits<int64_t>::max()) {
-        waitMs = limit - NowMs();
+        waitMs = limit - clock_.MonotonicMs();
         if (waitMs <= 0) return true;
       }
       pollfd p{fd_, POLLIN, 0};
@@ -242,7 +241,8 @@ class PosixCOMprt final : public TCOMprt {
   bool WriteWithTimeout(const uint8_t* buffer, int count, int& written, int& error) {
     const CommTimeouts& t = applied_;
     const bool hasTotal = t.writeMultiplier != 0 || t.writeConstant != 0;
-    const int64_t deadline = NowMs() + static_cast<int64_t>(t.writeMultiplier) * count +
+    const int64_t deadline = clock_.MonotonicMs() +
+                             static_cast<int64_t>(t.writeMultiplier) * count +
                              static_cast<int64_t>(t.writeConstant);
     while (written < count) {
       const ssize_t w = ::write(fd_, buffer + written, static_cast<size_t>(count - written));
@@ -257,7 +257,7 @@ class PosixCOMprt final : public TCOMprt {
       }
       int64_t waitMs = -1;
       if (hasTotal) {
-        waitMs = deadline - NowMs();
+        waitMs = deadline - clock_.MonotonicMs();
         if (waitMs <= 0) return true;
       }
       pollfd p{fd_, POLLOUT, 0};
@@ -271,13 +271,15 @@ class PosixCOMprt final : public TCOMprt {
 
   std::string path_;
   int baudRate_;
+  Clock& clock_;
   int fd_ = -1;
 };
 
 }  // namespace
 
-std::unique_ptr<TCOMprt> TCOMprt::Create(int portNumber, TLog* log, int baudRate) {
-  return std::make_unique<PosixCOMprt>(portNumber, log, baudRate);
+std::unique_ptr<TCOMprt> TCOMprt::Create(int portNumber, TraceSink* log, int baudRate,
+                                         Clock& clock) {
+  return std::make_unique<PosixCOMprt>(portNumber, log, baudRate, clock);
 }
 
 }  // namespace tessan::platform

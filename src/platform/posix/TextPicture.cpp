@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "fpCommon/base/Encoding.h"
+#include "base/Encoding.h"
 
 namespace tessan::platform {
 namespace {

@@ -20,7 +20,7 @@ int CodePageFromCharset(int charset) {
   return 0;
 }
 
-std::string Utf8ToCodePage(std::string_view utf8, int codePage) {
+std::string Utf8ToForeignCodePage(std::string_view utf8, int codePage) {
   if (utf8.empty()) return {};
   const int wide =
       MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
@@ -36,7 +36,7 @@ std::string Utf8ToCodePage(std::string_view utf8, int codePage) {
   return out;
 }
 
-std::string CodePageToUtf8(std::string_view text, int codePage) {
+std::string ForeignCodePageToUtf8(std::string_view text, int codePage) {
   if (text.empty()) return {};
   const int wide = MultiByteToWideChar(static_cast<UINT>(codePage), 0, text.data(),
                                        static_cast<int>(text.size()), nullptr, 0);

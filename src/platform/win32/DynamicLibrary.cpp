@@ -1,6 +1,6 @@
 #include "platform/DynamicLibrary.h"
 
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 #include "platform/win32/windows_include.h"
 
 namespace tessan::platform {

@@ -13,7 +13,7 @@
 
 #include <cstring>
 
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 #include "platform/Module.h"
 #include "platform/win32/windows_include.h"
 

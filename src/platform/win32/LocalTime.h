@@ -1,7 +1,7 @@
 // A SYSTEMTIME as the date-time parts the driver encodes.
 #pragma once
 
-#include "fpCommon/base/DateTime.h"
+#include "base/DateTime.h"
 #include "platform/win32/windows_include.h"
 
 namespace tessan::platform {

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 #include "platform/Files.h"
 #include "platform/win32/windows_include.h"
 

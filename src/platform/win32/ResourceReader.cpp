@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 #include "platform/win32/windows_include.h"
 
 namespace tessan::platform {

@@ -7,9 +7,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "fpCommon/base/Encoding.h"
-#include "fpCommon/base/Text.h"
-#include "fpCommon/log/Log.h"
+#include "base/Encoding.h"
+#include "base/Text.h"
 #include "platform/win32/SystemMessage.h"
 #include "platform/win32/windows_include.h"
 
@@ -45,7 +44,7 @@ std::string DcbText(const DCB& dcb) {
 
 class Win32COMprt final : public TCOMprt {
  public:
-  Win32COMprt(int portNumber, TLog* log, int baudRate) : TCOMprt(portNumber, log) {
+  Win32COMprt(int portNumber, TraceSink* log, int baudRate) : TCOMprt(portNumber, log) {
     std::memset(&dcb_, 0, sizeof dcb_);
     dcb_.DCBlength = sizeof(DCB);
     dcb_.BaudRate = static_cast<DWORD>(baudRate);
@@ -122,7 +121,7 @@ class Win32COMprt final : public TCOMprt {
     COMSTAT stat{};
     if (!::ClearCommError(handle_, &flags, &stat)) flags = 0;
     if (flags != 0 && log_ != nullptr) {
-      log_->Write(kLogWarning, "ClearCommError = " + CommErrorText(flags));
+      log_->Write(kTraceWarning, "ClearCommError = " + CommErrorText(flags));
     }
   }
 
@@ -192,7 +191,10 @@ class Win32COMprt final : public TCOMprt {
 
 }  // namespace
 
-std::unique_ptr<TCOMprt> TCOMprt::Create(int portNumber, TLog* log, int baudRate) {
+// The system applies the read and write timeouts itself (COMMTIMEOUTS): the
+// clock is not needed here.
+std::unique_ptr<TCOMprt> TCOMprt::Create(int portNumber, TraceSink* log, int baudRate,
+                                         Clock& /*clock*/) {
   return std::make_unique<Win32COMprt>(portNumber, log, baudRate);
 }
 

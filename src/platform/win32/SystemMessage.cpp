@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "fpCommon/base/Encoding.h"
+#include "base/Encoding.h"
 
 namespace tessan::platform {
 

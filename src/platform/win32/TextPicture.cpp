@@ -1,6 +1,6 @@
 #include "platform/TextPicture.h"
 
-#include "fpCommon/base/Encoding.h"
+#include "base/Encoding.h"
 #include "platform/win32/windows_include.h"
 
 namespace tessan::platform {

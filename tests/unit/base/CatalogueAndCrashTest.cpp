@@ -4,7 +4,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 #include "fpCommon/diag/CrashReport.h"
 #include "fpCommon/i18n/MessageCatalogue.h"
 #include "platform/Files.h"

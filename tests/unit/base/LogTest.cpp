@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "fpCommon/base/DateTime.h"
+#include "base/DateTime.h"
 #include "fpCommon/log/Log.h"
 #include "fpCommon/log/QueuedWriteFile.h"
 #include "fpCommon/log/ZipArchive.h"

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "fpCommon/base/DateTime.h"
-#include "fpCommon/base/Text.h"
+#include "base/DateTime.h"
+#include "base/Text.h"
 #include "fpCommon/log/Log.h"
 #include "fpCommon/log/LogStamp.h"
 #include "fpCommon/log/QueuedWriteFile.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "fpCommon/base/DateTime.h"
-#include "fpCommon/base/Encoding.h"
-#include "fpCommon/base/Text.h"
+#include "base/DateTime.h"
+#include "base/Encoding.h"
+#include "base/Text.h"
 
 namespace tessan {
 namespace {

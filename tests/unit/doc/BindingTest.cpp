@@ -6,7 +6,7 @@
 #include <string>
 
 #include "DocTestHelpers.h"
-#include "fpCommon/base/Encoding.h"
+#include "base/Encoding.h"
 #include "fpCommon/document/FiscalDocument.h"
 #include "fpCommon/document/ProgramFR.h"
 #include "fpCommon/document/Unfiscal.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "fpCommon/base/Errors.h"
+#include "base/Errors.h"
 #include "fpCommon/document/FiscalDocument.h"
 
 namespace tessan::test {

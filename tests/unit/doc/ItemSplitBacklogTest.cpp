@@ -1,7 +1,7 @@
 // The item split and the age texts of the OFD backlog.
 #include <gtest/gtest.h>
 
-#include "fpCommon/base/Errors.h"
+#include "base/Errors.h"
 #include "fpCommon/fiscal/ItemSplit.h"
 #include "fpCommon/fiscal/OfdBacklog.h"
 #include "fpCommon/i18n/MessageCatalogue.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "DocTestHelpers.h"
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 #include "fpCommon/fiscal/TlvPack.h"
 #include "fpCommon/fiscal/TlvTag.h"
 

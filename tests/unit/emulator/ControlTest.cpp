@@ -8,12 +8,12 @@
 #include <thread>
 
 #include "EmuTestSupport.h"
+#include "base/Text.h"
 #include "core/control/ControlCommands.h"
 #include "core/control/Options.h"
 #include "core/control/StateKeys.h"
 #include "core/link/Trace.h"
 #include "core/model/commands/Command.h"
-#include "fpCommon/base/Text.h"
 #include "posix/Net.h"
 #include "posix/Server.h"
 

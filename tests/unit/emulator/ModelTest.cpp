@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "EmuTestSupport.h"
+#include "base/Encoding.h"
+#include "base/Text.h"
 #include "core/model/PasswordClass.h"
-#include "fpCommon/base/Encoding.h"
-#include "fpCommon/base/Text.h"
 
 namespace tessan::emu::test {
 namespace {

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "EmuTestSupport.h"
+#include "base/DateTime.h"
+#include "base/Encoding.h"
+#include "base/Text.h"
 #include "core/model/commands/Command.h"
 #include "core/model/state/Registers.h"
-#include "fpCommon/base/DateTime.h"
-#include "fpCommon/base/Encoding.h"
-#include "fpCommon/base/Text.h"
 
 namespace tessan::emu::test {
 namespace {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "EmuTestSupport.h"
+#include "base/Encoding.h"
 #include "core/model/tape/TapeText.h"
 #include "core/picture/TapePicture.h"
-#include "fpCommon/base/Encoding.h"
 #include "posix/TapeFiles.h"
 #include "support/ZbarRead.h"
 

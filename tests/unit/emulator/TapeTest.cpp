@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "EmuTestSupport.h"
+#include "base/Encoding.h"
+#include "base/Text.h"
 #include "core/model/tape/TapeText.h"
-#include "fpCommon/base/Encoding.h"
-#include "fpCommon/base/Text.h"
 
 namespace tessan::emu::test {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "fpCommon/base/Encoding.h"
+#include "base/Encoding.h"
 #include "fpCommon/host/Parameters.h"
 
 namespace tessan {

@@ -9,7 +9,7 @@ namespace {
 
 // Command 0x11 with the password 30.
 Bytes StateFrame(uint16_t sequence) {
-  return TAltProtocol::BuildFrame(0x11, sequence, H("1E 00 00 00"));
+  return TAltFraming::BuildFrame(0x11, sequence, H("1E 00 00 00"));
 }
 
 // The frame with its last byte (the CRC's high byte) changed.
@@ -211,7 +211,7 @@ TEST(AltProtocol, ExchangesAndTheirFailures) {
     EXPECT_EQ(result.Message(), row.message);
     std::vector<Bytes> expected;
     for (uint16_t s : row.sentSequences) {
-      expected.push_back(TAltProtocol::BuildFrame(row.code, s, H("1E 00 00 00")));
+      expected.push_back(TAltFraming::BuildFrame(row.code, s, H("1E 00 00 00")));
     }
     EXPECT_EQ(HexList(link.sent), HexList(expected));
     EXPECT_EQ(Hex(link.Answer()), row.answer);

@@ -3,9 +3,9 @@
 
 #include "LinkTestSupport.h"
 #include "Tessan.drv/command/CommandTable.h"
-#include "Tessan.drv/decoder/DeviceErrors.h"
-#include "Tessan.drv/link/Framing.h"
-#include "fpCommon/base/Errors.h"
+#include "Tessan.drv/command/DeviceErrors.h"
+#include "Tessan.drv/command/FrameBytes.h"
+#include "base/Errors.h"
 
 namespace tessan::test {
 namespace {
@@ -29,8 +29,8 @@ TEST(Framing, ChecksumsHaveTheirReferenceValues) {
 }
 
 TEST(Framing, OldFrameLayout) {
-  EXPECT_EQ(Hex(TOldProtocol::BuildFrame(0x11, H("1E 00 00 00"))), "02 05 11 1E 00 00 00 0A");
-  EXPECT_EQ(Hex(TOldProtocol::BuildFrame(0xFF01, H("1E 00 00 00"))), "02 06 FF 01 1E 00 00 00 E6");
+  EXPECT_EQ(Hex(TOldFraming::BuildFrame(0x11, H("1E 00 00 00"))), "02 05 11 1E 00 00 00 0A");
+  EXPECT_EQ(Hex(TOldFraming::BuildFrame(0xFF01, H("1E 00 00 00"))), "02 06 FF 01 1E 00 00 00 E6");
 }
 
 TEST(Framing, AltFrameIsStuffedAfterTheStartByte) {
@@ -52,7 +52,7 @@ TEST(Framing, AltFrameIsStuffedAfterTheStartByte) {
       {0x00, 7, "01 02", "8F 00 00 0F 1D"},
   };
   for (const Row& row : rows) {
-    const Bytes frame = TAltProtocol::BuildFrame(row.code, row.sequence, H(row.payload));
+    const Bytes frame = TAltFraming::BuildFrame(row.code, row.sequence, H(row.payload));
     EXPECT_EQ(Hex(frame), row.frame) << std::hex << row.code;
     // The CRC is over the unstuffed body between start byte and CRC.
     Bytes body;
@@ -70,9 +70,9 @@ TEST(Framing, AltFrameIsStuffedAfterTheStartByte) {
 
 TEST(Framing, AltFrameLengthLimit) {
   const Bytes fits(65531, 0x01);  // LEN = 2 + 1 + 65531 = 65534
-  EXPECT_NO_THROW(TAltProtocol::BuildFrame(0x11, 1, fits));
+  EXPECT_NO_THROW(TAltFraming::BuildFrame(0x11, 1, fits));
   const Bytes tooLong(65532, 0x01);  // LEN 65535
-  EXPECT_THROW(TAltProtocol::BuildFrame(0x11, 1, tooLong), TAssertion);
+  EXPECT_THROW(TAltFraming::BuildFrame(0x11, 1, tooLong), TAssertion);
 }
 
 TEST(CommandIdentifiers, KnownAndUnknownCodes) {
@@ -161,7 +161,7 @@ TEST(Passwords, SendCommandPutsThePrefixInFrontOfTheParameters) {
     TUFRresult result;
     EXPECT_TRUE(link.SendCommand(row.code, H("AB CD"), result)) << result.FullText();
     ASSERT_EQ(link.sent.size(), 3u);
-    EXPECT_EQ(Hex(link.sent[1]), Hex(TOldProtocol::BuildFrame(row.code, H(row.payload))));
+    EXPECT_EQ(Hex(link.sent[1]), Hex(TOldFraming::BuildFrame(row.code, H(row.payload))));
     int warnings = 0;
     for (const LogRecord& r : log->Records())
       warnings += r.level == kLogWarning ? 1 : 0;

@@ -9,7 +9,7 @@
 namespace tessan::test {
 namespace {
 
-using Outcome = TOldProtocol::Outcome;
+using Outcome = TOldFraming::Outcome;
 
 // Command 0x11 with the password 30 (1E 00 00 00).
 const Bytes kStateFrame = H("02 05 11 1E 00 00 00 0A");
@@ -175,13 +175,13 @@ TEST(OldProtocol, EveryOutcomeOfOneAttempt) {
     link.SetCurrentCommand(0x11);
     link.replies = {H(row.reply)};
     TUFRresult result;
-    const Outcome outcome = TOldProtocol(link, row.tcp)
-                                .SendRecvOnce(row.probe ? kEnq : kStateFrame, !row.probe,
-                                              TOldProtocol::kAnswerTimeoutMs, result);
+    const auto old = link.OldFraming(row.tcp);
+    const Outcome outcome = old->SendRecvOnce(row.probe ? kEnq : kStateFrame, !row.probe,
+                                              TOldFraming::kAnswerTimeoutMs, result);
     EXPECT_EQ(outcome, row.outcome);
     std::vector<std::string> sent(row.sent.begin(), row.sent.end());
     EXPECT_EQ(HexList(link.sent), sent);
-    EXPECT_EQ(Hex(link.Answer()), row.answer);
+    EXPECT_EQ(Hex(old->Answer()), row.answer);
     EXPECT_EQ(clock.SleptMs(), row.elapsedMs);
     if (row.warning != nullptr) {
       EXPECT_TRUE(HasLine(*log, kLogWarning, row.warning));
@@ -196,7 +196,7 @@ TEST(OldProtocol, SendFailureIsReportedWithThePortText) {
   link.SetCurrentCommand(0x11);
   link.failingSends = {0};
   TUFRresult result;
-  EXPECT_EQ(TOldProtocol(link).SendRecvOnce(kStateFrame, true, 45000, result),
+  EXPECT_EQ(link.OldFraming()->SendRecvOnce(kStateFrame, true, 45000, result),
             Outcome::kSendFailed);
   EXPECT_EQ(result.Code(), kLowSendError);
   EXPECT_EQ(result.Message(), "sending 02 05 11 1E 00 00 00 0A");
@@ -217,10 +217,10 @@ TEST(OldProtocol, RepeatedAnswerIsAcknowledgedEarly) {
   const Bytes ackAnswer = Cat({H("06"), kStateAnswer});
   link.replies = {ackAnswer, {}, ackAnswer, {}, ackAnswer, {}};
   TUFRresult result;
-  TOldProtocol old(link);
-  EXPECT_EQ(old.SendRecvOnce(kStateFrame, true, 45000, result), Outcome::kSuccess);
-  EXPECT_EQ(old.SendRecvOnce(kEnq, false, 330, result), Outcome::kAckTimeout);
-  EXPECT_EQ(old.SendRecvOnce(kEnq, false, 330, result), Outcome::kSuccess);
+  const auto old = link.OldFraming();
+  EXPECT_EQ(old->SendRecvOnce(kStateFrame, true, 45000, result), Outcome::kSuccess);
+  EXPECT_EQ(old->SendRecvOnce(kEnq, false, 330, result), Outcome::kAckTimeout);
+  EXPECT_EQ(old->SendRecvOnce(kEnq, false, 330, result), Outcome::kSuccess);
   EXPECT_EQ(HexList(link.sent),
             (std::vector<std::string>{Hex(kStateFrame), "06", "05", "06", "05", "06"}));
   EXPECT_EQ(clock.SleptMs(), 150);
@@ -515,7 +515,7 @@ TEST(OldProtocol, DrainLogsOnlyEndlessTrash) {
   link.SetCurrentCommand(0x11);
   link.endless = [] { return std::optional<uint8_t>(0x41); };
   TUFRresult result;
-  TOldProtocol(link).Drain(result);
+  link.OldFraming()->Drain(result);
   EXPECT_EQ(link.recvCalls, 1000);
   EXPECT_TRUE(HasLine(*log, kLogPhysic, "Recv trash <= " + Hex(Bytes(1000, 0x41))));
   EXPECT_EQ(result.Code(), 0);

@@ -68,7 +68,7 @@ class PtyPort : public ::testing::Test {
   void TearDown() override { platform::PseudoTerminal::UnbindComPort(kPort); }
 
   std::unique_ptr<TCOMprt> Open(int baud = 115200) {
-    auto port = TCOMprt::Create(kPort, log_.get(), baud);
+    auto port = TCOMprt::Create(kPort, log_.get(), baud, platform::SystemClock());
     EXPECT_EQ(port->LastError(), "");
     return port;
   }
@@ -190,14 +190,14 @@ TEST_F(PtyPort, ClearDiscardsInputAndCloseReopens) {
 TEST_F(PtyPort, OpenFailures) {
   // Nobody else may have the port.
   auto first = Open();
-  auto second = TCOMprt::Create(kPort, log_.get(), 115200);
+  auto second = TCOMprt::Create(kPort, log_.get(), 115200, platform::SystemClock());
   EXPECT_EQ(second->LastError(),
             "TCOMprt.fOpen(COM98)-> flock(LOCK_EX|LOCK_NB) : Errno: 11 (Resource temporarily "
             "unavailable)");
   EXPECT_TRUE(HasLine(*log_, kLogWarning, second->LastError()));
   first.reset();
 
-  auto oddRate = TCOMprt::Create(kPort, log_.get(), 14400);
+  auto oddRate = TCOMprt::Create(kPort, log_.get(), 14400, platform::SystemClock());
   EXPECT_EQ(oddRate->LastError(),
             "TCOMprt.fOpen(COM98)-> cfsetspeed(14400) : Errno: 22 (Invalid argument)");
   EXPECT_FALSE(oddRate->IsOpen());
@@ -207,7 +207,7 @@ TEST(SerialPort, MissingDeviceFailsEveryOperationWithItsText) {
   platform::PseudoTerminal::UnbindComPort(97);
   VirtualClock clock;
   auto log = MemoryLog(kLogSerial, clock);
-  auto port = TCOMprt::Create(97, log.get(), 9600);
+  auto port = TCOMprt::Create(97, log.get(), 9600, platform::SystemClock());
   const std::string detail =
       "open(/dev/ttyS96, O_RDWR|O_NOCTTY|O_NONBLOCK) : Errno: 2 (No such file or directory)";
   EXPECT_EQ(port->LastError(), "TCOMprt.fOpen(COM97)-> " + detail);
@@ -229,7 +229,7 @@ TEST(SerialPort, MissingDeviceFailsEveryOperationWithItsText) {
 TEST(Win32SerialPort, MissingDeviceGivesTheOpenErrorText) {
   VirtualClock clock;
   auto log = MemoryLog(kLogSerial, clock);
-  auto port = TCOMprt::Create(9, log.get(), 9600);
+  auto port = TCOMprt::Create(9, log.get(), 9600, platform::SystemClock());
   const std::string& text = port->LastError();
   EXPECT_EQ(
       text.rfind("TCOMprt.fOpen(COM9)-> CreateFile(\\\\.\\COM9, C0000000, 00000003) : WinErr: "
@@ -256,7 +256,7 @@ TEST(Win32SerialPort, SameTimeoutsAreAppliedOnce) {
   VirtualClock clock;
   auto log = MemoryLog(kLogOsFunc, clock);
   const int portNumber = std::atoi(number);
-  auto port = TCOMprt::Create(portNumber, log.get(), 115200);
+  auto port = TCOMprt::Create(portNumber, log.get(), 115200, platform::SystemClock());
   ASSERT_EQ(port->LastError(), "");
   const std::string name = Format("TCOMprt.fOpen(COM%d): ", portNumber);
   EXPECT_TRUE(

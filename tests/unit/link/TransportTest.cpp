@@ -125,31 +125,41 @@ struct TcpScript {
   std::deque<uint8_t> input;
 };
 
-class FakeClient final : public platform::TcpClient {
+class FakeClient final : public platform::ByteTransport {
  public:
   explicit FakeClient(TcpScript& script) : script_(script) { ++script_.creates; }
-  bool Connected() const override { return connected_; }
-  void Connect() override {
+  platform::IoStatus Open() override {
+    if (connected_) return Succeed();
     ++script_.connects;
-    if (script_.refuse) throw platform::TcpError("connect(127.0.0.1:7778): Connection refused");
+    if (script_.refuse) {
+      return Fail(platform::IoStatus::kFailed, 111, "connect(127.0.0.1:7778): Connection refused");
+    }
     connected_ = true;
+    return Succeed();
   }
-  void ClearInput() override { script_.input.clear(); }
-  void WriteAll(const uint8_t* data, size_t size) override {
+  void Close() override { connected_ = false; }
+  bool IsOpen() const override { return connected_; }
+  platform::IoStatus Purge() override {
+    script_.input.clear();
+    return Succeed();
+  }
+  platform::IoStatus WriteAll(const uint8_t* data, size_t size) override {
     const size_t index = static_cast<size_t>(script_.writes++);
     script_.sent.emplace_back(data, data + size);
     if (index < script_.replies.size()) {
       script_.input.insert(script_.input.end(), script_.replies[index].begin(),
                            script_.replies[index].end());
     }
+    return Succeed();
   }
-  uint8_t ReadByte(int timeoutMs) override {
-    if (script_.input.empty()) throw platform::TcpError(Format("Read timeout (%d ms)", timeoutMs));
-    const uint8_t b = script_.input.front();
+  platform::IoStatus ReadByte(uint8_t& byte, int timeoutMs) override {
+    if (script_.input.empty()) {
+      return Fail(platform::IoStatus::kTimeout, 0, Format("Read timeout (%d ms)", timeoutMs));
+    }
+    byte = script_.input.front();
     script_.input.pop_front();
-    return b;
+    return Succeed();
   }
-  void Close() override { connected_ = false; }
 
  private:
   TcpScript& script_;
@@ -227,7 +237,7 @@ TEST(TcpLink, ConnectionsAndTheOneExtraRound) {
     TcpScript script;
     script.refuse = row.refuse;
     script.replies = row.replies;
-    TLowLvlTCP link("127.0.0.1", row.protocol, *log, 30, 7778, clock,
+    TLowLvlTCP link("127.0.0.1", row.protocol, *log, 30, 7778, clock, nullptr,
                     [&](const std::string& host, uint16_t port, int timeout) {
                       EXPECT_EQ(host, "127.0.0.1");
                       EXPECT_EQ(port, 7778);
@@ -257,19 +267,21 @@ TEST(TcpLink, FailuresAreLoggedWithTheClientMessage) {
   TcpScript script;
   script.refuse = true;
   TLowLvlTCP link(
-      "127.0.0.1", TLowLvl::kAltProtocol, *log, 30, 7778, clock,
+      "127.0.0.1", TLowLvl::kAltProtocol, *log, 30, 7778, clock, nullptr,
       [&](const std::string&, uint16_t, int) { return std::make_unique<FakeClient>(script); });
+  platform::ByteTransport& connection = *link.Transport();
   uint8_t byte = 0;
-  EXPECT_FALSE(link.RecvChar(byte, 100));
+  const Bytes enq = H("05");
+  EXPECT_NE(connection.ReadByte(byte, 100), platform::IoStatus::kOk);
   EXPECT_TRUE(HasLine(*log, kLogWarning,
                       "EXCEPTION TCP RecvChar connect(127.0.0.1:7778): Connection refused"));
-  EXPECT_FALSE(link.SendData(H("05")));
+  EXPECT_NE(connection.WriteAll(enq.data(), enq.size()), platform::IoStatus::kOk);
   EXPECT_TRUE(HasLine(*log, kLogWarning,
                       "EXCEPTION TCP SendData connect(127.0.0.1:7778): Connection refused"));
   script.refuse = false;
-  EXPECT_FALSE(link.RecvChar(byte, 100));
+  EXPECT_NE(connection.ReadByte(byte, 100), platform::IoStatus::kOk);
   EXPECT_TRUE(HasLine(*log, kLogWarning, "EXCEPTION TCP RecvChar Read timeout (100 ms)"));
-  EXPECT_EQ(link.GetLastErrorText(), "");
+  EXPECT_EQ(link.GetLastErrorText(), "Read timeout (100 ms)");
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include "Tessan.drv/command/CommandCodes.h"
 #include "Tessan.drv/proto/Printer.h"
-#include "fpCommon/base/Errors.h"
+#include "base/Errors.h"
 #include "fpCommon/host/Parameters.h"
 #include "support/LogLines.h"
 #include "unit/proto/ProtoTestSupport.h"

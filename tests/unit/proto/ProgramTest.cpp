@@ -10,7 +10,7 @@
 #include "Tessan.drv/command/CommandCodes.h"
 #include "Tessan.drv/proto/Printer.h"
 #include "Tessan.drv/proto/Program.h"
-#include "fpCommon/base/Encoding.h"
+#include "base/Encoding.h"
 #include "fpCommon/document/ProgramFR.h"
 #include "fpCommon/host/Parameters.h"
 #include "unit/proto/ProtoTestSupport.h"

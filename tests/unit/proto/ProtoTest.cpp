@@ -9,7 +9,7 @@
 #include "Tessan.drv/command/CommandCodes.h"
 #include "Tessan.drv/link/LowLvl.h"
 #include "Tessan.drv/proto/Proto.h"
-#include "fpCommon/base/Encoding.h"
+#include "base/Encoding.h"
 #include "fpCommon/host/CallBacks.h"
 #include "fpCommon/host/Parameters.h"
 #include "fpCommon/log/Log.h"
@@ -81,7 +81,7 @@ class ProtoTest : public ::testing::Test {
     EXPECT_EQ(error, "");
     TProto::LinkFactory factory;
     if (withLink) {
-      factory = [this](TParameters&, TLog& log, TUFRresult&) {
+      factory = [this](TParameters&, TLog& log, FrameTrace&, TUFRresult&) {
         auto link = std::make_unique<test::FakePrinterLink>(log, clock_);
         link->script = script_;
         link->onCommand = [this](uint32_t code, const Bytes& p) {

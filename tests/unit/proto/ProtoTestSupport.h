@@ -15,7 +15,7 @@
 #include "Tessan.drv/command/CommandTable.h"
 #include "Tessan.drv/link/LowLvl.h"
 #include "Tessan.drv/proto/Printer.h"
-#include "fpCommon/base/Encoding.h"
+#include "base/Encoding.h"
 #include "fpCommon/host/CallBacks.h"
 #include "fpCommon/host/Parameters.h"
 #include "fpCommon/log/Log.h"
@@ -39,11 +39,8 @@ struct SentCommand {
 // arrives.
 class FakePrinterLink : public TLowLvl {
  public:
-  FakePrinterLink(TLog& log, platform::Clock& clock) : TLowLvl(0, log, 30, clock) {}
+  FakePrinterLink(TLog& log, platform::Clock& clock) : TLowLvl(0, log, 30, clock, nullptr) {}
 
-  std::string GetLastErrorText() override { return {}; }
-  bool SendData(const Bytes&) override { return true; }
-  bool RecvChar(uint8_t&, int) override { return false; }
   bool SendRecv(const Bytes& payload, TUFRresult& result) override {
     const uint32_t code = CommandCode();
     const size_t skip = LinkPasswordOf(code) == LinkPassword::kNone ? 0 : 4;

@@ -13,7 +13,7 @@
 #include "Tessan.drv/proto/BarcodeGenerator.h"
 #include "Tessan.drv/proto/Printer.h"
 #include "Tessan.drv/proto/Unfiscal.h"
-#include "fpCommon/base/Encoding.h"
+#include "base/Encoding.h"
 #include "fpCommon/document/Unfiscal.h"
 #include "fpCommon/host/Parameters.h"
 #include "platform/Module.h"

@@ -4,6 +4,8 @@
 // the printer of their configured port, in virtual time.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "rig/Rig.h"
 #include "support/Documents.h"
 #include "support/HostDevice.h"
@@ -42,35 +44,41 @@ class Pipe : public ::testing::Test {
   void SetUp() override {
     printer_ = &Rig::Instance().Place(kPort);
     client_ = Rig::Instance().NewClient("127.0.0.1", kPort);
-    client_->Connect();
+    ASSERT_EQ(client_->Open(), platform::IoStatus::kOk);
   }
   void TearDown() override { Rig::Instance().Remove(kPort); }
 
   int64_t Now() { return Rig::Instance().Clock().MonotonicMs(); }
-  void Write(const std::vector<uint8_t>& bytes) { client_->WriteAll(bytes.data(), bytes.size()); }
+  bool Write(const std::vector<uint8_t>& bytes) {
+    return client_->WriteAll(bytes.data(), bytes.size()) == platform::IoStatus::kOk;
+  }
+  // One byte, or nullopt when the read fails.
+  std::optional<uint8_t> Read(int timeoutMs) {
+    uint8_t byte = 0;
+    if (client_->ReadByte(byte, timeoutMs) != platform::IoStatus::kOk) return std::nullopt;
+    return byte;
+  }
   // Reads until the link would time out; the bytes read.
   std::vector<uint8_t> ReadAll(int timeoutMs) {
     std::vector<uint8_t> bytes;
-    try {
-      for (;;)
-        bytes.push_back(client_->ReadByte(timeoutMs));
-    } catch (const platform::TcpError&) {
-    }
+    while (const auto byte = Read(timeoutMs))
+      bytes.push_back(*byte);
     return bytes;
   }
 
   VirtualPrinter* printer_ = nullptr;
-  std::unique_ptr<platform::TcpClient> client_;
+  std::unique_ptr<platform::ByteTransport> client_;
 };
 
 TEST_F(Pipe, AnswersAreThereAtOnceAndATimeoutMovesTheClockByItsWholeLength) {
   const int64_t start = Now();
   Write({kEnq});
-  EXPECT_EQ(client_->ReadByte(330), kNak);
+  EXPECT_EQ(Read(330), kNak);
   EXPECT_EQ(Now(), start) << "the wire takes no time";
-  EXPECT_THROW(client_->ReadByte(45000), platform::TcpError);
+  EXPECT_EQ(Read(45000), std::nullopt);
+  EXPECT_EQ(client_->LastError().text, "Read timeout (45000 ms)");
   EXPECT_EQ(Now(), start + 45000);
-  EXPECT_TRUE(client_->Connected());
+  EXPECT_TRUE(client_->IsOpen());
 }
 
 TEST_F(Pipe, APauseInTheAnswerHoldsItsRestBack) {
@@ -106,11 +114,11 @@ TEST_F(Pipe, AStalledPrinterHearsNothingUntilTheStallEnds) {
 TEST_F(Pipe, ADroppedConnectionFailsReadsAndWritesUntilTheClientConnectsAgain) {
   printer_->Control("fault add close:frame=1");
   Write(kGetState);
-  EXPECT_THROW(client_->ReadByte(330), platform::TcpError);
-  EXPECT_FALSE(client_->Connected());
-  EXPECT_THROW(Write({kEnq}), platform::TcpError);
+  EXPECT_EQ(Read(330), std::nullopt);
+  EXPECT_FALSE(client_->IsOpen());
+  EXPECT_FALSE(Write({kEnq}));
 
-  client_->Connect();
+  ASSERT_EQ(client_->Open(), platform::IoStatus::kOk);
   Write(kGetState);
   const std::vector<uint8_t> answer = ReadAll(330);
   ASSERT_FALSE(answer.empty());
@@ -124,9 +132,9 @@ TEST_F(Pipe, ADroppedConnectionFailsReadsAndWritesUntilTheClientConnectsAgain) {
 
 TEST_F(Pipe, NobodyListensAtAPortWithoutAPrinter) {
   auto client = Rig::Instance().NewClient("127.0.0.1", kPort + 1);
-  EXPECT_THROW(client->Connect(), platform::TcpError);
+  EXPECT_EQ(client->Open(), platform::IoStatus::kFailed);
   auto elsewhere = Rig::Instance().NewClient("192.168.1.10", kPort);
-  EXPECT_THROW(elsewhere->Connect(), platform::TcpError) << "only loopback exists";
+  EXPECT_EQ(elsewhere->Open(), platform::IoStatus::kFailed) << "only loopback exists";
 }
 
 // The exports linked into this program, as a host calls them.

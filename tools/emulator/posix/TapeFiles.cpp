@@ -5,8 +5,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "base/Text.h"
 #include "core/model/tape/TapeText.h"
-#include "fpCommon/base/Text.h"
 
 namespace tessan::emu::posix {
 namespace fs = std::filesystem;

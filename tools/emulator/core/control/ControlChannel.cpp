@@ -4,13 +4,13 @@
 #include <span>
 #include <sstream>
 
+#include "base/Encoding.h"
+#include "base/Text.h"
 #include "core/Emulator.h"
 #include "core/control/ControlCommands.h"
 #include "core/control/StateKeys.h"
 #include "core/model/commands/Command.h"
 #include "core/model/tape/TapeText.h"
-#include "fpCommon/base/Encoding.h"
-#include "fpCommon/base/Text.h"
 
 namespace tessan::emu {
 namespace {

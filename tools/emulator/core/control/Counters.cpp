@@ -1,7 +1,7 @@
 #include "core/control/Counters.h"
 
+#include "base/Text.h"
 #include "core/link/Pacing.h"
-#include "fpCommon/base/Text.h"
 
 namespace tessan::emu {
 

@@ -1,10 +1,10 @@
 #include "core/control/Options.h"
 
+#include "base/Text.h"
 #include "core/control/ControlCommands.h"
 #include "core/control/StateKeys.h"
 #include "core/model/commands/Command.h"
 #include "core/picture/TapePicture.h"
-#include "fpCommon/base/Text.h"
 
 namespace tessan::emu {
 namespace {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <type_traits>
 
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 
 namespace tessan::emu {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 
 namespace tessan::emu {
 namespace {

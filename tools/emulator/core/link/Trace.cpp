@@ -1,6 +1,6 @@
 #include "core/link/Trace.h"
 
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 
 namespace tessan::emu {
 

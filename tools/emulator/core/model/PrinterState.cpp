@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "fpCommon/base/Encoding.h"
+#include "base/Encoding.h"
 
 namespace tessan::emu {
 namespace {

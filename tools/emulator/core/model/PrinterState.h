@@ -21,6 +21,7 @@
 #include <functional>
 #include <optional>
 
+#include "base/DateTime.h"
 #include "core/model/SettingsTables.h"
 #include "core/model/state/Correction.h"
 #include "core/model/state/Document.h"
@@ -32,7 +33,6 @@
 #include "core/model/state/Receipt.h"
 #include "core/model/state/Shift.h"
 #include "core/model/state/Tape.h"
-#include "fpCommon/base/DateTime.h"
 
 namespace tessan::emu {
 

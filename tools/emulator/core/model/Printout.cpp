@@ -1,8 +1,8 @@
 #include "core/model/Printout.h"
 
+#include "base/Encoding.h"
+#include "base/Text.h"
 #include "core/model/state/Registers.h"
-#include "fpCommon/base/Encoding.h"
-#include "fpCommon/base/Text.h"
 
 namespace tessan::emu {
 namespace {

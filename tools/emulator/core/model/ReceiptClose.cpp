@@ -1,8 +1,8 @@
 #include "core/model/ReceiptClose.h"
 
+#include "base/Text.h"
 #include "core/model/Printout.h"
 #include "core/model/SettingsTables.h"
-#include "fpCommon/base/Text.h"
 
 namespace tessan::emu {
 namespace {

@@ -5,11 +5,11 @@
 // when it closes.
 #include <algorithm>
 
+#include "base/Encoding.h"
 #include "core/model/PrinterState.h"
 #include "core/model/Printout.h"
 #include "core/model/ReceiptClose.h"
 #include "core/model/state/Registers.h"
-#include "fpCommon/base/Encoding.h"
 
 namespace tessan::emu {
 namespace {

@@ -1,9 +1,9 @@
 #include "core/model/Reports.h"
 
+#include "base/Text.h"
 #include "core/model/PrinterState.h"
 #include "core/model/Printout.h"
 #include "core/model/state/Registers.h"
-#include "fpCommon/base/Text.h"
 
 namespace tessan::emu {
 namespace {

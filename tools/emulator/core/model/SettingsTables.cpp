@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "fpCommon/base/Encoding.h"
-#include "fpCommon/base/Text.h"
+#include "base/Encoding.h"
+#include "base/Text.h"
 
 namespace tessan::emu {
 namespace {

@@ -1,10 +1,10 @@
 // The shift and what goes with it: the storage's shift documents, opening
 // the shift, the Z report that closes it when its print is through, the
 // printer's other reports and the cash put into or taken out of the drawer.
+#include "base/Text.h"
 #include "core/model/PrinterState.h"
 #include "core/model/Printout.h"
 #include "core/model/state/Registers.h"
-#include "fpCommon/base/Text.h"
 
 namespace tessan::emu {
 namespace {

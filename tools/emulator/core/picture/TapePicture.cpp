@@ -8,7 +8,7 @@
 #include <cmath>
 #include <csetjmp>
 
-#include "fpCommon/base/Encoding.h"
+#include "base/Encoding.h"
 
 namespace tessan::emu {
 namespace {

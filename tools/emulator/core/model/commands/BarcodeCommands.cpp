@@ -6,10 +6,10 @@
 // answers C2, CB and DE with 0x37, as it does every command it lacks.
 #include <algorithm>
 
+#include "base/Text.h"
 #include "core/model/commands/Command.h"
 #include "core/model/commands/PrintLines.h"
 #include "core/model/tape/Barcodes.h"
-#include "fpCommon/base/Text.h"
 
 namespace tessan::emu {
 namespace {

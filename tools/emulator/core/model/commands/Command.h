@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <span>
 
+#include "base/DateTime.h"
 #include "core/Bytes.h"
 #include "core/model/DeviceErrors.h"
 #include "core/model/PrinterState.h"
-#include "fpCommon/base/DateTime.h"
 
 namespace tessan::emu {
 

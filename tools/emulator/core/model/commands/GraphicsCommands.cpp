@@ -8,9 +8,9 @@
 // so C3's line 1 is the line 4E loaded at 0.
 #include <algorithm>
 
+#include "base/Text.h"
 #include "core/model/commands/Command.h"
 #include "core/model/commands/PrintLines.h"
-#include "fpCommon/base/Text.h"
 
 namespace tessan::emu {
 namespace {

@@ -1,6 +1,6 @@
 // The state queries and the device identity.
+#include "base/Encoding.h"
 #include "core/model/commands/Command.h"
-#include "fpCommon/base/Encoding.h"
 
 namespace tessan::emu {
 namespace {

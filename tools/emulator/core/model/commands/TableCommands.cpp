@@ -1,6 +1,6 @@
 // Reading, writing and describing the settings tables.
+#include "base/Encoding.h"
 #include "core/model/commands/Command.h"
-#include "fpCommon/base/Encoding.h"
 
 namespace tessan::emu {
 namespace {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "base/DateTime.h"
 #include "core/model/state/Archive.h"
 #include "core/model/state/Journal.h"
 #include "core/model/state/Ofd.h"
-#include "fpCommon/base/DateTime.h"
 
 namespace tessan::emu {
 

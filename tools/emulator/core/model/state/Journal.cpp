@@ -1,7 +1,7 @@
 #include "core/model/state/Journal.h"
 
+#include "base/Text.h"
 #include "core/model/state/Archive.h"
-#include "fpCommon/base/Text.h"
 
 namespace tessan::emu {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/DateTime.h"
 #include "core/model/state/Receipt.h"
-#include "fpCommon/base/DateTime.h"
 
 namespace tessan::emu {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <deque>
 
-#include "fpCommon/base/DateTime.h"
+#include "base/DateTime.h"
 
 namespace tessan::emu {
 

@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "fpCommon/base/DateTime.h"
+#include "base/DateTime.h"
 
 namespace tessan::emu {
 

@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "fpCommon/base/Encoding.h"
+#include "base/Encoding.h"
 
 namespace tessan::emu {
 

@@ -1,6 +1,6 @@
 #include "core/model/tape/TapeText.h"
 
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 
 namespace tessan::emu {
 namespace {

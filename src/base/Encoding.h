@@ -3,7 +3,8 @@
 // Texts inside the driver are UTF-8. The printer prints code page 1251, fiscal
 // attribute texts travel in code page 866, and texts for the host may be in
 // the message catalogue's code page. The two Cyrillic single-byte code pages
-// are table-driven so the conversions are identical on every platform.
+// are table-driven so the conversions are identical on every platform; the
+// system's code pages are the platform's (platform/Charset.h).
 #pragma once
 
 #include <string>
@@ -11,7 +12,6 @@
 
 namespace tessan {
 
-inline constexpr int kCodePageSystem = 0;  // the system ANSI code page
 inline constexpr int kCodePage866 = 866;
 inline constexpr int kCodePage1251 = 1251;
 inline constexpr int kCodePageUtf8 = 65001;
@@ -26,12 +26,6 @@ std::string Utf8ToCp1251(std::string_view utf8);
 std::string Cp1251ToUtf8(std::string_view cp1251);
 std::string Utf8ToCp866(std::string_view utf8);
 std::string Cp866ToUtf8(std::string_view cp866);
-
-// Conversion to and from any code page the driver may meet: 866, 1251 and
-// 65001 (UTF-8) are handled here; 0 means the system ANSI code page, and any
-// other code page is handed to the platform layer.
-std::string Utf8ToCodePage(std::string_view utf8, int codePage);
-std::string CodePageToUtf8(std::string_view text, int codePage);
 
 // True when the text is well-formed UTF-8.
 bool IsValidUtf8(std::string_view text);

@@ -1,12 +1,10 @@
-#include "Tessan.drv/link/AltProtocol.h"
-
-#include "Tessan.drv/decoder/PacketDecoder.h"
+#include "Tessan.drv/link/AltFraming.h"
 
 #include <exception>
 #include <utility>
 
-#include "fpCommon/base/Errors.h"
-#include "fpCommon/base/Text.h"
+#include "base/Errors.h"
+#include "base/Text.h"
 #include "fpCommon/log/Log.h"
 #include "fpCommon/result/UFRresult.h"
 
@@ -102,7 +100,7 @@ TAltReceiver::Step TAltReceiver::Consume(uint8_t b) {
   return Fail(kLowInternalError, "Invalid internal RecvAnswer() state");
 }
 
-Bytes TAltProtocol::BuildFrame(uint32_t code, uint16_t sequence, const Bytes& payload) {
+Bytes TAltFraming::BuildFrame(uint32_t code, uint16_t sequence, const Bytes& payload) {
   Bytes body;  // LEN up to the end of the payload, unstuffed
   if (code == 0) {
     AppendLE(body, 0, 2);
@@ -126,83 +124,81 @@ Bytes TAltProtocol::BuildFrame(uint32_t code, uint16_t sequence, const Bytes& pa
   return frame;
 }
 
-bool TAltProtocol::SendFrame(const Bytes& payload, TUFRresult& result) {
+TAltFraming::TAltFraming(platform::ByteTransport& transport, TLog& log, platform::Clock& clock,
+                         FrameTrace& trace)
+    : TFraming(transport, log, clock, trace) {}
+
+bool TAltFraming::SendFrame(uint32_t code, const Bytes& payload, TUFRresult& result) {
   // A new command takes the next number (65535 is followed by 0); a repeated
   // one goes out under its number again, so that a device which executed it
   // but whose answer was lost answers again without executing it twice.
-  if (!link_.altFrameSent_) ++link_.sequence_;
-  link_.altFrameSent_ = true;
-  const Bytes frame = BuildFrame(link_.commandCode_, link_.sequence_, payload);
-  if (!link_.SendData(frame)) {
+  if (!frameSent_) ++sequence_;
+  frameSent_ = true;
+  const Bytes frame = BuildFrame(code, sequence_, payload);
+  if (!Send(frame)) {
     result.Set(kLowSendError, "sending " + HexDump(frame));
     return false;
   }
-  TLog& log = link_.log_;
-  log.Write(kLogSerial, Format("Send(%d) <= %s", link_.sequence_, HexDump(frame).c_str()));
-  // The frame's meaning on a line of its own, as the old protocol shows it.
-  if (log.Level() >= kLogSerial) {
-    Bytes body = CommandBytes(link_.commandCode_);
-    body.insert(body.end(), payload.begin(), payload.end());
-    log.Write(kLogSerial, Format("Send(%d) %s", link_.sequence_,
-                                 DecodeRequestBody(body, log.Level() >= kLogTalk).c_str()));
-  }
+  Bytes body = CommandBytes(code);
+  body.insert(body.end(), payload.begin(), payload.end());
+  trace_.Frame({FrameSide::kSent, true, sequence_, body, frame, FrameVerdict::kOk});
   result.Clear();
   return true;
 }
 
-bool TAltProtocol::RecvAnswer(TUFRresult& result) {
-  link_.answer_.clear();
-  TAltReceiver receiver(link_.commandCode_, link_.sequence_);
+bool TAltFraming::RecvAnswer(uint32_t code, Bytes& answer, TUFRresult& result) {
+  answer.clear();
+  TAltReceiver receiver(code, sequence_);
   bool ok = false;
+  FrameVerdict verdict = FrameVerdict::kBroken;
   for (;;) {
     uint8_t byte = 0;
     const int timeout = receiver.Raw().empty() ? kFirstByteTimeoutMs : kNextByteTimeoutMs;
-    if (!link_.RecvChar(byte, timeout)) {
-      link_.answer_ = receiver.Answer();
+    if (!Receive(byte, timeout)) {
+      answer = receiver.Answer();
       result.Set(kLowAnswerTimeout, "");
       break;
     }
     const TAltReceiver::Step step = receiver.Feed(byte);
     if (step == TAltReceiver::Step::kMore) continue;
-    link_.answer_ = receiver.Answer();
+    answer = receiver.Answer();
     if (step == TAltReceiver::Step::kFailed) {
       result.Set(receiver.Code(), receiver.Text());
+      verdict = receiver.Text() == "Receiving CRC error" ? FrameVerdict::kBadChecksum
+                : receiver.AnswersAnotherCommand()       ? FrameVerdict::kOther
+                                                         : FrameVerdict::kBroken;
       // The device keeps its last answer under our number, and that answer
       // is for another command: repeating under the same number would only
       // fetch it again, so the repetition is a new frame.
-      if (receiver.AnswersAnotherCommand()) link_.altFrameSent_ = false;
+      if (receiver.AnswersAnotherCommand()) frameSent_ = false;
     } else if (receiver.Desynchronised()) {
       // The frame is sound but answers another exchange: take the device's
       // number so that the repeated attempt is in step.
-      link_.sequence_ = receiver.Sequence();
-      link_.altFrameSent_ = false;  // the repetition is a new frame after the device's
+      sequence_ = receiver.Sequence();
+      frameSent_ = false;  // the repetition is a new frame after the device's
       result.Set(kLowBadAnswer, "Synchronization occurred");
+      verdict = FrameVerdict::kOther;
     } else {
       result.Clear();
+      verdict = FrameVerdict::kOk;
       ok = true;
     }
     break;
   }
-  TLog& log = link_.log_;
-  log.Write(ok ? kLogSerial : kLogWarning,
-            Format("Recv(%d) => %s", link_.sequence_, HexDump(receiver.Raw()).c_str()));
-  if (ok && log.Level() >= kLogSerial) {
-    Bytes body = CommandBytes(link_.commandCode_);
-    body.insert(body.end(), link_.answer_.begin(), link_.answer_.end());
-    log.Write(kLogSerial, Format("Recv(%d) %s", link_.sequence_,
-                                 DecodeAnswerBody(body, log.Level() >= kLogTalk).c_str()));
-  }
+  Bytes body = CommandBytes(code);
+  body.insert(body.end(), answer.begin(), answer.end());
+  trace_.Frame({FrameSide::kReceived, true, sequence_, body, receiver.Raw(), verdict});
   return ok;
 }
 
-bool TAltProtocol::SendRecv(const Bytes& payload, TUFRresult& result) {
+bool TAltFraming::Exchange(uint32_t code, const Bytes& payload, Bytes& answer, TUFRresult& result) {
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     try {
-      if (SendFrame(payload, result) && RecvAnswer(result)) return true;
+      if (SendFrame(code, payload, result) && RecvAnswer(code, answer, result)) return true;
     } catch (const std::exception& e) {
       result.Set(kInternalException, e.what(), "SendRecv");
     }
-    link_.log_.Write(kLogWarning, result.FullText());
+    log_.Write(kLogWarning, result.FullText());
   }
   return false;
 }

@@ -1,4 +1,4 @@
-#include "fpCommon/base/DateTime.h"
+#include "base/DateTime.h"
 
 #include <cmath>
 #include <cstdio>

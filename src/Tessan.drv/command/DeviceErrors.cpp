@@ -1,9 +1,9 @@
-#include "Tessan.drv/decoder/DeviceErrors.h"
+#include "Tessan.drv/command/DeviceErrors.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 
 namespace tessan {
 namespace {

@@ -1,4 +1,4 @@
-// The alternative protocol: no handshake; a frame is
+// The alternative framing: no handshake; a frame is
 //   0x8F, LEN (2), sequence number (2), command bytes, payload, CRC-16 (2)
 // with every byte after 0x8F stuffed (0x8F -> 9F 81, 0x9F -> 9F 83). LEN
 // counts the sequence number, command bytes and payload; the CRC covers LEN
@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Tessan.drv/link/LowLvl.h"
+#include "Tessan.drv/link/Framing.h"
 
 namespace tessan {
 
@@ -73,29 +73,37 @@ class TAltReceiver {
   std::string text_;
 };
 
-class TAltProtocol {
+class TAltFraming final : public TFraming {
  public:
   static constexpr int kAttempts = 3;
   static constexpr int kFirstByteTimeoutMs = 2000;
   static constexpr int kNextByteTimeoutMs = 200;
 
-  explicit TAltProtocol(TLowLvl& link) : link_(link) {}
+  TAltFraming(platform::ByteTransport& transport, TLog& log, platform::Clock& clock,
+              FrameTrace& trace);
 
   // The frame on the wire for a command with a sequence number. Code 0 makes
   // the empty frame (LEN 0, CRC only).
   static Bytes BuildFrame(uint32_t code, uint16_t sequence, const Bytes& payload);
 
+  void NewCommand() override { frameSent_ = false; }
   // Up to kAttempts of SendFrame then RecvAnswer.
-  bool SendRecv(const Bytes& payload, TUFRresult& result);
+  bool Exchange(uint32_t code, const Bytes& payload, Bytes& answer, TUFRresult& result) override;
+  uint16_t SequenceNumber() const override { return sequence_; }
+
+ private:
   // Sends the frame: under the next sequence number for a new command, under
   // the same one when the command is repeated after a lost or corrupted
   // answer, under the next again when the answer was for another command.
-  bool SendFrame(const Bytes& payload, TUFRresult& result);
-  // Reads and checks the answer frame into the link's answer.
-  bool RecvAnswer(TUFRresult& result);
+  bool SendFrame(uint32_t code, const Bytes& payload, TUFRresult& result);
+  // Reads and checks the answer frame into `answer`.
+  bool RecvAnswer(uint32_t code, Bytes& answer, TUFRresult& result);
 
- private:
-  TLowLvl& link_;
+  uint16_t sequence_ = 0;
+  // The current command already went out under the current sequence number,
+  // so a repetition keeps that number and the device answers from its stored
+  // answer instead of executing it twice.
+  bool frameSent_ = false;
 };
 
 }  // namespace tessan

@@ -1,4 +1,4 @@
-#include "fpCommon/base/Text.h"
+#include "base/Text.h"
 
 #include <cstdio>
 #include <limits>

@@ -1,9 +1,9 @@
-#include "fpCommon/base/Xml.h"
+#include "fpCommon/xml/Xml.h"
 
 #include <sstream>
 
-#include "fpCommon/base/Encoding.h"
-#include "fpCommon/base/Text.h"
+#include "base/Encoding.h"
+#include "base/Text.h"
 
 namespace tessan {
 namespace {

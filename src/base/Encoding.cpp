@@ -1,8 +1,6 @@
-#include "fpCommon/base/Encoding.h"
+#include "base/Encoding.h"
 
 #include <array>
-
-#include "platform/Charset.h"
 
 namespace tessan {
 namespace {
@@ -169,34 +167,6 @@ std::string Utf8ToCp866(std::string_view utf8) {
 }
 std::string Cp866ToUtf8(std::string_view cp866) {
   return SingleByteToUtf8(cp866, kCp866High);
-}
-
-std::string Utf8ToCodePage(std::string_view utf8, int codePage) {
-  if (codePage == kCodePageSystem) codePage = platform::AnsiCodePage();
-  switch (codePage) {
-    case kCodePageUtf8:
-      return std::string(utf8);
-    case kCodePage1251:
-      return Utf8ToCp1251(utf8);
-    case kCodePage866:
-      return Utf8ToCp866(utf8);
-    default:
-      return platform::Utf8ToCodePage(utf8, codePage);
-  }
-}
-
-std::string CodePageToUtf8(std::string_view text, int codePage) {
-  if (codePage == kCodePageSystem) codePage = platform::AnsiCodePage();
-  switch (codePage) {
-    case kCodePageUtf8:
-      return std::string(text);
-    case kCodePage1251:
-      return Cp1251ToUtf8(text);
-    case kCodePage866:
-      return Cp866ToUtf8(text);
-    default:
-      return platform::CodePageToUtf8(text, codePage);
-  }
 }
 
 size_t FirstInvalidUtf8(std::string_view text) {

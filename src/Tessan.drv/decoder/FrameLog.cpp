@@ -1,0 +1,73 @@
+#include "Tessan.drv/decoder/FrameLog.h"
+
+#include "Tessan.drv/decoder/PacketDecoder.h"
+#include "base/Text.h"
+#include "fpCommon/log/Log.h"
+
+namespace tessan {
+namespace {
+
+std::string Hex(ByteSpan bytes, bool spaced = true) {
+  return HexDump(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                 spaced);
+}
+
+}  // namespace
+
+void TFrameLog::Frame(const FrameEvent& event) {
+  if (event.alternative) {
+    AltFrame(event);
+  } else {
+    OldFrame(event);
+  }
+}
+
+void TFrameLog::OldFrame(const FrameEvent& event) {
+  const int level = log_.Level();
+  if (level < kLogSerial) return;
+  const bool verbose = level >= kLogTalk;
+  const bool answer = event.side == FrameSide::kReceived;
+  std::string text;
+  if (event.verdict == FrameVerdict::kBadChecksum) {
+    text = FrameFaultText(answer, OldFrameFault::kBadLrc);
+  } else {
+    text = answer ? DecodeAnswerBody(event.body, verbose) : DecodeRequestBody(event.body, verbose);
+  }
+  log_.Write(kLogSerial, std::string(answer ? "Recv " : "Send ") + text +
+                             (answer ? " <= " : " => ") + Hex(event.raw, level >= kLogPhysic));
+}
+
+void TFrameLog::AltFrame(const FrameEvent& event) {
+  const int level = log_.Level();
+  const bool verbose = level >= kLogTalk;
+  if (event.side == FrameSide::kSent) {
+    log_.Writef(kLogSerial, "Send(%d) <= %s", event.sequence, Hex(event.raw).c_str());
+    if (level >= kLogSerial) {
+      log_.Writef(kLogSerial, "Send(%d) %s", event.sequence,
+                  DecodeRequestBody(event.body, verbose).c_str());
+    }
+    return;
+  }
+  const bool ok = event.verdict == FrameVerdict::kOk;
+  log_.Writef(ok ? kLogSerial : kLogWarning, "Recv(%d) => %s", event.sequence,
+              Hex(event.raw).c_str());
+  if (ok && level >= kLogSerial) {
+    log_.Writef(kLogSerial, "Recv(%d) %s", event.sequence,
+                DecodeAnswerBody(event.body, verbose).c_str());
+  }
+}
+
+void TFrameLog::HandshakeByte(FrameSide side, uint8_t byte) {
+  if (log_.Level() < kLogPhysic) return;
+  const std::string name = ByteName(byte);
+  const std::string hex = HexU(byte, 2);
+  log_.Write(kLogPhysic, side == FrameSide::kSent
+                             ? Format("Send %s => %s", name.c_str(), hex.c_str())
+                             : Format("Recv %s <= %s", name.c_str(), hex.c_str()));
+}
+
+void TFrameLog::Trash(ByteSpan bytes) {
+  log_.Write(kLogPhysic, "Recv trash <= " + Hex(bytes));
+}
+
+}  // namespace tessan

@@ -1,0 +1,291 @@
+#include "Tessan.drv/link/OldFraming.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "Tessan.drv/command/CommandTable.h"
+#include "base/Text.h"
+#include "fpCommon/log/Log.h"
+#include "fpCommon/result/UFRresult.h"
+
+namespace tessan {
+namespace {
+
+constexpr const char* kPlace = "TLowLvl.SendRecvTriesOld";
+
+}  // namespace
+
+TOldReceiver::Step TOldReceiver::Feed(uint8_t byte) {
+  switch (state_) {
+    case State::kWaitStx:
+      if (byte != kSTX) return Step::kNotStx;
+      frame_.assign(1, byte);
+      state_ = State::kLen;
+      return Step::kMore;
+    case State::kLen:
+      frame_.push_back(byte);
+      state_ = State::kBody;
+      return Step::kMore;
+    case State::kBody:
+      frame_.push_back(byte);
+      // STX, LEN, LEN bytes, LRC.
+      return frame_.size() == static_cast<size_t>(frame_[1]) + 3 ? Step::kDone : Step::kMore;
+  }
+  return Step::kMore;
+}
+
+ByteSpan TOldReceiver::Body() const {
+  return frame_.size() < 3 ? ByteSpan() : ByteSpan(frame_).subspan(2, frame_.size() - 3);
+}
+
+bool TOldReceiver::ChecksumOk() const {
+  return CheckOldFrame(frame_) == OldFrameFault::kNone;
+}
+
+TOldFraming::TOldFraming(platform::ByteTransport& transport, TLog& log, platform::Clock& clock,
+                         FrameTrace& trace, bool tcp)
+    : TFraming(transport, log, clock, trace), tcp_(tcp) {}
+
+Bytes TOldFraming::BuildFrame(uint32_t code, const Bytes& payload) {
+  const Bytes command = CommandBytes(code);
+  Bytes frame;
+  frame.reserve(3 + command.size() + payload.size());
+  frame.push_back(kSTX);
+  frame.push_back(static_cast<uint8_t>(command.size() + payload.size()));
+  frame.insert(frame.end(), command.begin(), command.end());
+  frame.insert(frame.end(), payload.begin(), payload.end());
+  frame.push_back(Lrc(frame.data() + 1, frame.size() - 1));
+  return frame;
+}
+
+bool TOldFraming::Exchange(uint32_t code, const Bytes& payload, Bytes& answer, TUFRresult& result) {
+  result.Clear();
+  code_ = code;
+  const Bytes frame = BuildFrame(code, payload);
+  if (CommandBytes(code).size() + payload.size() > kMaxLen) {
+    result.Set(kLogicError, Format("Превышение длины команды ФР (%s): %s",
+                                   CommandIdentifier(code).c_str(), HexDump(frame).c_str()));
+    log_.Write(kLogWarning, result.Message());
+    return false;
+  }
+
+  const Outcome outcome = SndRcv(frame, kAnswerTimeoutMs, result);
+  answer = answer_;
+  switch (outcome) {
+    case kSendFailed:
+      result.Set(kPortOpenError, "Send error", kPlace);
+      return false;
+    case kNoAnswer:
+      result.Set(kLowAnswerTimeout, "NOANSW", kPlace);
+      return false;
+    case kBadAnswer:
+      result.Set(kLowBadAnswer, "BADANSW", kPlace);
+      return false;
+    case kNak:
+      result.Set(kLowSendError, "NAK", kPlace);
+      return false;
+    case kAckTimeout:
+      result.Set(kLowAnswerTimeout, "ACKTO", kPlace);
+      return false;
+    case kAckTrash:
+      result.Set(kLowBadAnswer, "ACKTRASH", kPlace);
+      return false;
+    case kSuccess:
+      result.Clear();
+      return true;
+  }
+  return false;
+}
+
+TOldFraming::Outcome TOldFraming::SndRcv(const Bytes& frame, int timeoutMs, TUFRresult& result) {
+  const Bytes enq{kENQ};
+
+  // Probe until the device says it is idle (NAK). An ACK means it still
+  // holds an answer, which is read and acknowledged on the way.
+  Outcome last = kNoAnswer;
+  bool idle = false;
+  for (int i = 0; i < kProbeTries && !idle; ++i) {
+    try {
+      last = SendRecvOnce(enq, false, kHandshakeTimeoutMs, result);
+    } catch (const std::exception& e) {
+      result.Set(kInternalException, std::string("RecvStrLog Unprocessed exception \"") + e.what() +
+                                         "\", low error:" + TransportError());
+      last = kNoAnswer;
+      continue;
+    }
+    if (last == kSendFailed) return kSendFailed;
+    idle = last == kNak;
+  }
+  if (!idle) return last == kSuccess ? kNak : last;
+
+  // Send the command. Without an ACK the command did not arrive and is sent
+  // again; after an ACK it arrived, so only its answer is fetched again.
+  bool recover = false;
+  for (int i = 0; i < kCommandTries && !recover; ++i) {
+    last = SendRecvOnce(frame, true, timeoutMs, result);
+    switch (last) {
+      case kSendFailed:
+      case kSuccess:
+        return last;
+      case kNoAnswer:
+        log_.Write(kLogWarning, "SndRcv NOANSW. send cmd repeated");
+        break;
+      case kBadAnswer:
+        log_.Write(kLogWarning, "SndRcv BADANSW. send cmd repeated");
+        break;
+      case kNak:
+        Drain(result);
+        log_.Write(kLogWarning, "SndRcv NAK. send cmd repeated");
+        break;
+      case kAckTimeout:
+        log_.Write(kLogWarning, "SndRcv ACKTO");
+        recover = true;
+        break;
+      case kAckTrash:
+        log_.Write(kLogWarning, "SndRcv ACKTRASH");
+        recover = true;
+        break;
+    }
+  }
+  if (!recover && last == kNak) return kNak;
+
+  // Recover the answer: NAK asks the device to repeat it, ENQ fetches it.
+  for (int i = 0; i < kRecoveryTries; ++i) {
+    if (!SendByte(kNAK, result)) return kSendFailed;
+    clock_.SleepMs(kRecoveryPauseMs);
+    last = SendRecvOnce(enq, true, kHandshakeTimeoutMs, result);
+    if (last == kSendFailed || last == kSuccess) return last;
+  }
+  return kNoAnswer;
+}
+
+bool TOldFraming::Timeout(const char* text, TUFRresult& result) {
+  result.Set(kLowAnswerTimeout, text);
+  log_.Write(kLogWarning, result.Message());
+  return false;
+}
+
+TOldFraming::Outcome TOldFraming::SendRecvOnce(const Bytes& bytes, bool checkCommand, int timeoutMs,
+                                               TUFRresult& result) {
+  if (const Outcome handshake = Handshake(bytes, result); handshake != kSuccess) return handshake;
+  // The device has taken our bytes; the answer frame may take as long as
+  // the command needs, each of its later bytes a byte time.
+  TOldReceiver receiver(timeoutMs);
+  bool acknowledged = false;
+  if (const Outcome frame = ReceiveFrame(receiver, checkCommand, acknowledged, result);
+      frame != kSuccess) {
+    return frame;
+  }
+  return Accept(receiver, checkCommand, acknowledged, result);
+}
+
+TOldFraming::Outcome TOldFraming::Handshake(const Bytes& bytes, TUFRresult& result) {
+  if (!SendFrameOrByte(bytes, result)) return kSendFailed;
+  uint8_t byte = 0;
+  if (!RecvHandshake(byte, kHandshakeTimeoutMs, result)) return kNoAnswer;
+  if (tcp_ && byte != kACK && byte != kNAK) {
+    if (!RecvHandshake(byte, kHandshakeTimeoutMs, result)) return kNoAnswer;
+  }
+  if (byte == kNAK) return kNak;
+  if (byte != kACK) {
+    Drain(result);
+    return kBadAnswer;
+  }
+  return kSuccess;
+}
+
+TOldFraming::Outcome TOldFraming::ReceiveFrame(TOldReceiver& receiver, bool checkCommand,
+                                               bool& acknowledged, TUFRresult& result) {
+  for (TOldReceiver::Step step = TOldReceiver::Step::kMore; step != TOldReceiver::Step::kDone;) {
+    const TOldReceiver::State before = receiver.CurrentState();
+    uint8_t byte = 0;
+    if (!Receive(byte, receiver.NextTimeoutMs())) {
+      Timeout(
+          before == TOldReceiver::State::kBody ? "RecvStr  timeout" : "RecvChar timeout or error",
+          result);
+      return kAckTimeout;
+    }
+    step = receiver.Feed(byte);
+    if (step == TOldReceiver::Step::kNotStx) {
+      trace_.HandshakeByte(FrameSide::kReceived, byte);
+      Drain(result);
+      return kAckTrash;
+    }
+    if (before == TOldReceiver::State::kWaitStx && !checkCommand && lastAnswerAcknowledged_) {
+      // The device repeats an answer it already had our ACK for: acknowledge
+      // at once so it stops repeating.
+      if (!SendByte(kACK, result)) return kSendFailed;
+      lastAnswerAcknowledged_ = false;
+      acknowledged = true;
+    }
+  }
+  return kSuccess;
+}
+
+TOldFraming::Outcome TOldFraming::Accept(const TOldReceiver& receiver, bool checkCommand,
+                                         bool acknowledged, TUFRresult& result) {
+  const ByteSpan body = receiver.Body();
+  const Bytes& frame = receiver.Frame();
+  answer_.assign(frame.begin() + 2, frame.end());  // with the LRC, until the frame is sound
+  const bool checksumOk = receiver.ChecksumOk();
+  const Bytes command = CommandBytes(code_);
+  const bool forThisCommand =
+      !checkCommand ||
+      (body.size() >= command.size() && std::equal(command.begin(), command.end(), body.begin()));
+  trace_.Frame({FrameSide::kReceived, false, 0, body, frame,
+                !checksumOk      ? FrameVerdict::kBadChecksum
+                : forThisCommand ? FrameVerdict::kOk
+                                 : FrameVerdict::kOther});
+  if (!checksumOk || !forThisCommand) {
+    Drain(result);
+    if (!SendByte(kNAK, result)) return kSendFailed;
+    log_.Write(kLogWarning, !checksumOk ? "Received bad CRC" : "Response for other command");
+    return kAckTrash;
+  }
+  if (!acknowledged) {
+    if (!SendByte(kACK, result)) return kSendFailed;
+    lastAnswerAcknowledged_ = true;
+  }
+  // The answer without the echoed command bytes: error code, then data.
+  const size_t skip =
+      std::min<size_t>(!body.empty() && body[0] == kLongCommandPrefix ? 2 : 1, body.size());
+  answer_.assign(body.begin() + static_cast<std::ptrdiff_t>(skip), body.end());
+  return kSuccess;
+}
+
+void TOldFraming::Drain(TUFRresult& result) {
+  Bytes trash;
+  for (int i = 0; i < kDrainLimit; ++i) {
+    uint8_t byte = 0;
+    if (!Receive(byte, kByteTimeoutMs)) {
+      Timeout("RecvStr  timeout", result);
+      return;
+    }
+    trash.push_back(byte);
+  }
+  trace_.Trash(trash);
+}
+
+bool TOldFraming::SendFrameOrByte(const Bytes& bytes, TUFRresult& result) {
+  if (!Send(bytes)) {
+    result.Set(kLowSendError, "sending " + HexDump(bytes));
+    log_.Write(kLogWarning,
+               Format("sending error (%s) %s", TransportError().c_str(), HexDump(bytes).c_str()));
+    return false;
+  }
+  if (bytes.size() == 1) {
+    trace_.HandshakeByte(FrameSide::kSent, bytes[0]);
+  } else {
+    trace_.Frame({FrameSide::kSent, false, 0, ByteSpan(bytes).subspan(2, bytes.size() - 3), bytes,
+                  FrameVerdict::kOk});
+  }
+  return true;
+}
+
+bool TOldFraming::RecvHandshake(uint8_t& byte, int timeoutMs, TUFRresult& result) {
+  if (!Receive(byte, timeoutMs)) return Timeout("RecvChar timeout or error", result);
+  trace_.HandshakeByte(FrameSide::kReceived, byte);
+  return true;
+}
+
+}  // namespace tessan

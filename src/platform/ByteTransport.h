@@ -1,0 +1,63 @@
+// A byte stream to the printer: the serial port or a TCP connection.
+//
+// Every call says what became of it: done, nothing within the time, the
+// other side gone, or a failure. A failure keeps the system's error number
+// and a readable text for the log. Nothing here raises; the link above
+// decides what a failure means for the command under way.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tessan::platform {
+
+enum class IoStatus : uint8_t {
+  kOk,
+  kTimeout,  // nothing arrived (or nothing could be written) within the time
+  kClosed,   // the other side closed the connection, or it was never open
+  kFailed,   // the system refused; LastError() tells
+};
+
+struct IoError {
+  int code = 0;      // the system's error number (errno, GetLastError, WSAGetLastError)
+  std::string text;  // readable, as the log shows it
+};
+
+class ByteTransport {
+ public:
+  virtual ~ByteTransport() = default;
+  ByteTransport(const ByteTransport&) = delete;
+  ByteTransport& operator=(const ByteTransport&) = delete;
+
+  // Opens (connects) when not open; succeeds at once when open. Whether the
+  // other calls open a closed transport themselves is the transport's own
+  // way: the serial port reopens itself, a TCP connection is made by Open.
+  virtual IoStatus Open() = 0;
+  virtual void Close() = 0;
+  virtual bool IsOpen() const = 0;
+  // Discards whatever arrived and was not read.
+  virtual IoStatus Purge() = 0;
+  // Writes every byte.
+  virtual IoStatus WriteAll(const uint8_t* data, size_t size) = 0;
+  // One byte within timeoutMs, measured on the transport's clock.
+  virtual IoStatus ReadByte(uint8_t& byte, int timeoutMs) = 0;
+
+  // What the last call that did not succeed met; empty after a success.
+  const IoError& LastError() const { return error_; }
+
+ protected:
+  ByteTransport() = default;
+  IoStatus Succeed() {
+    error_ = {};
+    return IoStatus::kOk;
+  }
+  IoStatus Fail(IoStatus status, int code, std::string text) {
+    error_ = {code, std::move(text)};
+    return status;
+  }
+
+  IoError error_;
+};
+
+}  // namespace tessan::platform

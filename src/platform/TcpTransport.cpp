@@ -1,0 +1,205 @@
+#include "platform/TcpTransport.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "base/Text.h"
+
+namespace tessan::platform {
+
+TcpTransport::TcpTransport(std::string host, uint16_t port, int connectTimeoutMs, Clock& clock)
+    : host_(std::move(host)), port_(port), timeoutMs_(connectTimeoutMs), clock_(clock) {}
+
+TcpTransport::TcpTransport(sockets::Handle accepted, int writeTimeoutMs, Clock& clock)
+    : timeoutMs_(writeTimeoutMs), clock_(clock), handle_(accepted) {}
+
+TcpTransport::~TcpTransport() {
+  Close();
+}
+
+IoStatus TcpTransport::Open() {
+  if (IsOpen()) return Succeed();
+  if (host_.empty()) return Fail(IoStatus::kClosed, 0, "Not connected");
+  return Connect();
+}
+
+IoStatus TcpTransport::Connect() {
+  const std::string target = Format("%s:%u", host_.c_str(), static_cast<unsigned>(port_));
+  std::vector<sockets::Address> addresses;
+  IoError error;
+  ++calls_;
+  if (sockets::Resolve(host_, port_, addresses, error) != IoStatus::kOk) {
+    return Fail(IoStatus::kFailed, error.code, error.text);
+  }
+  std::string failure = "connect(" + target + "): no address";
+  int failureCode = 0;
+  for (const sockets::Address& address : addresses) {
+    sockets::Handle handle = sockets::kInvalid;
+    ++calls_;
+    if (sockets::Open(address, handle, error) != IoStatus::kOk) {
+      failure = "socket(): " + error.text;
+      failureCode = error.code;
+      continue;
+    }
+    ++calls_;
+    IoStatus status = sockets::StartConnect(handle, address, error);
+    if (status == IoStatus::kTimeout) {
+      const int64_t deadline = clock_.MonotonicMs() + std::max(timeoutMs_, 0);
+      while (status == IoStatus::kTimeout) {
+        ++calls_;
+        status = sockets::Wait(handle, true, deadline - clock_.MonotonicMs(), error);
+        if (status == IoStatus::kOk) {
+          ++calls_;
+          status = sockets::FinishConnect(handle, error);
+        } else if (status == IoStatus::kTimeout && clock_.MonotonicMs() >= deadline) {
+          break;
+        }
+      }
+    }
+    if (status == IoStatus::kOk) {
+      sockets::SetNoDelay(handle);
+      handle_ = handle;
+      head_ = tail_ = 0;
+      return Succeed();
+    }
+    sockets::Close(handle);
+    failureCode = error.code;
+    failure = status == IoStatus::kTimeout
+                  ? Format("connect(%s): no connection within %d ms", target.c_str(), timeoutMs_)
+                  : "connect(" + target + "): " + error.text;
+  }
+  return Fail(IoStatus::kFailed, failureCode, failure);
+}
+
+void TcpTransport::Close() {
+  if (handle_ == sockets::kInvalid) return;
+  sockets::Close(handle_);
+  handle_ = sockets::kInvalid;
+  head_ = tail_ = 0;
+}
+
+IoStatus TcpTransport::ClosedByPeer() {
+  Close();
+  return Fail(IoStatus::kClosed, 0, "Connection closed by peer");
+}
+
+IoStatus TcpTransport::Purge() {
+  if (!IsOpen()) return Fail(IoStatus::kClosed, 0, "Not connected");
+  head_ = tail_ = 0;
+  IoError error;
+  for (;;) {
+    size_t got = 0;
+    ++calls_;
+    switch (sockets::Receive(handle_, buffer_.data(), buffer_.size(), got, error)) {
+      case IoStatus::kOk:
+        continue;
+      case IoStatus::kTimeout:
+        return Succeed();
+      case IoStatus::kClosed:
+        return ClosedByPeer();
+      case IoStatus::kFailed:
+        return Fail(IoStatus::kFailed, error.code, "recv(): " + error.text);
+    }
+  }
+}
+
+IoStatus TcpTransport::WriteAll(const uint8_t* data, size_t size) {
+  if (!IsOpen()) return Fail(IoStatus::kClosed, 0, "Not connected");
+  IoError error;
+  size_t done = 0;
+  int64_t deadline = clock_.MonotonicMs() + std::max(timeoutMs_, 0);
+  while (done < size) {
+    size_t sent = 0;
+    ++calls_;
+    switch (sockets::Send(handle_, data + done, size - done, sent, error)) {
+      case IoStatus::kOk:
+        done += sent;
+        deadline = clock_.MonotonicMs() + std::max(timeoutMs_, 0);
+        continue;
+      case IoStatus::kClosed:
+        return ClosedByPeer();
+      case IoStatus::kFailed:
+        return Fail(IoStatus::kFailed, error.code, "send(): " + error.text);
+      case IoStatus::kTimeout:
+        break;
+    }
+    ++calls_;
+    const IoStatus ready = sockets::Wait(handle_, true, deadline - clock_.MonotonicMs(), error);
+    if (ready == IoStatus::kFailed) {
+      return Fail(IoStatus::kFailed, error.code, "poll(): " + error.text);
+    }
+    if (ready == IoStatus::kTimeout && clock_.MonotonicMs() >= deadline) {
+      return Fail(IoStatus::kTimeout, 0, Format("send(): no progress within %d ms", timeoutMs_));
+    }
+  }
+  return Succeed();
+}
+
+IoStatus TcpTransport::ReadByte(uint8_t& byte, int timeoutMs) {
+  if (head_ < tail_) {
+    byte = buffer_[head_++];
+    return Succeed();
+  }
+  if (!IsOpen()) return Fail(IoStatus::kClosed, 0, "Not connected");
+  // There is no endless wait: a time that has run out, or that a caller's
+  // arithmetic took below zero, still looks once.
+  const int64_t deadline = clock_.MonotonicMs() + std::max(timeoutMs, 0);
+  IoError error;
+  for (;;) {
+    size_t got = 0;
+    ++calls_;
+    switch (sockets::Receive(handle_, buffer_.data(), buffer_.size(), got, error)) {
+      case IoStatus::kOk:
+        head_ = 1;
+        tail_ = got;
+        byte = buffer_[0];
+        return Succeed();
+      case IoStatus::kClosed:
+        return ClosedByPeer();
+      case IoStatus::kFailed:
+        return Fail(IoStatus::kFailed, error.code, "recv(): " + error.text);
+      case IoStatus::kTimeout:
+        break;
+    }
+    const int64_t left = deadline - clock_.MonotonicMs();
+    ++calls_;
+    const IoStatus ready =
+        left < 0 ? IoStatus::kTimeout : sockets::Wait(handle_, false, left, error);
+    if (ready == IoStatus::kFailed) {
+      return Fail(IoStatus::kFailed, error.code, "poll(): " + error.text);
+    }
+    if (ready == IoStatus::kTimeout) {
+      return Fail(IoStatus::kTimeout, 0, Format("Read timeout (%d ms)", timeoutMs));
+    }
+  }
+}
+
+TcpListener::TcpListener(Clock& clock) : clock_(clock) {
+  if (sockets::Listen(handle_, port_, error_) != IoStatus::kOk) handle_ = sockets::kInvalid;
+}
+
+TcpListener::~TcpListener() {
+  Close();
+}
+
+std::unique_ptr<TcpTransport> TcpListener::Accept(int timeoutMs) {
+  if (handle_ == sockets::kInvalid) return nullptr;
+  const int64_t deadline = clock_.MonotonicMs() + std::max(timeoutMs, 0);
+  for (;;) {
+    sockets::Handle accepted = sockets::kInvalid;
+    const IoStatus status = sockets::Accept(handle_, accepted, error_);
+    if (status == IoStatus::kOk) {
+      return std::make_unique<TcpTransport>(accepted, 5000, clock_);
+    }
+    if (status == IoStatus::kFailed) return nullptr;
+    const int64_t left = deadline - clock_.MonotonicMs();
+    if (left < 0 || sockets::Wait(handle_, false, left, error_) != IoStatus::kOk) return nullptr;
+  }
+}
+
+void TcpListener::Close() {
+  sockets::Close(handle_);
+  handle_ = sockets::kInvalid;
+}
+
+}  // namespace tessan::platform
