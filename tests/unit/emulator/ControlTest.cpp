@@ -60,6 +60,24 @@ TEST(ControlChannel, Errors) {
   EXPECT_FALSE(rig.emu.QuitRequested());
 }
 
+// The time left of a silence reads 0 on a printer never silenced, one whose
+// silence ended, and one whose silence was cut short, however long the clock
+// has run.
+TEST(ControlChannel, SilentReadsZeroUnlessThePrinterIsSilenced) {
+  Rig rig;
+  rig.clock.Advance(3'600'000);
+  EXPECT_EQ(rig.emu.Control("get silent"), "0\nok\n");
+  EXPECT_NE(rig.emu.Control("state").find("\nsilent 0\n"), std::string::npos);
+  ASSERT_EQ(rig.emu.Control("set silent 1500"), "ok\n");
+  rig.clock.Advance(500);
+  EXPECT_EQ(rig.emu.Control("get silent"), "1000\nok\n");
+  rig.clock.Advance(1000);
+  EXPECT_EQ(rig.emu.Control("get silent"), "0\nok\n");
+  ASSERT_EQ(rig.emu.Control("set silent 1500"), "ok\n");
+  ASSERT_EQ(rig.emu.Control("set silent 0"), "ok\n");
+  EXPECT_EQ(rig.emu.Control("get silent"), "0\nok\n");
+}
+
 TEST(ControlChannel, ResetStateKeepsOnlyThePrintLengths) {
   Rig rig;
   Emulator& emu = rig.emu;

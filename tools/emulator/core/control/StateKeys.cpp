@@ -249,8 +249,12 @@ std::string SetOfdUnsent(PrinterModel& m, std::string_view value) {
 }
 
 std::string GetSilent(const PrinterModel& m) {
-  const int64_t left = m.State().silentUntilMs - m.NowMs();
-  return Dec(static_cast<uint64_t>(std::max<int64_t>(left, 0)));
+  // A printer that was never silenced keeps the earliest possible end, so the
+  // time left is only worked out once the end is still ahead: the difference
+  // with the smallest value would overflow.
+  const int64_t until = m.State().silentUntilMs;
+  const int64_t now = m.NowMs();
+  return until > now ? Dec(static_cast<uint64_t>(until - now)) : "0";
 }
 std::string SetSilent(PrinterModel& m, std::string_view value) {
   auto v = Unsigned(value, 3600000);
