@@ -2,9 +2,14 @@
 // one link session, and request frames built the way the driver sends them.
 #pragma once
 
-#include <cstdint>
-#include <memory>
+#include <gtest/gtest.h>
 
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "base/Encoding.h"
 #include "core/Bytes.h"
 #include "core/Emulator.h"
 #include "support/TestSupport.h"
@@ -76,5 +81,83 @@ struct Rig {
 };
 
 inline constexpr uint32_t kAdmin = 30;  // factory password of operator 30
+
+inline uint64_t Le(const Bytes& b, size_t at, int width) {
+  ByteReader r(b, at);
+  return r.Le(width);
+}
+
+struct Pos {
+  uint64_t quantity = 1000000;  // millionths
+  uint64_t price = 10000;
+  uint64_t sum = 10000;
+  uint8_t taxByte = 0x01;
+  uint8_t operation = 1;
+  uint8_t department = 1;
+  uint8_t method = 4;
+  uint8_t kind = 1;
+  std::string name = "Товар";
+};
+
+// A printer with an open shift whose prints take no time, and the requests
+// of a receipt as the driver sends them.
+class Till {
+ public:
+  Till() {
+    rig.State().mechanism.operationPrintMs = 0;
+    rig.State().mechanism.reportPrintMs = 0;
+    EXPECT_EQ(Error(0xE0), 0x00);
+  }
+
+  // The answer from the error byte on.
+  Bytes Run(uint16_t code, const Bytes& params = {}) {
+    const Bytes a = rig.Execute(Request(code, kAdmin, params));
+    return Bytes(a.begin() + (code > 0xFF ? 2 : 1), a.end());
+  }
+  uint8_t Error(uint16_t code, const Bytes& params = {}) { return Run(code, params).at(0); }
+
+  uint8_t Open(uint8_t type = 0x00) { return Error(0x8D, {type}); }
+  uint8_t Add(const Pos& p) {
+    Bytes b{p.operation};
+    PutLE(b, p.quantity, 6);
+    PutLE(b, p.price, 5);
+    PutLE(b, p.sum, 5);
+    PutLE(b, 0xFFFFFFFFFFull, 5);
+    b.insert(b.end(), {p.taxByte, p.department, p.method, p.kind});
+    const std::string name = Utf8ToCp1251(p.name);
+    b.insert(b.end(), name.begin(), name.end());
+    return Error(0xFF46, b);
+  }
+  // FF45 with payments by type index; the answer from the error byte on.
+  Bytes Close(const std::map<int, uint64_t>& payments, uint8_t rounding = 0,
+              uint8_t taxation = 0x01) {
+    Bytes b;
+    for (int type = 1; type <= 16; ++type) {
+      auto it = payments.find(type);
+      PutLE(b, it == payments.end() ? 0 : it->second, 5);
+    }
+    b.push_back(rounding);
+    PutLE(b, 0, 30);
+    b.push_back(taxation);
+    return Run(0xFF45, b);
+  }
+  uint64_t Cash(uint8_t reg) { return Le(Run(0x1A, {reg}), 2, 6); }
+  uint64_t Count(uint8_t reg) { return Le(Run(0x1B, {reg}), 2, 2); }
+  std::string Journal(int last = 1) {
+    std::string text = rig.emu.Control("journal " + std::to_string(last));
+    return text.substr(0, text.size() - 3);  // without "ok\n"
+  }
+  const std::vector<JournalEntry>& Entries() { return rig.State().fn.journal; }
+
+  Rig rig;
+};
+
+inline Bytes Tlv(uint16_t tag, const std::string& value) {
+  Bytes b;
+  PutLE(b, tag, 2);
+  PutLE(b, value.size(), 2);
+  b.insert(b.end(), value.begin(), value.end());
+  return b;
+}
 
 }  // namespace tessan::emu::test

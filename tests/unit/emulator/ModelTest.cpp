@@ -10,11 +10,6 @@
 namespace tessan::emu::test {
 namespace {
 
-uint64_t Le(const Bytes& b, size_t at, int width) {
-  ByteReader r(b, at);
-  return r.Le(width);
-}
-
 Bytes TableAddress(uint8_t table, uint16_t row, uint8_t field) {
   Bytes p{table};
   PutLE(p, row, 2);
@@ -195,7 +190,7 @@ TEST(SettingsTables, StructureAnswersOfTheTablesTheDriverWrites) {
     uint8_t table;
     uint16_t rows;
     uint8_t fields;
-  } tables[] = {{1, 1, 4}, {2, 30, 2}, {6, 10, 2}, {7, 16, 1}, {8, 1, 23}, {17, 1, 71}, {18, 1, 6}};
+  } tables[] = {{1, 1, 4}, {2, 30, 2}, {6, 10, 2}, {7, 16, 1}, {8, 1, 23}, {17, 1, 71}, {18, 1, 8}};
   for (const auto& t : tables) {
     SCOPED_TRACE(Format("table %d", t.table));
     const Bytes a = rig.Execute(Request(0x2D, kAdmin, {t.table}));

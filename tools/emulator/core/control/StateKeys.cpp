@@ -5,6 +5,7 @@
 #include <optional>
 #include <type_traits>
 
+#include "base/Encoding.h"
 #include "base/Text.h"
 
 namespace tessan::emu {
@@ -103,7 +104,8 @@ template <uint8_t Table, uint8_t Field>
 std::string SetTableText(PrinterModel& m, std::string_view value) {
   SettingsTables& t = m.State().tables;
   const size_t size = t.Field(Table, Field)->size;
-  if (value.empty() || value.size() > size) {
+  // The table keeps code page 1251: one byte a character.
+  if (value.empty() || Utf8ToCp1251(value).size() > size) {
     return Format("1..%u characters are expected", static_cast<unsigned>(size));
   }
   t.SetText(Table, 1, Field, std::string(value));
@@ -528,6 +530,15 @@ constexpr std::array kKeys{
     StateKey{"rnm", "registration number of the device (table 18 field 3)",
              GetTableText<tables::kFiscalStorage, tables::kRegistrationNumberField>,
              SetTableText<tables::kFiscalStorage, tables::kRegistrationNumberField>},
+    StateKey{"organisation", "the user's name the fiscal documents print (table 18 field 4)",
+             GetTableText<tables::kFiscalStorage, tables::kUserField>,
+             SetTableText<tables::kFiscalStorage, tables::kUserField>},
+    StateKey{"address", "address of settlement (table 18 field 7)",
+             GetTableText<tables::kFiscalStorage, tables::kAddressField>,
+             SetTableText<tables::kFiscalStorage, tables::kAddressField>},
+    StateKey{"place", "place of settlement (table 18 field 8)",
+             GetTableText<tables::kFiscalStorage, tables::kPlaceField>,
+             SetTableText<tables::kFiscalStorage, tables::kPlaceField>},
     StateKey{"reg-taxation", "taxation systems of the registration, bit mask (1 = ОСН)",
              PART_NUM(fn, registeredTaxSystems, 63)},
     StateKey{"reg-work-mode", "work modes of the registration, bit mask",

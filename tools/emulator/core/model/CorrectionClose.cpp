@@ -1,6 +1,7 @@
 #include "core/model/CorrectionClose.h"
 
 #include "core/model/Printout.h"
+#include "core/model/ReceiptClose.h"
 
 namespace tessan::emu {
 namespace {
@@ -39,6 +40,7 @@ JournalEntry CorrectionJournalEntry(const CorrectionFigures& request, const Clos
 void PrintCorrection(Printout& out, const CorrectionFigures& request, const JournalEntry& made) {
   // By calculation sign, 1..4.
   const char* const titles[] = {"ПРИХОД", "ВОЗВРАТ ПРИХОДА", "РАСХОД", "ВОЗВРАТ РАСХОДА"};
+  out.Registration();
   out.Centre("КАССОВЫЙ ЧЕК КОРРЕКЦИИ");
   out.Centre(titles[request.sign - 1]);
   out.Pair("ИТОГ", "=" + MoneyText(request.Total()));
@@ -46,7 +48,11 @@ void PrintCorrection(Printout& out, const CorrectionFigures& request, const Jour
   const uint64_t electronic = request.sums[correctionSums::kElectronic];
   if (cash > 0) out.Pair("НАЛИЧНЫМИ", "=" + MoneyText(cash));
   if (electronic > 0) out.Pair("БЕЗНАЛИЧНЫМИ", "=" + MoneyText(electronic));
+  out.Pair("СНО:", TaxationName(request.taxation));
+  out.Register(&made);
+  out.Pair("ЧЕК:", std::to_string(made.receiptNumber));
   out.FiscalFooter(made);
+  out.FiscalQr(made);
   out.Cut();
 }
 

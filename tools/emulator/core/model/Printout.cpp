@@ -3,11 +3,17 @@
 #include "base/Encoding.h"
 #include "base/Text.h"
 #include "core/model/state/Registers.h"
+#include "core/model/tape/Barcodes.h"
 
 namespace tessan::emu {
 namespace {
 
 constexpr size_t kMinWidth = 16;
+constexpr uint16_t kCashierTag = 1021;
+// The receipt's QR code: cells of 4 dots (half a millimetre) at correction
+// level M, which a phone reads off paper.
+constexpr int kQrCellDots = 4;
+constexpr int kQrLevel = 1;
 
 // Characters, not bytes: the printed text is code page 1251.
 size_t Length(std::string_view utf8) {
@@ -42,6 +48,41 @@ void Printout::Pair(std::string_view left, std::string_view right) {
   const size_t room = r.size() + 1 < width_ ? width_ - r.size() - 1 : 0;
   if (l.size() > room) l.resize(room);
   state_.tape.Text(tapes::kReceipt, 1, l + std::string(width_ - l.size() - r.size(), ' ') + r);
+}
+
+void Printout::Registration() {
+  const SettingsTables& t = state_.tables;
+  Centre(t.Text(tables::kFiscalStorage, 1, tables::kUserField));
+  Centre(t.Text(tables::kFiscalStorage, 1, tables::kAddressField));
+  Pair("МЕСТО РАСЧЕТОВ:", t.Text(tables::kFiscalStorage, 1, tables::kPlaceField));
+  Pair("ИНН:", t.Text(tables::kFiscalStorage, 1, tables::kTaxpayerNumberField));
+}
+
+void Printout::Register(const JournalEntry* made) {
+  std::string cashier =
+      state_.tables.Text(tables::kOperators, state_.operatorNumber, tables::kOperatorName);
+  if (made != nullptr) {
+    const auto document = state_.fn.archive.documents.find(made->number);
+    if (document != state_.fn.archive.documents.end()) {
+      if (const auto named = FindTlv(document->second.tlv, kCashierTag)) {
+        cashier = Cp866ToUtf8(ToString(*named));
+      }
+    }
+  }
+  Pair("КАССИР:", cashier);
+  Pair("РН ККТ:", state_.tables.Text(tables::kFiscalStorage, 1, tables::kRegistrationNumberField));
+  Pair("ЗН ККТ:", Format("%016u", state_.identity.serialNumber));
+}
+
+void Printout::FiscalQr(const JournalEntry& entry) {
+  if (!onPaper_) return;
+  const FontMetrics& font = state_.mechanism.fonts[0];
+  const int paper = font.paperWidthDots > 0 ? font.paperWidthDots : 576;
+  const std::string data = FiscalDataText(entry, state_.fn.number);
+  std::optional<QrCode> qr = DrawQr(data, 0, kQrCellDots, kQrLevel, paper);
+  if (!qr) return;
+  const int x = (paper - qr->picture.Width()) / 2;
+  state_.tape.Barcode(tapes::kReceipt, "QR", data, x, std::move(qr->picture));
 }
 
 void Printout::FiscalFooter(const JournalEntry& entry) {

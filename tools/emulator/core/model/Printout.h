@@ -18,8 +18,18 @@ class Printout {
   void Centre(std::string_view utf8);
   // A name on the left and a value on the right, the name cut to fit.
   void Pair(std::string_view left, std::string_view right);
+  // What heads every document the printer makes, from the registration
+  // (table 18): the organisation, the address and the place of settlement,
+  // the taxpayer number.
+  void Registration();
+  // The cashier and the register's numbers (registration and serial). The
+  // cashier is the one the fiscal document `made` names (tag 1021), else the
+  // operator whose password the printer heard last.
+  void Register(const JournalEntry* made);
   // The storage's part of a fiscal document: storage, document and sign.
   void FiscalFooter(const JournalEntry& entry);
+  // The QR code of a receipt's fiscal data (FiscalDataText), centred.
+  void FiscalQr(const JournalEntry& entry);
   // The shift's takings, VAT and cash, as the X and Z reports show them.
   void ShiftTotals();
   void Cut();

@@ -26,6 +26,10 @@ constexpr uint16_t kTagCorrectionType = 1173;
 constexpr std::pair<uint16_t, size_t> kOtherPayments[] = {
     {kTagPrepaid, 13}, {kTagCredit, 14}, {kTagCounter, 15}};
 
+// The forms of payment beside cash and electronic money, as printed.
+constexpr const char* kOtherPaymentNames[] = {"ПРЕДВАРИТЕЛЬНАЯ ОПЛАТА (АВАНС)",
+                                              "ПОСЛЕДУЮЩАЯ ОПЛАТА (КРЕДИТ)", "ИНАЯ ФОРМА ОПЛАТЫ"};
+
 // VAT sums by the tags of the rates that have one.
 constexpr std::pair<uint8_t, uint16_t> kVatTags[] = {{0x01, 1102}, {0x02, 1103}, {0x04, 1104},
                                                      {0x08, 1105}, {0x10, 1106}, {0x20, 1107}};
@@ -114,22 +118,48 @@ JournalEntry ReceiptJournalEntry(const Receipt& receipt, const ClosedFigures& fi
   return entry;
 }
 
-void PrintReceiptEnd(Printout& out, const ClosedFigures& figures, const JournalEntry& made) {
+std::string TaxationName(uint8_t taxation) {
+  const char* const names[] = {"ОСН", "УСН доход", "УСН доход - расход", "ЕНВД", "ЕСХН", "ПСН"};
+  for (int bit = 0; bit < 6; ++bit) {
+    if (taxation == (1u << bit)) return names[bit];
+  }
+  return Format("%u", taxation);
+}
+
+void PrintReceiptEnd(Printout& out, const ClosedFigures& figures, const JournalEntry& made,
+                     const SettingsTables& tables) {
   const uint64_t electronic = Electronic(figures);
   out.Pair("ИТОГ", "=" + MoneyText(figures.total));
   if (figures.rounding > 0) out.Pair("ОКРУГЛЕНИЕ", "=" + MoneyText(figures.rounding));
   if (figures.payments[0] > 0) out.Pair("НАЛИЧНЫМИ", "=" + MoneyText(figures.payments[0]));
   if (electronic > 0) out.Pair("БЕЗНАЛИЧНЫМИ", "=" + MoneyText(electronic));
-  for (const auto& [tag, index] : kOtherPayments) {
+  for (size_t i = 0; i < std::size(kOtherPayments); ++i) {
+    const size_t index = kOtherPayments[i].second;
     if (figures.payments[index] > 0) {
-      out.Pair(Format("ОПЛАТА %u", tag), "=" + MoneyText(figures.payments[index]));
+      out.Pair(kOtherPaymentNames[i], "=" + MoneyText(figures.payments[index]));
     }
   }
   if (figures.change > 0) out.Pair("СДАЧА", "=" + MoneyText(figures.change));
+  // Each rate once: taxed rates with their VAT, untaxed ones with the sum
+  // they apply to.
   for (const auto& [taxByte, vat] : figures.vatByTaxByte) {
-    if (vat > 0) out.Pair("НДС " + HexU(taxByte, 2), "=" + MoneyText(vat));
+    const std::string name = TaxRateName(tables, taxByte);
+    const auto rate = TaxRateOf(tables, taxByte);
+    if (rate && rate->taxed) {
+      out.Pair("СУММА " + name, "=" + MoneyText(vat));
+    } else {
+      uint64_t base = 0;
+      for (const Position& p : made.positions)
+        base += p.taxByte == taxByte ? p.sum : 0;
+      out.Pair(name == "БЕЗ НДС" ? "СУММА БЕЗ НДС" : "СУММА С " + name, "=" + MoneyText(base));
+    }
   }
+  out.Pair("СНО:", TaxationName(figures.taxation));
+  out.Register(&made);
+  out.Pair("ЧЕК:", std::to_string(made.receiptNumber));
   out.FiscalFooter(made);
+  out.Pair("САЙТ ФНС:", "www.nalog.gov.ru");
+  out.FiscalQr(made);
   out.Cut();
 }
 

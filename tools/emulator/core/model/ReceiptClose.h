@@ -4,6 +4,8 @@
 // runs them in order, with the registers (Registers.h) between.
 #pragma once
 
+#include <string>
+
 #include "core/Bytes.h"
 #include "core/model/state/Journal.h"
 #include "core/model/state/Receipt.h"
@@ -24,8 +26,12 @@ Bytes ReceiptDocument(const Receipt& receipt, const ClosedFigures& figures, cons
 // storage's attributes (tag 1173) given before the close.
 JournalEntry ReceiptJournalEntry(const Receipt& receipt, const ClosedFigures& figures,
                                  const Shift& shift, const Bytes& documentAttributes);
-// The receipt's end on paper: total, rounding, payments, change, VAT, the
-// storage's footer of the document made, and the cut.
-void PrintReceiptEnd(Printout& out, const ClosedFigures& figures, const JournalEntry& made);
+// The receipt's end on paper: total, rounding, payments by form, change,
+// VAT by rate, taxation system, the cashier and the register, the
+// storage's footer of the document made, its QR code, and the cut.
+void PrintReceiptEnd(Printout& out, const ClosedFigures& figures, const JournalEntry& made,
+                     const SettingsTables& tables);
+// The name of the one taxation system of a bit mask ("ОСН", "УСН доход").
+std::string TaxationName(uint8_t taxation);
 
 }  // namespace tessan::emu

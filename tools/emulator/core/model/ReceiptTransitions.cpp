@@ -91,6 +91,7 @@ uint8_t PrinterState::OpenReceipt(uint8_t type, bool correction) {
   fn.openDocument = correction ? fnDocuments::kCorrection : fnDocuments::kReceipt;
   fn.documentData = 0;
   Printout out(*this);
+  out.Registration();
   out.Centre(correction ? "КАССОВЫЙ ЧЕК КОРРЕКЦИИ" : "КАССОВЫЙ ЧЕК");
   out.Centre(kReceiptTitles[type]);
   return errors::kOk;
@@ -116,6 +117,7 @@ uint8_t PrinterState::AddPosition(Position p, const Bytes& name) {
   Printout out(*this);
   out.Line(p.name);
   out.Pair(QuantityText(p.quantity) + " x " + MoneyText(p.price), "=" + MoneyText(p.sum));
+  out.Pair("", TaxRateName(tables, p.taxByte));
   receipt->positions.push_back(std::move(p));
   ++document.operations;
   return errors::kOk;
@@ -176,7 +178,7 @@ uint8_t PrinterState::CloseReceipt(const ReceiptPayment& payment, int64_t nowMs,
   RecordGoods(shift, *receipt);
   // The paper.
   Printout out(*this);
-  PrintReceiptEnd(out, figures, made);
+  PrintReceiptEnd(out, figures, made, tables);
 
   issued = IssuedDocument{figures.change, shift.receiptNumber, made.number, made.sign};
   EndReceipt();

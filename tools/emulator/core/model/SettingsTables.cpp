@@ -53,13 +53,15 @@ std::vector<TableDef> FactoryTables() {
   t.push_back(WithFillers(kRegional, "Региональные настройки", 1, 71,
                           {Num(7, "Не печатать документ", 1, 0, 1),
                            Num(kFfdVersionField, "Формат фискальных данных", 1, 0, 4)}));
-  t.push_back(TableDef{
-      kFiscalStorage,
-      "Fiscal storage",
-      1,
-      {Txt(1, "Заводской номер ККТ", 20, true), Txt(2, "ИНН", 12, true), Txt(3, "РНМ", 20, true),
-       Txt(4, "Пользователь", 64), Num(kTaxationSystemField, "Система налогообложения", 1, 0, 63),
-       Num(6, "Режим работы", 1, 0, 255, true)}});
+  t.push_back(
+      TableDef{kFiscalStorage,
+               "Fiscal storage",
+               1,
+               {Txt(1, "Заводской номер ККТ", 20, true), Txt(2, "ИНН", 12, true),
+                Txt(3, "РНМ", 20, true), Txt(kUserField, "Пользователь", 64),
+                Num(kTaxationSystemField, "Система налогообложения", 1, 0, 63),
+                Num(6, "Режим работы", 1, 0, 255, true), Txt(kAddressField, "Адрес расчетов", 64),
+                Txt(kPlaceField, "Место расчетов", 64)}});
   return t;
 }
 
@@ -90,7 +92,10 @@ SettingsTables::SettingsTables() : tables_(FactoryTables()) {
   SetText(kFiscalStorage, 1, 1, "0000000000012345");
   SetText(kFiscalStorage, 1, 2, "7701234567");
   SetText(kFiscalStorage, 1, 3, "0000000001012345");
-  SetText(kFiscalStorage, 1, 4, "ООО \"ТЕССАН-ТЕСТ\"");
+  // The registration's details that every fiscal document prints.
+  SetText(kFiscalStorage, 1, kUserField, "ООО \"ТЕССАН-ТЕСТ\"");
+  SetText(kFiscalStorage, 1, kAddressField, "г. Москва, ул. Тестовая, 1");
+  SetText(kFiscalStorage, 1, kPlaceField, "ВИРТУАЛЬНЫЙ МАГАЗИН");
   SetNumber(kFiscalStorage, 1, kTaxationSystemField, 1);  // ОСН
 }
 

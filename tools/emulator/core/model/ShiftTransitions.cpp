@@ -92,7 +92,9 @@ uint8_t PrinterState::OpenShift(int64_t nowMs, TDateTime now) {
   ++document.number;
   StartShift(now);
   Printout out(*this);
+  out.Registration();
   out.Centre("ОТЧЕТ ОБ ОТКРЫТИИ СМЕНЫ");
+  out.Register(&fn.journal.back());
   out.FiscalFooter(fn.journal.back());
   out.Cut();
   Print(PrintKind::kOperation, AfterPrint::kNothing, nowMs, now);
@@ -110,9 +112,13 @@ uint8_t PrinterState::PrintZReport(int64_t nowMs, TDateTime now) {
   // The report shows the shift as it ends; the storage's closing document
   // comes when the print is through.
   Printout out(*this);
+  out.Registration();
   out.Centre("ОТЧЕТ О ЗАКРЫТИИ СМЕНЫ");
   out.Pair("СМЕНА:", std::to_string(shift.number));
   out.ShiftTotals();
+  out.Pair("ЧЕКОВ ЗА СМЕНУ:", std::to_string(shift.receiptNumber));
+  out.Pair("НЕПЕРЕДАННЫХ ФД:", std::to_string(fn.ofd.unsent.size()));
+  out.Register(nullptr);
   out.Pair("ФН:", fn.number);
   out.Pair("ФД:", std::to_string(fn.lastFdNumber + 1));
   DateLine(out, now);
@@ -126,7 +132,9 @@ uint8_t PrinterState::PrintReport(const std::function<void(Printout&)>& body, in
   if (const uint8_t err = ShiftModeRefusal(*this)) return err;
   if (const uint8_t err = PrintRefusal()) return err;
   Printout out(*this);
+  out.Registration();
   body(out);
+  out.Register(nullptr);
   DateLine(out, now);
   out.Cut();
   ++document.number;
@@ -144,9 +152,12 @@ uint8_t PrinterState::MoveCash(bool deposit, uint64_t amount, int64_t nowMs, TDa
   RecordCash(shift, deposit, amount);
   ++document.number;
   Printout out(*this);
+  out.Registration();
   out.Centre(deposit ? "ВНЕСЕНИЕ" : "ВЫПЛАТА");
+  out.Pair("СМЕНА:", std::to_string(shift.number));
   out.Pair("СУММА", "=" + MoneyText(amount));
   out.Pair("НАЛИЧНЫХ В КАССЕ", "=" + MoneyText(shift.cashRegisters[registers::kCashInDrawer]));
+  out.Register(nullptr);
   DateLine(out, now);
   out.Cut();
   Print(PrintKind::kOperation, AfterPrint::kNothing, nowMs, now);

@@ -117,4 +117,11 @@ std::string JournalLine(const JournalEntry& e) {
   return line;
 }
 
+std::string FiscalDataText(const JournalEntry& e, const std::string& storageNumber) {
+  // The storage keeps minutes: the seconds are always 00.
+  return "t=" + FormatDateTime("yyyymmdd", e.time) + "T" + FormatDateTime("hhnn", e.time) +
+         "00&s=" + MoneyText(e.figures.total) + "&fn=" + storageNumber +
+         Format("&i=%u&fp=%u&n=%u", e.number, e.sign, e.operation);
+}
+
 }  // namespace tessan::emu

@@ -37,6 +37,12 @@ struct JournalEntry {
 // "102 receipt 2026-12-05T12:00 fp=... shift=6 n=1 op=1 ..." (docs/emulator.md).
 std::string JournalLine(const JournalEntry& entry);
 
+// The fiscal data of a receipt or a correction receipt as its QR code
+// carries them: "t=20261205T120000&s=99.55&fn=9999078900012345&i=102&fp=...&n=1"
+// (date and time, total, storage number, document number, fiscal sign,
+// calculation sign).
+std::string FiscalDataText(const JournalEntry& entry, const std::string& storageNumber);
+
 // Kopecks with two decimals and a point: "150.00".
 std::string MoneyText(uint64_t kopecks);
 // Millionths of a unit with three decimals, or six when finer: "2.000".

@@ -69,6 +69,16 @@ std::optional<TaxRate> TaxRateOf(const SettingsTables& tables, uint8_t taxByte) 
   return TaxRate{hundredths, hundredths > 0, GroupOf(hundredths)};
 }
 
+std::string TaxRateName(const SettingsTables& tables, uint8_t taxByte) {
+  if (!TaxRateOf(tables, taxByte)) return {};
+  const int bit = std::countr_zero(static_cast<uint8_t>(taxByte & ~kSecondBank));
+  if ((taxByte & kSecondBank) == 0) {
+    return tables.Text(tables::kTaxRates, static_cast<uint16_t>(bit + 1), 2);
+  }
+  if (bit <= 3) return tables.Text(tables::kTaxRates, static_cast<uint16_t>(bit + 7), 2);
+  return bit == 4 ? "НДС 22%" : "НДС 22/122";
+}
+
 uint64_t VatOf(uint64_t sum, uint16_t hundredths) {
   if (hundredths == 0) return 0;
   const uint64_t divisor = 10000u + hundredths;

@@ -66,6 +66,9 @@ struct TaxRate {
 // the 22 % rates of firmware that knows them. nullopt for a byte that names
 // no rate (none, several, or a row the firmware lacks).
 std::optional<TaxRate> TaxRateOf(const SettingsTables& tables, uint8_t taxByte);
+// The name a receipt prints for the rate of a tax byte: table 6's name of
+// its row ("НДС 22%", "БЕЗ НДС"); empty for a byte that names no rate.
+std::string TaxRateName(const SettingsTables& tables, uint8_t taxByte);
 // VAT contained in a sum at the rate: sum * rate / (100 % + rate), half up.
 uint64_t VatOf(uint64_t sum, uint16_t hundredths);
 
