@@ -47,12 +47,28 @@ TEST(ControlChannel, StateKeysChangeWhatThePrinterAnswers) {
 
 TEST(ControlChannel, Errors) {
   Rig rig;
-  for (const char* line :
-       {"", "frobnicate", "set nosuchkey 1", "set mode 300", "set paper 2", "get",
-        "fault add explode", "fault clear 99", "table 99 1 1", "table 17 1 17 x",
-        "set print-ms 600001", "set printing soon", "set printing report", "set vat-rates 18",
-        "set ofd-unsent x", "set fd-cut -1", "set cashier-with-admin-password 30", "set marking -x",
-        "reset everything"}) {
+  for (const char* line : {"",
+                           "frobnicate",
+                           "set nosuchkey 1",
+                           "set mode 300",
+                           "set paper 2",
+                           "get",
+                           "fault add explode",
+                           "fault clear 99",
+                           "table 99 1 1",
+                           "table 17 1 17 x",
+                           "set print-ms 600001",
+                           "set printing soon",
+                           "set printing report",
+                           "set vat-rates 18",
+                           "set ofd-unsent x",
+                           "set fd-cut -1",
+                           "set cashier-with-admin-password 30",
+                           "set marking -x",
+                           "reset everything",
+                           "archive x",
+                           "archive 5",
+                           "archive 1 2"}) {
     const std::string reply = rig.emu.Control(line);
     EXPECT_EQ(reply.rfind("error: ", 0), 0u) << line << " -> " << reply;
     EXPECT_EQ(reply.back(), '\n');
@@ -95,6 +111,37 @@ TEST(ControlChannel, ResetStateKeepsOnlyThePrintLengths) {
             "1 type 1 length " + std::to_string(rig.State().fn.archive.documents.at(1).tlv.size()) +
                 "\n100 type 3 length " +
                 std::to_string(rig.State().fn.archive.documents.at(100).tlv.size()) + "\nok\n");
+}
+
+// A stored document's fiscal data by the names of its attributes, an item's
+// nested under it, as the panel's journal shows them.
+TEST(ControlChannel, ArchiveShowsADocumentsFiscalData) {
+  Rig rig;
+  const std::vector<std::string> lines = Split(rig.emu.Control("archive 100"), '\n');
+  const std::vector<std::string> expected = {
+      "1012 дата, время: 2026-12-01 10:15",
+      "1040 номер ФД: 100",
+      "1041 номер ФН: \"9999078900012345\"",
+      "1038 номер смены: 5",
+      "1042 номер чека за смену: 3",
+      "1054 признак расчета: 1",
+      "1055 система налогообложения: 1",
+      "1059 предмет расчета:",
+      "  1030 наименование предмета расчета: \"Кофе\"",
+      "  1079 цена за единицу: 150.00",
+      "  1023 количество предмета расчета: 1",
+      "  1199 ставка НДС: 1",
+      "  1212 признак предмета расчета: 1",
+      "  1214 признак способа расчета: 4",
+      "  1043 стоимость предмета расчета: 150.00",
+      "1020 сумма расчета: 150.00",
+      "1031 сумма наличными: 150.00",
+      "1081 сумма безналичными: 0.00",
+      "1102 сумма НДС по ставке 22%: 27.05",
+      "1077 ФП документа: " + std::to_string(rig.State().fn.SignOf(100)),
+      "ok",
+      ""};
+  EXPECT_EQ(lines, expected);
 }
 
 TEST(Options, PrintLengthsArePresetsOfTheirKeys) {

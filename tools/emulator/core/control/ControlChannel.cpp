@@ -8,6 +8,7 @@
 #include "base/Text.h"
 #include "core/Emulator.h"
 #include "core/control/ControlCommands.h"
+#include "core/control/FiscalTags.h"
 #include "core/control/StateKeys.h"
 #include "core/model/commands/Command.h"
 #include "core/model/tape/TapeText.h"
@@ -63,7 +64,9 @@ constexpr ControlCommandHelp kHelp[] = {
     {"state", "every state key with its value"},
     {"keys", "the state keys with their meaning"},
     {"table T R F [VALUE]", "reads or writes a settings table field (number, or text in quotes)"},
-    {"archive", "the storage's stored documents: 'NUMBER type T length L'"},
+    {"archive [N]",
+     "the storage's stored documents: 'NUMBER type T length L'; with N the fiscal data of "
+     "document N, one attribute a line: 'TAG NAME: VALUE', an item's indented under it"},
     {"tape [all|control|items|clear]",
      "the receipt tape since the last cut, one line each (pictures and barcodes as "
      "[...] placeholders); all: the whole receipt tape, '--- cut ---' between "
@@ -74,17 +77,28 @@ constexpr ControlCommandHelp kHelp[] = {
     {"quit", "stops the emulator"},
 };
 
-std::string ArchiveCommand(Emulator& emu, Reply& r) {
-  for (const auto& [number, doc] : emu.Model().State().fn.archive.documents) {
-    r.Line(Format("%u type %u length %u", number, doc.type, static_cast<unsigned>(doc.tlv.size())));
-  }
-  return r.Ok();
-}
-
 // A printed line that reads like the end of a reply gets a blank in front,
 // so that a client never takes the paper's text for "ok" or an error.
 std::string AsReplyLine(const std::string& line) {
   return line == "ok" || line.rfind("error:", 0) == 0 ? " " + line : line;
+}
+
+std::string ArchiveCommand(Emulator& emu, const std::vector<std::string>& w, Reply& r) {
+  const auto& documents = emu.Model().State().fn.archive.documents;
+  if (w.size() == 1) {
+    for (const auto& [number, doc] : documents) {
+      r.Line(
+          Format("%u type %u length %u", number, doc.type, static_cast<unsigned>(doc.tlv.size())));
+    }
+    return r.Ok();
+  }
+  const auto number = w.size() == 2 ? ParseInt64(w[1]) : std::nullopt;
+  if (!number || *number < 0 || *number > UINT32_MAX) return r.Error("usage: archive [N]");
+  const auto doc = documents.find(static_cast<uint32_t>(*number));
+  if (doc == documents.end()) return r.Error("no document " + w[1] + " in the archive");
+  for (const std::string& line : DescribeFiscalData(doc->second.tlv))
+    r.Line(AsReplyLine(line));
+  return r.Ok();
 }
 
 std::string TapeCommand(Emulator& emu, const std::vector<std::string>& w, Reply& r) {
@@ -235,7 +249,7 @@ std::string Emulator::Control(std::string_view line) {
     model_.ResetState();
     return r.Ok();
   }
-  if (cmd == "archive" && w.size() == 1) return ArchiveCommand(*this, r);
+  if (cmd == "archive") return ArchiveCommand(*this, w, r);
   if (cmd == "tape") return TapeCommand(*this, w, r);
   if (cmd == "journal") return JournalCommand(*this, w, r);
   if (cmd == "fault") return FaultCommand(*this, w, r);
