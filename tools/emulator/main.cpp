@@ -2,6 +2,7 @@
 // pseudo-terminal, for the driver's integration tests and for manual runs.
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "core/control/StateKeys.h"
 #include "core/link/Trace.h"
 #include "core/picture/TapePicture.h"
+#include "panel/Panel.h"
 #include "platform/Clock.h"
 #include "posix/Server.h"
 #include "posix/Signals.h"
@@ -72,6 +74,19 @@ int main(int argc, char** argv) {
     emulator.Model().State().tape.SetListener(tapeFiles.get());
   }
 
+  // The panel draws the tape's pictures with a renderer of its own: it
+  // works on threads of its own, the tape's files on the printer's.
+  TapeRenderer panelRenderer;
+  if (options->httpPort) {
+    std::string font;
+    const bool fontOk = options->tapeFont ? panelRenderer.Open(*options->tapeFont, error)
+                                          : panelRenderer.OpenDefault(font, error);
+    if (!fontOk) {
+      std::fprintf(stderr, "tessan-emu: %s\n", error.c_str());
+      return 1;
+    }
+  }
+
   posix::StopSignals signals;
   posix::Server server(
       emulator, trace,
@@ -80,14 +95,33 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tessan-emu: %s\n", error.c_str());
     return 1;
   }
+  std::unique_ptr<panel::Panel> httpPanel;
+  if (options->httpPort) {
+    httpPanel = std::make_unique<panel::Panel>(
+        emulator, trace,
+        [&server](const std::function<void()>& job) { return server.RunOnLoop(job); },
+        panelRenderer);
+    if (!httpPanel->Open(*options->httpPort, error)) {
+      std::fprintf(stderr, "tessan-emu: %s\n", error.c_str());
+      return 1;
+    }
+    httpPanel->Follow(emulator.Model().State().tape.Listener());
+    emulator.Model().State().tape.SetListener(httpPanel.get());
+    httpPanel->Start();
+  }
   if (server.TcpPort() >= 0) std::printf("tcp-port %d\n", server.TcpPort());
   if (!server.PtyPath().empty()) std::printf("pty %s\n", server.PtyPath().c_str());
   if (server.ControlPort() >= 0) std::printf("control-port %d\n", server.ControlPort());
+  if (httpPanel) std::printf("http-port %d\n", httpPanel->Port());
   if (tapeFiles) std::printf("tape %s\n", options->tapeDir->c_str());
   std::printf("ready\n");
   std::fflush(stdout);
 
   server.Run(signals.Fd());
+  if (httpPanel) {
+    httpPanel->Stop();
+    emulator.Model().State().tape.SetListener(tapeFiles.get());
+  }
   if (tapeFiles) {
     // What is on the paper but not cut off yet is a document too.
     tapeFiles->Write(emulator.Model().State().tape.CurrentDocument());

@@ -9,7 +9,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -154,7 +156,10 @@ class Server::Impl {
                              static_cast<long>(waitNs % 1000000000)};
       if (::ppoll(fds.data(), fds.size(), &timeout, nullptr) < 0 && errno != EINTR) break;
 
-      if (fds[wakeIdx].revents != 0) Drain(wakeRead_.Get());
+      if (fds[wakeIdx].revents != 0) {
+        Drain(wakeRead_.Get());
+        RunJobs();
+      }
       if (stopIdx != SIZE_MAX && fds[stopIdx].revents != 0) {
         trace_.Event("emu", "stop signal");
         break;
@@ -176,12 +181,26 @@ class Server::Impl {
       FlushControls();
     }
     FlushControls();
+    // Whoever still waits for a job hears that it will not run.
+    const std::lock_guard<std::mutex> lock(jobsMutex_);
+    loopOver_ = true;
+    jobs_.clear();
+    jobsDone_.notify_all();
   }
 
   void Stop() {
     stop_ = true;
-    const char b = 1;
-    [[maybe_unused]] const ssize_t n = ::write(wakeWrite_.Get(), &b, 1);
+    Wake();
+  }
+
+  bool RunOnLoop(const std::function<void()>& fn) {
+    Job job{&fn};
+    std::unique_lock<std::mutex> lock(jobsMutex_);
+    if (loopOver_) return false;
+    jobs_.push_back(&job);
+    Wake();
+    jobsDone_.wait(lock, [&] { return job.ran || loopOver_; });
+    return job.ran;
   }
 
   int TcpPort() const { return tcpListen_.Valid() ? tcpPort_ : -1; }
@@ -189,6 +208,38 @@ class Server::Impl {
   std::string PtyPath() const { return pty_ ? pty_->SlavePath() : std::string(); }
 
  private:
+  struct Job {
+    const std::function<void()>* fn;
+    bool ran = false;
+  };
+
+  void Wake() {
+    const char b = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wakeWrite_.Get(), &b, 1);
+  }
+
+  // The jobs other threads queued, in order; their threads wait meanwhile,
+  // so a job may use what its caller holds.
+  void RunJobs() {
+    std::deque<Job*> batch;
+    {
+      const std::lock_guard<std::mutex> lock(jobsMutex_);
+      batch.swap(jobs_);
+    }
+    if (batch.empty()) return;
+    for (Job* job : batch) {
+      try {
+        (*job->fn)();
+      } catch (...) {
+        // A job that fails has still run; the loop goes on.
+      }
+    }
+    const std::lock_guard<std::mutex> lock(jobsMutex_);
+    for (Job* job : batch)
+      job->ran = true;
+    jobsDone_.notify_all();
+  }
+
   static void Drain(int fd) {
     char buf[64];
     while (::read(fd, buf, sizeof buf) > 0) {
@@ -408,6 +459,10 @@ class Server::Impl {
   std::unique_ptr<Channel> ptyChannel_;
   std::vector<ControlClient> controls_;
   std::atomic<bool> stop_{false};
+  std::mutex jobsMutex_;
+  std::condition_variable jobsDone_;
+  std::deque<Job*> jobs_;
+  bool loopOver_ = false;
 };
 
 Server::Server(Emulator& emulator, Trace& trace, ServerConfig config)
@@ -430,6 +485,9 @@ void Server::Run(int stopFd) {
 }
 void Server::Stop() {
   impl_->Stop();
+}
+bool Server::RunOnLoop(const std::function<void()>& job) {
+  return impl_->RunOnLoop(job);
 }
 
 }  // namespace tessan::emu::posix

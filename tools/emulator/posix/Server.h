@@ -3,6 +3,7 @@
 // poll. Only this layer touches sockets, terminals and signals.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,11 @@ class Server {
   void Run(int stopFd = -1);
   // May be called from any thread.
   void Stop();
+  // Runs `job` on the loop's thread between two of its turns and waits until
+  // it has run: how another thread (the panel) reads and changes the printer,
+  // which only the loop touches. False, the job not run, once the loop is
+  // over. May be called from any thread but the loop's, before Run too.
+  bool RunOnLoop(const std::function<void()>& job);
 
  private:
   class Impl;

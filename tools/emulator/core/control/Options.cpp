@@ -85,6 +85,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       ok = port(o.tcpPort);
     } else if (a == "--control") {
       ok = port(o.controlPort);
+    } else if (a == "--http") {
+      ok = port(o.httpPort);
     } else if (a == "--pty") {
       ok = !v.empty();
       o.ptyLink = v;
@@ -158,8 +160,8 @@ std::string HelpText() {
       "A virtual fiscal printer for testing the Tessan driver. It speaks the old\n"
       "(STX/LRC, ENQ/ACK/NAK) and the alternative (0x8F, CRC-16) protocol over TCP\n"
       "on 127.0.0.1 and/or a pseudo-terminal. At start it prints one line per\n"
-      "listening endpoint (\"tcp-port N\", \"pty /dev/pts/N\", \"control-port N\"),\n"
-      "then \"ready\".\n"
+      "listening endpoint (\"tcp-port N\", \"pty /dev/pts/N\", \"control-port N\",\n"
+      "\"http-port N\"), then \"ready\".\n"
       "\n"
       "Transports:\n"
       "  --tcp PORT           listen on 127.0.0.1:PORT, one client at a time; a new\n"
@@ -179,6 +181,10 @@ std::string HelpText() {
       "Control and diagnostics:\n"
       "  --control PORT       line-based control channel on 127.0.0.1:PORT (0 picks a\n"
       "                       free port); send \"help\" for its commands.\n"
+      "  --http PORT          the panel: a page on http://127.0.0.1:PORT/ with the\n"
+      "                       tape as it prints, the state, the journal and buttons\n"
+      "                       for paper, cover, drawer and faults (0 picks a free\n"
+      "                       port); its pictures need the font of --tape-font.\n"
       "  --trace FILE         write the traffic to FILE: time, channel, direction, hex.\n"
       "\n"
       "Faults:\n"

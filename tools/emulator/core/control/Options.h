@@ -17,6 +17,7 @@ struct Options {
   std::optional<int> tcpPort;  // 0 = a free port
   std::optional<std::string> ptyLink;
   std::optional<int> controlPort;  // 0 = a free port
+  std::optional<int> httpPort;     // --http: the panel in the browser; 0 = a free port
   std::optional<std::string> traceFile;
   std::optional<std::string> tapeDir;   // --tape: cut documents become files here
   std::optional<std::string> tapeFont;  // --tape-font: instead of the usual monospace font
