@@ -65,6 +65,7 @@ constexpr TagName kTags[] = {
     {1216, "сумма постоплатой (в кредит)", Kind::kMoney},
     {1217, "сумма встречным предоставлением", Kind::kMoney},
     {2000, "код маркировки", Kind::kText},
+    {2108, "мера количества предмета расчета", Kind::kNumber},
 };
 
 const TagName* Find(uint16_t tag) {
