@@ -13,6 +13,9 @@
 //
 //   build/native/bench/fiscal_bench [receipts-per-route-for-1] [soak-receipts]
 //   (defaults 20 and 10000; 0 leaves a part out)
+//
+// TESSAN_BENCH_EMU_ARGS adds arguments to every tessan-emu the bench starts,
+// separated by blanks ("--http 47001": the printer's panel on).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +28,7 @@
 #include "fpCommon/host/Device.h"
 #include "fpCommon/host/DeviceTable.h"
 #include "platform/Clock.h"
+#include "platform/Process.h"
 #include "support/Emulator.h"
 #include "support/ReceiptSoak.h"
 #include "support/TestSupport.h"
@@ -101,6 +105,9 @@ std::unique_ptr<test::Emulator> StartPrinter(bool serial, bool paced) {
   options.pty = serial;
   options.extra = {"--print-ms", "0", "--report-ms", "0"};
   if (paced) options.extra.insert(options.extra.end(), {"--baud", std::to_string(kBaud)});
+  for (const std::string& arg : Split(platform::GetEnv("TESSAN_BENCH_EMU_ARGS"), ' ')) {
+    if (!arg.empty()) options.extra.push_back(arg);
+  }
   std::string error;
   auto emu = test::Emulator::Start(options, error);
   if (!emu) std::printf("no virtual printer: %s\n", error.c_str());

@@ -5,15 +5,24 @@
 // shows the driver's own overhead. For each route: the driver process's
 // processor time per query (user and system, the log's writer included) and
 // the system calls its transport made per query, with the frames logged at
-// the default level 3 and at level 5 (every field decoded).
+// the default level 3 and at level 5 (every field decoded), and the median
+// and 99th percentile of the round trips.
 //
 //   build/native/bench/link_bench [tcp-queries] [serial-queries]
+//   (serial-queries 0 leaves the pseudo-terminal out)
+//
+// TESSAN_BENCH_EMU_ARGS adds arguments to every tessan-emu the bench starts,
+// separated by blanks: "--http 47001" measures with the printer's panel on
+// (and, with a page or `curl -N http://127.0.0.1:47001/api/events` watching
+// it, with the panel at work).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Tessan.drv/decoder/FrameLog.h"
 #include "Tessan.drv/link/LowLvlCOM.h"
@@ -37,6 +46,9 @@ void Run(const char* transport, uint8_t protocol, int queries, int baud, int lev
   // TESSAN_BENCH_TRACE=FILE keeps the printer's traffic trace for a look.
   if (const std::string trace = platform::GetEnv("TESSAN_BENCH_TRACE"); !trace.empty()) {
     options.extra.insert(options.extra.end(), {"--trace", trace});
+  }
+  for (const std::string& arg : Split(platform::GetEnv("TESSAN_BENCH_EMU_ARGS"), ' ')) {
+    if (!arg.empty()) options.extra.push_back(arg);
   }
   std::string error;
   auto emu = test::Emulator::Start(options, error);
@@ -67,8 +79,15 @@ void Run(const char* transport, uint8_t protocol, int queries, int baud, int lev
   const int64_t cpuBefore = platform::ProcessCpuMicroseconds();
   const uint64_t callsBefore = platform::IoSystemCalls();
   int failures = 0;
+  // Each round trip's time too: its median and 99th percentile stand up
+  // better than the mean to a machine busy with other work.
+  std::vector<double> roundTripUs;
+  roundTripUs.reserve(static_cast<size_t>(queries));
   for (int i = 0; i < queries; ++i) {
+    const auto sent = std::chrono::steady_clock::now();
     if (!link->SendCommand(0x11, {}, result)) ++failures;
+    roundTripUs.push_back(
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - sent).count());
   }
   log.Flush();  // the writer's work belongs to the queries
   const double cpuUs =
@@ -80,9 +99,15 @@ void Run(const char* transport, uint8_t protocol, int queries, int baud, int lev
   const double bytes = static_cast<double>(after.at("bytes-in") - before.at("bytes-in") +
                                            after.at("bytes-out") - before.at("bytes-out")) /
                        queries;
-  std::printf("%-18s %-11s log %d  %7.0f cmd/s  %5.1f bytes/cmd  cpu %5.1f us/cmd  %4.1f calls/cmd",
-              transport, protocol == 0 ? "old" : "alternative", level, queries / seconds, bytes,
-              cpuUs, calls);
+  std::sort(roundTripUs.begin(), roundTripUs.end());
+  const auto percentile = [&](double p) {
+    return roundTripUs[static_cast<size_t>(p * static_cast<double>(roundTripUs.size() - 1))];
+  };
+  std::printf(
+      "%-18s %-11s log %d  %7.0f cmd/s  p50 %6.1f us  p99 %7.1f us  %5.1f bytes/cmd  cpu %5.1f "
+      "us/cmd  %4.1f calls/cmd",
+      transport, protocol == 0 ? "old" : "alternative", level, queries / seconds, percentile(0.5),
+      percentile(0.99), bytes, cpuUs, calls);
   if (serial) {
     const double limit = bytes * 10.0 / baud;  // seconds per command on the wire
     std::printf("  wire limit %6.0f cmd/s  measured/limit %.2f", 1.0 / limit,
@@ -104,8 +129,9 @@ int main(int argc, char** argv) {
       Run("TCP, unpaced", protocol, tcpQueries, 0, level);
   }
   for (const int level : {3, 5}) {
-    for (uint8_t protocol : {0, 1})
-      Run("pty, paced 115200", protocol, serialQueries, 115200, level);
+    for (uint8_t protocol : {0, 1}) {
+      if (serialQueries > 0) Run("pty, paced 115200", protocol, serialQueries, 115200, level);
+    }
   }
   return 0;
 }
