@@ -81,6 +81,22 @@ class PanelTest : public ::testing::Test {
     ASSERT_TRUE(printer.Send("\x06"));
   }
 
+  // The printer's TCP side: a cash deposit (50), which prints and cuts.
+  void PrinterCuts() {
+    posix::LoopbackClient printer;
+    ASSERT_TRUE(printer.Connect(server_->TcpPort()));
+    Bytes amount;
+    PutLE(amount, 10000, 5);
+    const Bytes frame = OldFrame(Request(0x50, kAdmin, amount));
+    ASSERT_TRUE(printer.Send(frame.data(), frame.size()));
+    // ACK, STX, LEN, then 50, the error, the operator and the document
+    // number, then the LRC.
+    const std::string answer = printer.Read(9, 2000);
+    ASSERT_EQ(answer.size(), 9u);
+    EXPECT_EQ(answer[4], '\0') << "no device error";
+    ASSERT_TRUE(printer.Send("\x06"));
+  }
+
   platform::Clock& clock_ = platform::SystemClock();
   Emulator emu_{clock_, ProtocolChoice::kAuto, 1};
   Trace trace_{clock_, nullptr};
@@ -108,6 +124,18 @@ TEST_F(PanelTest, PageStateAndOneClickChanges) {
 
   ASSERT_EQ(Http("POST", "/api/control", "set paper 1").status, 200);
   ASSERT_EQ(Http("POST", "/api/control", "fault add refuse:frame=1,cmd=FC,code=50").status, 200);
+  // A cut document becomes a picture; one the tape forgets goes too.
+  ASSERT_EQ(Http("POST", "/api/control", "set shift-open 1").status, 200);
+  ASSERT_EQ(Http("POST", "/api/control", "set print-ms 0").status, 200);
+  PrinterCuts();
+  EXPECT_NE(Http("GET", "/api/snapshot").body.find("\"documents\":[1]"), std::string::npos);
+  const Reply picture = Http("GET", "/api/tape/1.png");
+  EXPECT_EQ(picture.status, 200);
+  EXPECT_EQ(picture.body.substr(1, 3), "PNG");
+  ASSERT_EQ(Http("POST", "/api/control", "tape clear").status, 200);
+  EXPECT_NE(Http("GET", "/api/snapshot").body.find("\"documents\":[]"), std::string::npos);
+  EXPECT_EQ(Http("GET", "/api/tape/1.png").status, 404);
+
   const Reply archive = Http("GET", "/api/archive/100");
   EXPECT_EQ(archive.status, 200);
   EXPECT_NE(archive.body.find("1020 сумма расчета: 150.00"), std::string::npos) << archive.body;

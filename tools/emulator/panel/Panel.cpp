@@ -130,6 +130,9 @@ struct Panel::Impl {
     json += ",\"documents\":[";
     {
       const std::lock_guard<std::mutex> lock(docsMutex);
+      // What the tape forgot ("tape clear", "reset state") the panel forgets.
+      while (documents.size() > s.tape.Cuts())
+        documents.pop_front();
       for (size_t i = 0; i < documents.size(); ++i)
         json += (i > 0 ? "," : "") + std::to_string(documents[i].id);
     }

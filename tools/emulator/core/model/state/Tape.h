@@ -64,6 +64,8 @@ class Tape {
   void Cut();
 
   const std::deque<TapeItem>& Items() const { return items_; }
+  // How many cut documents the tape still keeps.
+  size_t Cuts() const { return cuts_; }
   // The receipt tape's items since the last cut.
   std::vector<TapeItem> CurrentDocument() const;
   // The text lines of the receipt tape since the last cut, UTF-8.
