@@ -109,6 +109,12 @@ TEST(Printout, ReceiptsCarryTheirDetailsAndTheQrCodeOfTheirFiscalData) {
        {{14, 10000}},
        {"ВОЗВРАТ ПРИХОДА", "БЕЗ НДС", "СУММА БЕЗ НДС", "=100.00", "ПРЕДВАРИТЕЛЬНАЯ ОПЛАТА (АВАНС)",
         "КАССИР:", "СИС.АДМИН"}},
+      {"a correction receipt of an expense at 0 %",
+       0x81,
+       nullptr,
+       {{.taxByte = 0x04, .operation = 3, .name = "Коррекция"}},
+       {{2, 10000}},
+       {"КАССОВЫЙ ЧЕК КОРРЕКЦИИ", "РАСХОД", "НДС 0%", "СУММА С НДС 0%", "=100.00", "ЧЕК:"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -130,7 +136,7 @@ TEST(Printout, ReceiptsCarryTheirDetailsAndTheQrCodeOfTheirFiscalData) {
       EXPECT_NE(text.find(shown), std::string::npos) << shown << "\n" << text;
     const tessan::test::JournalDocument made = LastJournalEntry(till.rig);
     const std::string fiscalData =
-        tessan::test::QrOfJournal(made, till.rig.State().fn.number, c.type == 0x00 ? 1 : 2);
+        tessan::test::QrOfJournal(made, till.rig.State().fn.number, std::stoi(made.Field("op")));
     const TapeItem* qr = cut.Qr();
     ASSERT_NE(qr, nullptr) << text;
     EXPECT_EQ(qr->text, fiscalData);

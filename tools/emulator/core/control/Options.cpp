@@ -184,7 +184,7 @@ std::string HelpText() {
       "  --http PORT          the panel: a page on http://127.0.0.1:PORT/ with the\n"
       "                       tape as it prints, the state, the journal and buttons\n"
       "                       for paper, cover, drawer and faults (0 picks a free\n"
-      "                       port); its pictures need the font of --tape-font.\n"
+      "                       port); it draws the tape in the font of --tape-font.\n"
       "  --trace FILE         write the traffic to FILE: time, channel, direction, hex.\n"
       "\n"
       "Faults:\n"
