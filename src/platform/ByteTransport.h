@@ -60,4 +60,9 @@ class ByteTransport {
   IoError error_;
 };
 
+// System calls the transports have made for reading, writing, waiting and
+// purging, in the whole process: benchmarks divide them by the commands.
+uint64_t IoSystemCalls();
+void CountIoSystemCall();
+
 }  // namespace tessan::platform

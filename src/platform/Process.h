@@ -3,6 +3,7 @@
 // POSIX only: on Windows Start() fails and says so.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,5 +42,9 @@ std::string GetEnv(const std::string& name);
 // Ends this process at once with the code, running no exit code of any
 // library: for a watchdog that has found the process stuck.
 [[noreturn]] void EndProcessNow(int code);
+
+// The processor time this process has used so far, user and system, in
+// microseconds (benchmarks).
+int64_t ProcessCpuMicroseconds();
 
 }  // namespace tessan::platform

@@ -27,7 +27,7 @@ IoStatus TcpTransport::Connect() {
   const std::string target = Format("%s:%u", host_.c_str(), static_cast<unsigned>(port_));
   std::vector<sockets::Address> addresses;
   IoError error;
-  ++calls_;
+  CountCall();
   if (sockets::Resolve(host_, port_, addresses, error) != IoStatus::kOk) {
     return Fail(IoStatus::kFailed, error.code, error.text);
   }
@@ -35,21 +35,21 @@ IoStatus TcpTransport::Connect() {
   int failureCode = 0;
   for (const sockets::Address& address : addresses) {
     sockets::Handle handle = sockets::kInvalid;
-    ++calls_;
+    CountCall();
     if (sockets::Open(address, handle, error) != IoStatus::kOk) {
       failure = "socket(): " + error.text;
       failureCode = error.code;
       continue;
     }
-    ++calls_;
+    CountCall();
     IoStatus status = sockets::StartConnect(handle, address, error);
     if (status == IoStatus::kTimeout) {
       const int64_t deadline = clock_.MonotonicMs() + std::max(timeoutMs_, 0);
       while (status == IoStatus::kTimeout) {
-        ++calls_;
+        CountCall();
         status = sockets::Wait(handle, true, deadline - clock_.MonotonicMs(), error);
         if (status == IoStatus::kOk) {
-          ++calls_;
+          CountCall();
           status = sockets::FinishConnect(handle, error);
         } else if (status == IoStatus::kTimeout && clock_.MonotonicMs() >= deadline) {
           break;
@@ -78,6 +78,11 @@ void TcpTransport::Close() {
   head_ = tail_ = 0;
 }
 
+void TcpTransport::CountCall() {
+  ++calls_;
+  CountIoSystemCall();
+}
+
 IoStatus TcpTransport::ClosedByPeer() {
   Close();
   return Fail(IoStatus::kClosed, 0, "Connection closed by peer");
@@ -89,7 +94,7 @@ IoStatus TcpTransport::Purge() {
   IoError error;
   for (;;) {
     size_t got = 0;
-    ++calls_;
+    CountCall();
     switch (sockets::Receive(handle_, buffer_.data(), buffer_.size(), got, error)) {
       case IoStatus::kOk:
         continue;
@@ -110,7 +115,7 @@ IoStatus TcpTransport::WriteAll(const uint8_t* data, size_t size) {
   int64_t deadline = clock_.MonotonicMs() + std::max(timeoutMs_, 0);
   while (done < size) {
     size_t sent = 0;
-    ++calls_;
+    CountCall();
     switch (sockets::Send(handle_, data + done, size - done, sent, error)) {
       case IoStatus::kOk:
         done += sent;
@@ -123,7 +128,7 @@ IoStatus TcpTransport::WriteAll(const uint8_t* data, size_t size) {
       case IoStatus::kTimeout:
         break;
     }
-    ++calls_;
+    CountCall();
     const IoStatus ready = sockets::Wait(handle_, true, deadline - clock_.MonotonicMs(), error);
     if (ready == IoStatus::kFailed) {
       return Fail(IoStatus::kFailed, error.code, "poll(): " + error.text);
@@ -141,13 +146,24 @@ IoStatus TcpTransport::ReadByte(uint8_t& byte, int timeoutMs) {
     return Succeed();
   }
   if (!IsOpen()) return Fail(IoStatus::kClosed, 0, "Not connected");
-  // There is no endless wait: a time that has run out, or that a caller's
-  // arithmetic took below zero, still looks once.
+  // The buffer is empty: wait until something arrives, then take all of it
+  // in one call. There is no endless wait: a time that has run out, or that
+  // a caller's arithmetic took below zero, still looks once.
   const int64_t deadline = clock_.MonotonicMs() + std::max(timeoutMs, 0);
   IoError error;
   for (;;) {
+    CountCall();
+    const IoStatus ready =
+        sockets::Wait(handle_, false, std::max<int64_t>(deadline - clock_.MonotonicMs(), 0), error);
+    if (ready == IoStatus::kFailed) {
+      return Fail(IoStatus::kFailed, error.code, "poll(): " + error.text);
+    }
+    if (ready == IoStatus::kTimeout) {
+      if (clock_.MonotonicMs() < deadline) continue;  // woken early
+      return Fail(IoStatus::kTimeout, 0, Format("Read timeout (%d ms)", timeoutMs));
+    }
     size_t got = 0;
-    ++calls_;
+    CountCall();
     switch (sockets::Receive(handle_, buffer_.data(), buffer_.size(), got, error)) {
       case IoStatus::kOk:
         head_ = 1;
@@ -159,16 +175,9 @@ IoStatus TcpTransport::ReadByte(uint8_t& byte, int timeoutMs) {
       case IoStatus::kFailed:
         return Fail(IoStatus::kFailed, error.code, "recv(): " + error.text);
       case IoStatus::kTimeout:
-        break;
+        break;  // readable but nothing there (a spurious wake-up): wait again
     }
-    const int64_t left = deadline - clock_.MonotonicMs();
-    ++calls_;
-    const IoStatus ready =
-        left < 0 ? IoStatus::kTimeout : sockets::Wait(handle_, false, left, error);
-    if (ready == IoStatus::kFailed) {
-      return Fail(IoStatus::kFailed, error.code, "poll(): " + error.text);
-    }
-    if (ready == IoStatus::kTimeout) {
+    if (clock_.MonotonicMs() >= deadline) {
       return Fail(IoStatus::kTimeout, 0, Format("Read timeout (%d ms)", timeoutMs));
     }
   }

@@ -41,6 +41,7 @@ class TcpTransport final : public ByteTransport {
  private:
   IoStatus Connect();
   IoStatus ClosedByPeer();
+  void CountCall();
 
   std::string host_;
   uint16_t port_ = 0;

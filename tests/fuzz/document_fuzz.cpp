@@ -50,20 +50,21 @@ void Convert(const T_Attr& a) {
   a.AsUTF8();
 }
 
-// Every declared attribute: present, required, and with a default. A
-// placeholder has nothing to convert; reading one of its attributes is
-// enough, which keeps each input cheap.
+// Every declared attribute: a present one through every converter; an
+// absent one read as required (its error) and with a default. A default
+// holds the same "0" wherever it stands, and the converters do not ask
+// where a value came from, so one read of it is enough: converting it in
+// full, once per absent attribute, cost more than all the rest of a walk.
+// A placeholder has nothing to convert and no errors of its own to raise.
 void Attributes(const T_Tag& tag) {
   tag.Path();
-  if (tag.IsAbsent()) {
-    for (const std::string_view name : tag.DeclaredAttributes()) {
-      tag.Attribute(name, true, "0").AsInteger();
-    }
-    return;
-  }
   for (const std::string_view name : tag.DeclaredAttributes()) {
-    Guarded([&] { Convert(tag.Attribute(name)); });
-    Convert(tag.Attribute(name, true, "0"));
+    if (const T_Attr* present = tag.FindAttribute(name)) {
+      Convert(*present);
+      continue;
+    }
+    if (!tag.IsAbsent()) Guarded([&] { tag.Attribute(name); });
+    tag.Attribute(name, true, "0").AsInteger();
   }
 }
 
@@ -281,17 +282,24 @@ void Program(const TProgramFR_Tag& root) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   std::string error;
+  // The programming document binds its root whatever the element is called,
+  // so it tells whether the text parses at all. A text that does not fails
+  // the other two documents in the same loader the same way, and leaves
+  // each an absent root whose walk is the same for every input and only
+  // repeats what the absent children of a loaded document reach. Such texts
+  // stop here, and only loaded documents are walked: most inputs stay cheap.
+  {
+    TProgramFR doc(text, error);
+    if (!doc.IsBound()) return 0;
+    Program(doc.Root());
+  }
   {
     TFiscalDocument doc(text, error);
-    Fiscal(doc.Root());
+    if (doc.IsBound()) Fiscal(doc.Root());
   }
   {
     TUnfiscal doc(text, error);
-    Unfiscal(doc.Root());
-  }
-  {
-    TProgramFR doc(text, error);
-    Program(doc.Root());
+    if (doc.IsBound()) Unfiscal(doc.Root());
   }
   return 0;
 }

@@ -75,8 +75,14 @@ constexpr const char* kGetData =
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
+  const uint8_t operation = data[0] % 7;
   FuzzClock clock;
-  auto log = TLog::InMemory(-2, clock);
+  auto log = TLog::InMemory(kLogWarning, clock);
+  // The device collects every line, whatever its level, into the log's init
+  // block only while it starts up. Outside the start-up readings the block
+  // is closed, so that a line the warning level filters out costs a
+  // comparison instead of a formatted, time-stamped copy.
+  if (operation != 1) log->EndInitBlock();
   TCallBacks callbacks(*log);
   std::string error;
   static TParameters parameters("<x><P><UseFnSerial>2</UseFnSerial></P></x>",
@@ -87,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TPrinter printer(link, *log, callbacks, clock, parameters, own);
   TfpStatus status(*log, clock);
   try {
-    switch (data[0] % 7) {
+    switch (operation) {
       case 0:
         status.ResetRequests(0xFFFFFFFF);
         FillStatus(printer, status, result);

@@ -102,8 +102,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzClock clock;
   std::unique_ptr<TLog> log = TLog::InMemory(5, clock);
   TCallBacks callbacks(*log);
-  TParameters parameters("<x><P><UnfiscLinesBetweenDelay>1</UnfiscLinesBetweenDelay></P></x>",
-                         DriverParameterTable(), error);
+  // Read-only to the printing code, so parsed once for every input.
+  static TParameters parameters(
+      "<x><P><UnfiscLinesBetweenDelay>1</UnfiscLinesBetweenDelay></P></x>", DriverParameterTable(),
+      error);
   RefusingLink link(*log, clock);
   TUFRresult own;
   TUFRresult result;

@@ -93,8 +93,8 @@ std::string TaxRate(uint64_t value) {
 std::string MarkingCode(ByteSpan bytes) {
   const bool offline = !bytes.empty() && bytes.back() == kOfflineMarkingByte;
   if (offline) bytes = bytes.first(bytes.size() - 1);
-  std::string text =
-      Cp1251ToUtf8(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  // As every text of the log: zero bytes shown as <NUL>.
+  const std::string text = LogText(bytes, kCodePage1251);
   return offline ? text + " (FFh: не проверен онлайн)" : text;
 }
 

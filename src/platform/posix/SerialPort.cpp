@@ -16,8 +16,10 @@
 #include <limits>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "base/Text.h"
+#include "platform/ByteTransport.h"
 #include "platform/Clock.h"
 
 namespace tessan::platform {
@@ -80,6 +82,9 @@ class PosixCOMprt final : public TCOMprt {
     // not sent: flushing the output too would drop the ACK written a moment
     // ago, and the printer would keep its answer pending and send it again.
     Trace("tcflush(TCIFLUSH)");
+    ahead_.clear();
+    aheadPos_ = 0;
+    CountIoSystemCall();
     if (::tcflush(fd_, TCIFLUSH) != 0) return Fail("tcflush(TCIFLUSH)", errno);
     lastError_.clear();
     return true;
@@ -90,14 +95,15 @@ class PosixCOMprt final : public TCOMprt {
     wanted_.writeMultiplier = 0;
     wanted_.writeConstant = timeoutMs > 0 ? static_cast<uint32_t>(timeoutMs) : 0;
     ApplyTimeoutsIfChanged();
-    const std::string dump = Dump(buffer, count);
-    Trace(Format("write (%d) '%s'", count, dump.c_str()));
+    if (Tracing()) Trace(Format("write (%d) '%s'", count, Dump(buffer, count).c_str()));
     int written = 0;
     int error = 0;
     if (!WriteWithTimeout(buffer, count, written, error)) {
-      return Fail(Format("write (%d) '%s'). Writed: %d", count, dump.c_str(), written), error);
+      return Fail(
+          Format("write (%d) '%s'). Writed: %d", count, Dump(buffer, count).c_str(), written),
+          error);
     }
-    Trace(Format("Writed:   (%d)", written));
+    if (Tracing()) Trace(Format("Writed:   (%d)", written));
     if (written < count) {
       return Fail(Format("write send %d bytes but sended %d", count, written), ETIMEDOUT);
     }
@@ -111,6 +117,8 @@ class PosixCOMprt final : public TCOMprt {
     Trace("close()");
     ::close(fd_);
     fd_ = -1;
+    ahead_.clear();
+    aheadPos_ = 0;
     ForgetAppliedTimeouts();
   }
 
@@ -161,7 +169,7 @@ class PosixCOMprt final : public TCOMprt {
   // Nothing to hand to the system: the timeouts drive the poll loops below.
   void ApplyTimeoutsIfChanged() {
     if (!TimeoutsChanged()) return;
-    Trace("timeouts(" + TimeoutsText(wanted_) + ")");
+    if (Tracing()) Trace("timeouts(" + TimeoutsText(wanted_) + ")");
     applied_ = wanted_;
   }
 
@@ -170,22 +178,52 @@ class PosixCOMprt final : public TCOMprt {
     if (!OpenDevice()) return false;
     wanted_ = ReadTimeouts(wanted_, count, intervalMs, timeoutMs);
     ApplyTimeoutsIfChanged();
-    Trace(Format("read(%d)", count));
+    const bool tracing = Tracing();
+    if (tracing) Trace(Format("read(%d)", count));
     int got = 0;
     int error = 0;
     const bool ok = ReadWithTimeouts(buffer, count, got, error);
-    const std::string dump = Dump(buffer, got);
-    if (!ok) return Fail(Format("read(%d). Readed: (%d) '%s'", count, got, dump.c_str()), error);
-    Trace(Format("Readed: (%d) '%s'", got, dump.c_str()));
+    if (!ok) {
+      return Fail(Format("read(%d). Readed: (%d) '%s'", count, got, Dump(buffer, got).c_str()),
+                  error);
+    }
+    if (tracing) Trace(Format("Readed: (%d) '%s'", got, Dump(buffer, got).c_str()));
     readCount += got;
     lastError_.clear();
     return true;
   }
 
+  // Hands out bytes read ahead before; how many.
+  int TakeAhead(uint8_t* buffer, int count) {
+    const int n = std::min(count, static_cast<int>(ahead_.size() - aheadPos_));
+    std::copy_n(ahead_.begin() + static_cast<std::ptrdiff_t>(aheadPos_), n, buffer);
+    aheadPos_ += static_cast<size_t>(n);
+    if (aheadPos_ == ahead_.size()) {
+      ahead_.clear();
+      aheadPos_ = 0;
+    }
+    return n;
+  }
+
+  // One read of whatever has arrived: what the caller asked for goes to it,
+  // the rest is kept for the next read, so that a frame arriving in one
+  // piece costs one system call, not one per byte.
+  ssize_t ReadAvailable(uint8_t* buffer, int want) {
+    uint8_t chunk[512];
+    CountIoSystemCall();
+    const ssize_t r = ::read(fd_, chunk, sizeof chunk);
+    if (r <= 0) return r;
+    const int take = std::min(want, static_cast<int>(r));
+    std::copy_n(chunk, take, buffer);
+    ahead_.insert(ahead_.end(), chunk + take, chunk + r);
+    return take;
+  }
+
   // The Windows meaning of the read timeouts: a total limit (multiplier per
   // byte plus constant), a limit between bytes once one has arrived, the
   // "return what is there" form (interval MAXDWORD, rest 0) and the "return
-  // with the first byte" form (interval and multiplier MAXDWORD).
+  // with the first byte" form (interval and multiplier MAXDWORD). Bytes read
+  // ahead are handed out first; the line is polled only when none are left.
   bool ReadWithTimeouts(uint8_t* buffer, int count, int& got, int& error) {
     const CommTimeouts& t = applied_;
     const bool immediate =
@@ -197,27 +235,33 @@ class PosixCOMprt final : public TCOMprt {
                                            : static_cast<int64_t>(t.readMultiplier) * count +
                                                  static_cast<int64_t>(t.readConstant);
     const bool hasInterval = t.readInterval != 0 && t.readInterval != kMaxDword;
+    got = TakeAhead(buffer, count);
+    if (got == count || (firstByteReturns && got > 0)) return true;
     const int64_t start = clock_.MonotonicMs();
     int64_t lastByte = start;
     bool hungUp = false;
+    // Without bytes in hand the line is asked once, then waited on.
+    bool readable = true;
     for (;;) {
-      const ssize_t r = ::read(fd_, buffer + got, static_cast<size_t>(count - got));
-      if (r > 0) {
-        got += static_cast<int>(r);
-        lastByte = clock_.MonotonicMs();
-        if (got == count || firstByteReturns) return true;
-        continue;
+      if (readable) {
+        const ssize_t r = ReadAvailable(buffer + got, count - got);
+        if (r > 0) {
+          got += static_cast<int>(r);
+          lastByte = clock_.MonotonicMs();
+          if (got == count || firstByteReturns) return true;
+          continue;
+        }
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+          error = errno;
+          return false;
+        }
+        if (hungUp) {
+          error = EIO;  // the other side is gone; waiting would only spin
+          return false;
+        }
+        if (immediate) return true;
       }
-      if (r < 0 && errno == EINTR) continue;
-      if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-        error = errno;
-        return false;
-      }
-      if (hungUp) {
-        error = EIO;  // the other side is gone; waiting would only spin
-        return false;
-      }
-      if (immediate) return true;
       int64_t limit = hasTotal ? start + total : std::numeric_limits<int64_t>::max();
       if (got > 0 && hasInterval) limit = std::min(limit, lastByte + t.readInterval);
       int64_t waitMs = -1;
@@ -226,12 +270,14 @@ class PosixCOMprt final : public TCOMprt {
         if (waitMs <= 0) return true;
       }
       pollfd p{fd_, POLLIN, 0};
+      CountIoSystemCall();
       const int pr = ::poll(&p, 1, PollMs(waitMs));
       if (pr < 0) {
         if (errno == EINTR) continue;
         error = errno;
         return false;
       }
+      readable = pr > 0;
       hungUp = pr > 0 && (p.revents & POLLIN) == 0 && (p.revents & (POLLHUP | POLLERR)) != 0;
     }
   }
@@ -245,6 +291,7 @@ class PosixCOMprt final : public TCOMprt {
                              static_cast<int64_t>(t.writeMultiplier) * count +
                              static_cast<int64_t>(t.writeConstant);
     while (written < count) {
+      CountIoSystemCall();
       const ssize_t w = ::write(fd_, buffer + written, static_cast<size_t>(count - written));
       if (w > 0) {
         written += static_cast<int>(w);
@@ -261,6 +308,7 @@ class PosixCOMprt final : public TCOMprt {
         if (waitMs <= 0) return true;
       }
       pollfd p{fd_, POLLOUT, 0};
+      CountIoSystemCall();
       if (::poll(&p, 1, PollMs(waitMs)) < 0 && errno != EINTR) {
         error = errno;
         return false;
@@ -273,6 +321,8 @@ class PosixCOMprt final : public TCOMprt {
   int baudRate_;
   Clock& clock_;
   int fd_ = -1;
+  std::vector<uint8_t> ahead_;  // read from the line, not yet asked for
+  size_t aheadPos_ = 0;
 };
 
 }  // namespace

@@ -50,4 +50,17 @@ void EndProcessNow(int code) {
   }
 }
 
+int64_t ProcessCpuMicroseconds() {
+  FILETIME created{};
+  FILETIME exited{};
+  FILETIME kernel{};
+  FILETIME user{};
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
+  const auto micros = [](const FILETIME& t) {
+    return static_cast<int64_t>((static_cast<uint64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime) /
+                                10);
+  };
+  return micros(kernel) + micros(user);
+}
+
 }  // namespace tessan::platform

@@ -146,6 +146,12 @@ TEST_F(ReceiptTest, ItemsReachThePrinterAsPositions) {
       {"an advance without an item kind is a payment paid in advance",
        Item(R"(Quantity="1000" PricePerOne="500" Value="500" ForAdvance="1")"),
        {{1, 1000000, 500, 500, 0x01, 3, 10}}},
+      // The printer checks price x quantity against the sum: a part of a
+      // package is one unit at the discounted sum, not at the list price.
+      {"a part of a package with a discount is one unit at its sum",
+       Item(R"(Quantity="500" PricePerOne="10000" Value="5000" PartsPerPackage="2")",
+            R"(<Discounts><Discount Name="Скидка" Value="-1000"/></Discounts>)"),
+       {{1, 1000000, 4000, 4000, 0x01, 4, 1}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -212,6 +218,28 @@ TEST_F(ReceiptTest, RefusedReceiptsAreVoidedAndSayWhy) {
        kAssertInvalidXMLParams, "Нет налогов в позиции чека Вода", false},
       {"a document type that is no receipt", Receipt("Bill", item, Cash(10000)), kLogicError,
        "Unsupported fiscal document type: Bill", false},
+      {"a correction receipt without its calculation sign",
+       Receipt("CorrectionReceipt2", item, Cash(10000)), kLogicError,
+       "Unsupported Tag 1054 value: ", false},
+      // The message carries the rounding asked for, however large.
+      {"a rounding of a rouble and a half",
+       Receipt("Receipt", item, Cash(10000),
+               R"(<Discounts><Discount Name="Округление" Value="-150"/></Discounts>)"),
+       kLogicError, "Discount Rounding 150 should be between 0 and 99 cents.", false},
+      // Negative money would reach the printer as a huge unsigned amount.
+      {"a negative price",
+       Receipt("Receipt", Item(R"(Quantity="1000" PricePerOne="-100" Value="-100")"), Cash(100)),
+       kLogicError, "Отрицательная цена -1.00 в позиции чека \"Товар\"", false},
+      {"no quantity",
+       Receipt("Receipt", Item(R"(Quantity="0" PricePerOne="100" Value="0")"), Cash(100)),
+       kLogicError, "Количество 0.000 в позиции чека \"Товар\" должно быть больше нуля", false},
+      {"a discount larger than the item",
+       Receipt("Receipt",
+               Item(R"(Quantity="1000" PricePerOne="100" Value="100")",
+                    R"(<Discounts><Discount Name="Скидка" Value="-200"/></Discounts>)"),
+               Cash(100)),
+       kLogicError, "Отрицательная сумма -1.00 в позиции чека \"Товар\": скидки больше стоимости",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -222,7 +250,15 @@ TEST_F(ReceiptTest, RefusedReceiptsAreVoidedAndSayWhy) {
     EXPECT_EQ(result_.Message(), c.message);
     EXPECT_EQ(link_.Count(cmd::k8D_OPEN_RECEIPT), c.opened ? 1 : 0);
     EXPECT_EQ(link_.Count(cmd::kFF45_CLOSE_RECEIPT_EXTEND2), 0);
+    // The document's own faults are told before the printer is touched.
+    if (!c.opened) {
+      EXPECT_EQ(link_.sent.size(), 0u);
+    }
   }
+  // A payment the close cannot take is the close's failure, not the last
+  // line printed before it.
+  EXPECT_FALSE(Print(Receipt("Receipt", item, Cash(100) + Cash(-200))));
+  EXPECT_EQ(result_.Operation(), "Команда FF45_CLOSE_RECEIPT_EXTEND2");
   // A device error on an item voids the open receipt.
   link_.sent.clear();
   link_.Answer(cmd::kFF46_OPERATION_V2, {{0x4E}});
@@ -342,6 +378,23 @@ TEST_F(ReceiptTest, ALostCloseIsSettledByTheStorage) {
   EXPECT_TRUE(Print(xml)) << result_.FullText();
   EXPECT_EQ(link_.Count(cmd::k8D_OPEN_RECEIPT), 0);
   EXPECT_NE(status_.XMLbuffer().Value().find("i=8"), std::string::npos);
+}
+
+// The receipt is in the storage once the close succeeded: an answer too
+// short to read its fiscal data back is logged, and the host is told done,
+// so that it does not print the receipt again.
+TEST_F(ReceiptTest, AShortAnswerAfterTheCloseLeavesTheReceiptDone) {
+  const std::string xml =
+      Receipt("Receipt", Item(R"(Quantity="1000" PricePerOne="10000" Value="10000")"), Cash(10000));
+  for (const uint32_t code : {cmd::kFF0A_FIND_FD_BY_NUMBER, cmd::kFF02_GET_FN_NUMBER}) {
+    SCOPED_TRACE(code);
+    status_.XMLbuffer().Set("");
+    link_.Answer(code, {{0}});
+    EXPECT_TRUE(Print(xml)) << result_.FullText();
+    EXPECT_EQ(result_.Code(), 0);
+    EXPECT_EQ(link_.Count(cmd::k88_VOID_RECEIPT), 0);
+    EXPECT_EQ(status_.XMLbuffer().Value(), "");
+  }
 }
 
 // The host is killed after the close went out and the printer made the
