@@ -55,6 +55,12 @@ class TAltReceiver {
  private:
   Step Fail(int32_t code, std::string text);
   Step Consume(uint8_t b);
+  // The states that do more than keep the byte: the start byte (after
+  // bytes that are not one), the command byte, and the frame complete with
+  // its CRC.
+  Step ConsumeStart(uint8_t b);
+  Step ConsumeCommand(uint8_t b);
+  Step CheckFrame();
 
   uint32_t commandCode_;
   uint16_t linkSequence_;
