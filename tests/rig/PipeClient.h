@@ -15,7 +15,7 @@
 #include <memory>
 #include <optional>
 
-#include "core/LinkSession.h"
+#include "core/link/LinkSession.h"
 #include "platform/ByteTransport.h"
 #include "support/TestSupport.h"
 

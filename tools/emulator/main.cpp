@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/Emulator.h"
-#include "core/Options.h"
-#include "core/StateKeys.h"
-#include "core/Trace.h"
-#include "core/tape/TapePicture.h"
+#include "core/control/Options.h"
+#include "core/control/StateKeys.h"
+#include "core/link/Trace.h"
+#include "core/picture/TapePicture.h"
 #include "platform/Clock.h"
 #include "posix/Server.h"
 #include "posix/Signals.h"

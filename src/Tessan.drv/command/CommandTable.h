@@ -1,7 +1,9 @@
 // The one table of the printer's commands. Every fact about a command code
 // lives in its row: the identifier that names an exchange in results and
 // messages, the descriptive name and field layouts that the traffic log
-// decodes with, and the password the link puts in front of the parameters.
+// decodes with and the protocol code's typed layouts are checked against
+// (Layout.h), the password the link puts in front of the parameters and how
+// long the printer may take to answer.
 // The link, the decoder and the protocol code all read it; the protocol code
 // names commands by the constants of CommandCodes.h.
 #pragma once
@@ -33,11 +35,13 @@ struct CommandInfo {
   // empty for none.
   const char* request;
   const char* answer;
+  // How long the printer may take to answer the command, in milliseconds.
+  uint32_t answerTimeoutMs;
 
-  bool Described() const { return name != nullptr; }
+  constexpr bool Described() const { return name != nullptr; }
 };
 
-// Every row, ascending by code.
+// Every row, ascending by code (the rows themselves are in CommandRows.h).
 std::span<const CommandInfo> CommandTable();
 
 // The row of a code, or nullptr.
@@ -53,5 +57,9 @@ std::string CommandIdentifier(uint32_t code);
 
 // The password the link sends with a command; kUnknown for codes in no list.
 LinkPassword LinkPasswordOf(uint32_t code);
+
+// How long the printer may take to answer a command, in milliseconds; a
+// code without a row gets the time every command has had (45 s).
+uint32_t AnswerTimeoutMsOf(uint32_t code);
 
 }  // namespace tessan

@@ -31,54 +31,6 @@ std::string PrintableText(std::string_view utf8) {
   return text;
 }
 
-CommandParams& CommandParams::Integer(uint64_t value, size_t width) {
-  AppendLE(bytes_, value, width);
-  return *this;
-}
-
-CommandParams& CommandParams::MoneyComputedByPrinter() {
-  bytes_.insert(bytes_.end(), kMoneyWidth, 0xFF);
-  return *this;
-}
-
-CommandParams& CommandParams::Quantity(int64_t thousandths) {
-  return Integer(static_cast<uint64_t>(thousandths) * 1000, kQuantityWidth);
-}
-
-CommandParams& CommandParams::Date(TDateTime value) {
-  const DateTimeParts p = DecodeDateTime(value);
-  bytes_.push_back(static_cast<uint8_t>(p.day));
-  bytes_.push_back(static_cast<uint8_t>(p.month));
-  bytes_.push_back(static_cast<uint8_t>(p.year % 100));
-  return *this;
-}
-
-CommandParams& CommandParams::Time(TDateTime value) {
-  const DateTimeParts p = DecodeDateTime(value);
-  bytes_.push_back(static_cast<uint8_t>(p.hour));
-  bytes_.push_back(static_cast<uint8_t>(p.minute));
-  bytes_.push_back(static_cast<uint8_t>(p.second));
-  return *this;
-}
-
-CommandParams& CommandParams::Text(std::string_view utf8) {
-  const std::string text = PrintableText(utf8);
-  bytes_.insert(bytes_.end(), text.begin(), text.end());
-  return *this;
-}
-
-CommandParams& CommandParams::FixedText(std::string_view utf8, size_t width, char pad) {
-  std::string text = PrintableText(utf8);
-  text.resize(width, pad);
-  bytes_.insert(bytes_.end(), text.begin(), text.end());
-  return *this;
-}
-
-CommandParams& CommandParams::Raw(const Bytes& bytes) {
-  bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
-  return *this;
-}
-
 bool AnswerFields::Has(size_t index, size_t width) const {
   return index <= answer_.size() && width <= answer_.size() - index;
 }

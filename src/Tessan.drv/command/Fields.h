@@ -1,6 +1,7 @@
-// The printer's field encodings, written and read in one place: every
-// command's parameters are built with CommandParams and every answer is read
-// with AnswerFields, so a width or a byte order is never spelled twice.
+// The printer's field encodings below the typed layouts (Layout.h), which
+// write every command's parameters and read every answer by field name:
+// AnswerFields reads a field at a byte position, so a width or a byte order
+// is spelled once.
 //
 // Integers are little-endian. Money travels in kopecks in 5 bytes, where all
 // ones means "the printer computes it"; quantities in millionths in 6 bytes
@@ -20,40 +21,13 @@
 namespace tessan {
 
 inline constexpr size_t kMoneyWidth = 5;
-// The largest sum a money field holds.
-inline constexpr int64_t kMaxMoney = 0xFFFFFFFFFFLL;
+// The largest sum a money field holds: all ones would tell the printer to
+// compute the value itself.
+inline constexpr int64_t kMaxMoney = 0xFFFFFFFFFELL;
 inline constexpr size_t kQuantityWidth = 6;
 
 // The text the printer prints: UTF-8 to code page 1251, CR and LF to blanks.
 std::string PrintableText(std::string_view utf8);
-
-// Builds a command's parameter string field by field.
-class CommandParams {
- public:
-  CommandParams& Byte(uint8_t value) { return Integer(value, 1); }
-  CommandParams& Word(uint16_t value) { return Integer(value, 2); }
-  CommandParams& DWord(uint32_t value) { return Integer(value, 4); }
-  // The low `width` bytes of the value (a wider value is cut).
-  CommandParams& Integer(uint64_t value, size_t width);
-  CommandParams& Money(int64_t kopecks) { return Integer(static_cast<uint64_t>(kopecks), 5); }
-  // FF FF FF FF FF: the printer computes the value itself.
-  CommandParams& MoneyComputedByPrinter();
-  // Thousandths of a unit, sent as millionths.
-  CommandParams& Quantity(int64_t thousandths);
-  CommandParams& Date(TDateTime value);  // day, month, year - 2000
-  CommandParams& Time(TDateTime value);  // hours, minutes, seconds
-  // Printed text of any length.
-  CommandParams& Text(std::string_view utf8);
-  // Printed text cut or padded with `pad` to exactly `width` bytes.
-  CommandParams& FixedText(std::string_view utf8, size_t width, char pad = ' ');
-  CommandParams& Raw(const Bytes& bytes);
-
-  const Bytes& bytes() const { return bytes_; }
-  operator const Bytes&() const { return bytes_; }  // NOLINT(google-explicit-constructor)
-
- private:
-  Bytes bytes_;
-};
 
 // Reads typed fields of an answer by position (byte 0 is the device error
 // code). A field that reaches past the end raises a TAssertion naming the

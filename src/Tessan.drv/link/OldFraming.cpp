@@ -69,7 +69,8 @@ bool TOldFraming::Exchange(uint32_t code, const Bytes& payload, Bytes& answer, T
     return false;
   }
 
-  const Outcome outcome = SndRcv(frame, kAnswerTimeoutMs, result);
+  // How long the answer may take is the command's own (its row of the table).
+  const Outcome outcome = SndRcv(frame, static_cast<int>(AnswerTimeoutMsOf(code)), result);
   answer = answer_;
   switch (outcome) {
     case kSendFailed:

@@ -54,7 +54,9 @@ class TOldFraming final : public TFraming {
     kSuccess = 6,     // an answer frame, acknowledged
   };
 
-  static constexpr int kAnswerTimeoutMs = 45000;  // the device may print before answering
+  // The answer timeout of the commands that do not say otherwise in the
+  // command table: the device may print before answering.
+  static constexpr int kAnswerTimeoutMs = 45000;
   static constexpr int kHandshakeTimeoutMs = 330;
   static constexpr int kByteTimeoutMs = TOldReceiver::kByteTimeoutMs;
   static constexpr int kRecoveryPauseMs = 200;

@@ -1,4 +1,7 @@
+#include <array>
+
 #include "Tessan.drv/command/CommandCodes.h"
+#include "Tessan.drv/command/DocumentLayouts.h"
 #include "Tessan.drv/proto/Printer.h"
 #include "Tessan.drv/proto/Receipt.h"
 #include "Tessan.drv/proto/Settlement.h"
@@ -14,14 +17,16 @@
 namespace tessan {
 namespace {
 
+using layout::CorrectionRequest;
+
 constexpr uint16_t kCorrectionTypeTag = 1173;
 constexpr uint16_t kCalculationSignTag = 1054;
 constexpr uint16_t kTotalTag = 1020;
 constexpr uint16_t kTaxationTag = 1055;
 // Cash, electronic, prepayment, credit, counter-provision, then the VAT
 // sums by rate: 20 %, 10 %, 0 %, without VAT, 20/120, 10/110.
-constexpr uint16_t kOptionalMoneyTags[] = {1031, 1081, 1215, 1216, 1217, 1102,
-                                           1103, 1104, 1105, 1106, 1107};
+constexpr std::array<uint16_t, CorrectionRequest::kSums> kOptionalMoneyTags = {
+    1031, 1081, 1215, 1216, 1217, 1102, 1103, 1104, 1105, 1106, 1107};
 
 constexpr uint16_t kCashierTag = 1021;
 constexpr uint16_t kCashierInnTag = 1203;
@@ -48,9 +53,10 @@ bool SendText(TPrinter& printer, const TFFD_Tag& ffd, uint16_t tag, size_t maxLe
 
 // FF35, the texts, then FF4A, which makes the document. `sent` tells
 // whether FF4A went out.
-bool BeginAndSend(TPrinter& printer, const TFFD_Tag& ffd, const CommandParams& params, uint8_t sign,
-                  int64_t total, TSettlement& settlement, bool& sent, TUFRresult& result) {
-  if (!printer.Execute(cmd::kFF35_BEGIN_RECEIPTCORRECTION, {}, result)) return false;
+bool BeginAndSend(TPrinter& printer, const TFFD_Tag& ffd, const CommandRequest& request,
+                  uint8_t sign, int64_t total, TSettlement& settlement, bool& sent,
+                  TUFRresult& result) {
+  if (!printer.Execute(cmd::kFF35_BEGIN_RECEIPTCORRECTION, result)) return false;
   if (!SendText(printer, ffd, kCashierTag, 64, false, result) ||
       !SendText(printer, ffd, kCashierInnTag, 12, true, result) ||
       !SendText(printer, ffd, kReasonTag, 256, false, result)) {
@@ -64,7 +70,7 @@ bool BeginAndSend(TPrinter& printer, const TFFD_Tag& ffd, const CommandParams& p
   if (!SendText(printer, ffd, kOrderNumberTag, 32, false, result)) return false;
   if (!settlement.Arm(total, sign, result)) return false;
   sent = true;
-  return printer.Execute(cmd::kFF4A_RECEIPTCORRECTION2, params, result);
+  return printer.Execute(request, result);
 }
 
 }  // namespace
@@ -82,11 +88,17 @@ bool PrintCorrectionReceipt(TPrinter& printer, const TFiscalDocument_Tag& doc, T
       !RequiredTag(ffd, kTaxationTag, taxation, result)) {
     return false;
   }
-  CommandParams params;
-  params.Byte(static_cast<uint8_t>(correctionType)).Byte(static_cast<uint8_t>(sign)).Money(total);
-  for (uint16_t tag : kOptionalMoneyTags)
-    params.Money(ffd.FindTag(tag, true, "0").AsInteger());
-  params.Byte(static_cast<uint8_t>(taxation));
+  std::array<int64_t, CorrectionRequest::kSums> sums{};
+  for (size_t i = 0; i < sums.size(); ++i)
+    sums[i] = ffd.FindTag(kOptionalMoneyTags[i], true, "0").AsInteger();
+  const CommandRequest request = Request<CorrectionRequest>()
+                                     .Set<CorrectionRequest::CorrectionType>(correctionType)
+                                     .Set<CorrectionRequest::CalculationSign>(sign)
+                                     .Set<CorrectionRequest::Total>(total)
+                                     .Set<CorrectionRequest::Sums>(sums)
+                                     .Set<CorrectionRequest::Taxation>(taxation);
+  // A sum the printer cannot take fails the document before it begins.
+  if (!CheckRequest(request, result)) return false;
 
   TSettlement settlement(printer, DocumentFingerprint(doc), DocumentKind::kCorrection);
   switch (settlement.CheckRepeat(result)) {
@@ -103,7 +115,7 @@ bool PrintCorrectionReceipt(TPrinter& printer, const TFiscalDocument_Tag& doc, T
   bool ok = false;
   bool sent = false;
   try {
-    ok = BeginAndSend(printer, ffd, params, static_cast<uint8_t>(sign), total, settlement, sent,
+    ok = BeginAndSend(printer, ffd, request, static_cast<uint8_t>(sign), total, settlement, sent,
                       result);
   } catch (...) {
     if (!sent) {

@@ -3,7 +3,8 @@
 #include <cmath>
 
 #include "Tessan.drv/command/CommandCodes.h"
-#include "Tessan.drv/link/LowLvl.h"
+#include "Tessan.drv/command/DocumentLayouts.h"
+#include "Tessan.drv/command/StateLayouts.h"
 #include "Tessan.drv/proto/Marking.h"
 #include "Tessan.drv/proto/Printer.h"
 #include "Tessan.drv/proto/Shift.h"
@@ -33,19 +34,18 @@ constexpr int32_t kCoverOpen = 0x04;
 constexpr uint8_t kCashInDrawerRegister = 241;
 constexpr uint8_t kSalesRegisters[] = {193, 197, 201, 205};
 
-// FF01 answer.
-constexpr size_t kWarningFlagsByte = 5;
+using layout::CashRegisterAnswer;
+using layout::CashRegisterRequest;
+using layout::DocumentTlvAnswer;
+using layout::DocumentTlvPieceAnswer;
+using layout::DocumentTlvRequest;
+using layout::FnExpiryAnswer;
+using layout::FnStatusAnswer;
+using layout::OfdStatusAnswer;
+
 // Replacement of the crypto unit soon, its resource running out, the
 // storage's memory nearly full.
 constexpr uint8_t kNearEndWarnings = 0x07;
-
-// FF39 answer.
-constexpr size_t kUnsentCountByte = 3;
-constexpr size_t kOldestUnsentByte = 9;
-
-// FF3A answer.
-constexpr size_t kDocumentTypeByte = 1;
-constexpr size_t kDocumentLengthByte = 3;
 
 bool Requested(TfpStatus& status, std::initializer_list<StatusFieldId> ids) {
   for (StatusFieldId id : ids) {
@@ -55,20 +55,21 @@ bool Requested(TfpStatus& status, std::initializer_list<StatusFieldId> ids) {
 }
 
 bool ReadCashRegister(TPrinter& printer, uint8_t number, int64_t& value, TUFRresult& result) {
-  if (!printer.Execute(cmd::k1A_GET_CASH_REG_VALUE, CommandParams().Byte(number), result)) {
+  if (!printer.Execute(Request<CashRegisterRequest>().Set<CashRegisterRequest::Register>(number),
+                       result)) {
     return false;
   }
-  value = static_cast<int64_t>(printer.Answer().Integer(2, 6));
+  value = printer.Answer<CashRegisterAnswer>().Get<CashRegisterAnswer::Value>();
   return true;
 }
 
 // The expiry date, or nullopt with the failure in the result.
 std::optional<TDateTime> ReadExpiryDate(TPrinter& printer, TUFRresult& result) {
-  if (!printer.Execute(cmd::kFF03_GET_FN_EXPIRED_DATE, {}, result)) return std::nullopt;
-  const AnswerFields answer = printer.Answer();
-  const auto date = answer.Has(1, 3) ? answer.FnDate(1) : std::nullopt;
+  if (!printer.Execute(cmd::kFF03_GET_FN_EXPIRED_DATE, result)) return std::nullopt;
+  const auto answer = printer.Answer<FnExpiryAnswer>();
+  const auto date = answer.Find<FnExpiryAnswer::Expiry>();
   if (!date) {
-    result.Set(kLogicError, "Invalid FN date expired format: " + HexDump(answer.Rest(1)));
+    result.Set(kLogicError, "Invalid FN date expired format: " + HexDump(answer.Data()));
   }
   return date;
 }
@@ -93,33 +94,34 @@ bool FillFromStorage(TPrinter& printer, TfpStatus& status, TUFRresult& result) {
   if (!printer.QueryFnStatus(result)) return false;
   // Each field reads only its own bytes: a shorter answer of another
   // firmware fails only the field it lacks.
-  const AnswerFields answer = printer.Answer();
+  const auto answer = printer.Answer<FnStatusAnswer>();
   if (status.LastDocNum().Requested()) {
     const auto last = printer.State().lastFnDocument;
     if (!last) {
       result.Set(kLogicError,
-                 "Invalid FN status format: no last document number in " + HexDump(answer.Rest(1)));
+                 "Invalid FN status format: no last document number in " + HexDump(answer.Data()));
       return false;
     }
     status.LastDocNum().Set(static_cast<int32_t>(*last));
   }
   if (status.EKLZnearEnd().Requested()) {
-    if (!answer.Has(kWarningFlagsByte)) {
-      result.Set(kLogicError, "Invalid FN flags format: " + HexDump(answer.Rest(1)));
+    const auto warnings = answer.Find<FnStatusAnswer::Warnings>();
+    if (!warnings) {
+      result.Set(kLogicError, "Invalid FN flags format: " + HexDump(answer.Data()));
       return false;
     }
-    status.EKLZnearEnd().Set((answer.Byte(kWarningFlagsByte) & kNearEndWarnings) != 0);
+    status.EKLZnearEnd().Set((*warnings & kNearEndWarnings) != 0);
   }
   return true;
 }
 
 bool FillFromOfd(TPrinter& printer, TfpStatus& status, TUFRresult& result) {
-  if (!printer.Execute(cmd::kFF39_GET_OFD_STATUS, {}, result)) return false;
-  const AnswerFields answer = printer.Answer();
-  const uint16_t count = answer.Word(kUnsentCountByte);
+  if (!printer.Execute(cmd::kFF39_GET_OFD_STATUS, result)) return false;
+  const auto answer = printer.Answer<OfdStatusAnswer>();
+  const uint16_t count = answer.Get<OfdStatusAnswer::Unsent>();
   status.OFDunSentCount().Set(count);
   if (count > 0) {
-    const auto oldest = answer.FnDateTime(kOldestUnsentByte);
+    const auto oldest = answer.Get<OfdStatusAnswer::FirstUnsentTime>();
     if (!oldest) {
       result.Set(kLogicError, "Wrong date or time");
       return false;
@@ -213,19 +215,22 @@ bool ReadFiscalDocument(TPrinter& printer, const TFiscalDocument_Tag& doc, TfpSt
                         TUFRresult& result) {
   if (!printer.CleanUp(false, result)) return false;
   const int64_t number = doc.GetData().FiscDocNumber().AsInteger();
-  if (!printer.Execute(cmd::kFF3A_QUERY_FD_AS_TLV,
-                       CommandParams().DWord(static_cast<uint32_t>(number)), result)) {
+  if (!printer.Execute(Request<DocumentTlvRequest>().Set<DocumentTlvRequest::Number>(
+                           static_cast<uint32_t>(number)),
+                       result)) {
     return false;
   }
-  const uint16_t type = printer.Answer().Word(kDocumentTypeByte);
-  const uint16_t length = printer.Answer().Word(kDocumentLengthByte);
+  const auto answer = printer.Answer<DocumentTlvAnswer>();
+  const uint16_t type = answer.Get<DocumentTlvAnswer::Type>();
+  const uint16_t length = answer.Get<DocumentTlvAnswer::Length>();
   Bytes data;
   // The storage hands the document out in pieces and refuses the read after
   // the last one. A storage that keeps answering would never end the loop:
   // no document holds more than the announced length plus one piece.
   TUFRresult chunkResult;
-  while (data.size() <= length && printer.Execute(cmd::kFF3B_READ_FD_AS_TLV, {}, chunkResult)) {
-    const Bytes piece = printer.Answer().Rest(1);
+  while (data.size() <= length && printer.Execute(cmd::kFF3B_READ_FD_AS_TLV, chunkResult)) {
+    const Bytes piece =
+        printer.Answer<DocumentTlvPieceAnswer>().Get<DocumentTlvPieceAnswer::Piece>();
     if (piece.empty()) break;
     data.insert(data.end(), piece.begin(), piece.end());
   }
@@ -238,7 +243,7 @@ bool ReadFiscalDocument(TPrinter& printer, const TFiscalDocument_Tag& doc, TfpSt
   reply.XMLbuffer().Set(documentReturn.Text());
   if (data.size() < length) {
     TUFRresult ignored;
-    printer.Link().SendCommand(cmd::k03_ABORT_DATA_RECEIVING, {}, ignored);
+    printer.Execute(cmd::k03_ABORT_DATA_RECEIVING, ignored);
   }
   result.Clear();
   return true;

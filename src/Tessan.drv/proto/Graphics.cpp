@@ -2,13 +2,15 @@
 
 #include <algorithm>
 
-#include "Tessan.drv/command/CommandCodes.h"
-#include "Tessan.drv/command/Fields.h"
+#include "Tessan.drv/command/PrintLayouts.h"
 #include "Tessan.drv/proto/Printer.h"
 #include "fpCommon/document/DocumentTypes.h"
 
 namespace tessan {
 namespace {
+
+using layout::LoadGraphicsRequest;
+using layout::PrintGraphicsRequest;
 
 constexpr int kLineDots = kGraphicsLineBytes * 8;
 constexpr uint8_t kGraphics512Buffer = 1;
@@ -45,18 +47,31 @@ bool PrintPicture(TPrinter& printer, const platform::DotPicture& picture, int32_
     const int lines = std::min(kGraphicsBufferLines, picture.height - part);
     for (int first = 0; first < lines; first += kGraphicsLinesPerLoad) {
       const int count = std::min(kGraphicsLinesPerLoad, lines - first);
-      CommandParams load;
-      load.Byte(kGraphicsLineBytes)
-          .Word(static_cast<uint16_t>(first))
-          .Word(static_cast<uint16_t>(count))
-          .Byte(kGraphics512Buffer);
-      for (int i = 0; i < count; ++i)
-        load.Raw(GraphicsLine(picture, part + first + i, offset));
-      if (!printer.Execute(cmd::k4E_LOAD_GRAPHICS_512, load, result)) return false;
+      Bytes graphics;
+      for (int i = 0; i < count; ++i) {
+        const Bytes line = GraphicsLine(picture, part + first + i, offset);
+        graphics.insert(graphics.end(), line.begin(), line.end());
+      }
+      if (!printer.Execute(Request<LoadGraphicsRequest>()
+                               .Set<LoadGraphicsRequest::LineBytes>(kGraphicsLineBytes)
+                               .Set<LoadGraphicsRequest::FirstLine>(first)
+                               .Set<LoadGraphicsRequest::Lines>(count)
+                               .Set<LoadGraphicsRequest::Buffer>(kGraphics512Buffer)
+                               .Set<LoadGraphicsRequest::Graphics>(graphics),
+                           result)) {
+        return false;
+      }
     }
-    CommandParams print;
-    print.Byte(1).Byte(1).Word(0).Word(static_cast<uint16_t>(lines)).Byte(flags);
-    if (!printer.Execute(cmd::k4D_PRINT_GRAPHICS_512, print, result)) return false;
+    // The lines loaded, unscaled, from the buffer's first.
+    if (!printer.Execute(Request<PrintGraphicsRequest>()
+                             .Set<PrintGraphicsRequest::VerticalScale>(1)
+                             .Set<PrintGraphicsRequest::HorizontalScale>(1)
+                             .Set<PrintGraphicsRequest::FirstLine>(0)
+                             .Set<PrintGraphicsRequest::Lines>(lines)
+                             .Set<PrintGraphicsRequest::Flags>(flags),
+                         result)) {
+      return false;
+    }
   }
   return true;
 }

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "Tessan.drv/command/CommandCodes.h"
+#include "Tessan.drv/command/DocumentLayouts.h"
 #include "Tessan.drv/proto/Printer.h"
 #include "base/Text.h"
 #include "fpCommon/document/ReceiptTags.h"
@@ -17,14 +18,9 @@ constexpr uint8_t kNotRecognised = 0xD3;
 constexpr const char* kNotRecognisedText = "Код товара не распознан";
 constexpr size_t kMaxCodeLength = 255;
 
-// Answer positions of the check.
-constexpr size_t kCheckResultByte = 1;       // tag 2004
-constexpr size_t kNoLocalCheckByte = 2;      // why the storage did not check it
-constexpr size_t kCodeTypeByte = 3;          // tag 2100
-constexpr size_t kOnlineCountByte = 4;       // how many bytes of the online answer follow
-constexpr size_t kOnlineAnswerCodeByte = 5;  // the storage's answer to the online check
-constexpr size_t kGoodsCheckByte = 6;        // tag 2106
-constexpr size_t kServerAttributesByte = 7;
+using layout::MarkingCheckAnswer;
+using layout::MarkingCheckRequest;
+using CheckAnswer = AnswerReader<MarkingCheckAnswer>;
 
 // Tag 2004: checked by the storage with the verification key, result positive.
 constexpr uint8_t kCheckedPositive = 3;
@@ -67,12 +63,12 @@ const char* NameOf(const std::array<const char*, N>& names, uint8_t value) {
   return value < N ? names[value] : "??";
 }
 
-std::string Report(const AnswerFields& answer, uint8_t count) {
-  const uint8_t check = answer.Byte(kCheckResultByte);
+std::string Report(const CheckAnswer& answer, uint8_t count) {
+  const uint8_t check = answer.Get<MarkingCheckAnswer::CheckResult>();
   std::string text = "Результаты проверки кода маркировки (КМ):";
   if (count >= 1) {
     text += "\r\n  Код ответа ФН на команду онлайн-проверки 0x" +
-            HexU(answer.Byte(kOnlineAnswerCodeByte), 2);
+            HexU(answer.Get<MarkingCheckAnswer::OnlineAnswerCode>(), 2);
   }
   text += Format("\r\n  Реквизит \"результат проверки КМ\" (тег 2004) %s: %s, %s",
                  ToBinary(check).c_str(),
@@ -80,11 +76,11 @@ std::string Report(const AnswerFields& answer, uint8_t count) {
                                      : "не может быть проверен ФН с использованием КП",
                  (check & 0x02) != 0 ? "результат положительный" : "результат отрицательный");
   text += std::string("\r\n  Причина не проведения локальной проверки ") +
-          NameOf(kNoLocalCheckTexts, answer.Byte(kNoLocalCheckByte));
+          NameOf(kNoLocalCheckTexts, answer.Get<MarkingCheckAnswer::NoLocalCheck>());
   text += std::string("\r\n  Реквизит \"тип КМ\" (тег 2100) ") +
-          NameOf(kCodeTypeTexts, answer.Byte(kCodeTypeByte));
+          NameOf(kCodeTypeTexts, answer.Get<MarkingCheckAnswer::CodeType>());
   if (count >= 2) {
-    const uint8_t goods = answer.Byte(kGoodsCheckByte);
+    const uint8_t goods = answer.Get<MarkingCheckAnswer::GoodsCheck>();
     std::string bits;
     for (size_t bit = 0; bit < kGoodsCheckBits.size(); ++bit) {
       if ((goods >> bit & 1) == 0) continue;
@@ -96,7 +92,7 @@ std::string Report(const AnswerFields& answer, uint8_t count) {
   }
   if (count >= 3) {
     text += "\r\n  Список реквизитов ответа сервера : " +
-            HexDump(answer.Span(kServerAttributesByte, count - 2u));
+            HexDump(answer.Leading<MarkingCheckAnswer::ServerAttributes>(count - 2u));
   }
   return text;
 }
@@ -120,25 +116,24 @@ MarkingCheckResult CheckMarkingOnline(TPrinter& printer, const TItem_Tag& item) 
   if (code.empty()) return {2, "Пустые данные маркировки"};
   if (code.size() > kMaxCodeLength) return {2, "Слишком длинные данные маркировки"};
 
-  CommandParams params;
-  params.Byte(static_cast<uint8_t>(marking.ReadEstimatedStatus()))
-      .Byte(0)
-      .Byte(static_cast<uint8_t>(code.size()))
-      .Byte(0)
-      .Raw(Bytes(code.begin(), code.end()));
-  if (!printer.Execute(cmd::kFF61_CHECK_MARKING_GOODS, params, own)) {
-    const Bytes& answer = printer.AnswerBytes();
-    if (!answer.empty() && answer[0] == kNotRecognised) return {3, kNotRecognisedText};
+  if (!printer.Execute(Request<MarkingCheckRequest>()
+                           .Set<MarkingCheckRequest::PlannedStatus>(marking.ReadEstimatedStatus())
+                           .Set<MarkingCheckRequest::Mode>(0)
+                           .Set<MarkingCheckRequest::CodeLength>(code.size())
+                           .Set<MarkingCheckRequest::TlvLength>(0)
+                           .Set<MarkingCheckRequest::Code>(code),
+                       own)) {
+    if (printer.DeviceError() == kNotRecognised) return {3, kNotRecognisedText};
     return {2, own.Message()};
   }
 
-  const AnswerFields answer = printer.Answer();
-  const uint8_t check = answer.Byte(kCheckResultByte);
-  const uint8_t count = answer.Byte(kOnlineCountByte);
+  const CheckAnswer answer = printer.Answer<MarkingCheckAnswer>();
+  const uint8_t check = answer.Get<MarkingCheckAnswer::CheckResult>();
+  const uint8_t count = answer.Get<MarkingCheckAnswer::OnlineCount>();
   printer.Log().Write(kLogTalk, Report(answer, count));
 
-  const bool online = count >= 2 && answer.Byte(kOnlineAnswerCodeByte) == 0;
-  const uint8_t goods = online ? answer.Byte(kGoodsCheckByte) : 0;
+  const bool online = count >= 2 && answer.Get<MarkingCheckAnswer::OnlineAnswerCode>() == 0;
+  const uint8_t goods = online ? answer.Get<MarkingCheckAnswer::GoodsCheck>() : 0;
   if (check == kCheckedPositive || (online && (goods & 0x03) == 0x03)) {
     return {0, "проверка пройдена, маркировка валидная"};
   }

@@ -1,7 +1,7 @@
 #include "Tessan.drv/proto/Ofd.h"
 
 #include "Tessan.drv/command/CommandCodes.h"
-#include "Tessan.drv/link/LowLvl.h"
+#include "Tessan.drv/command/StateLayouts.h"
 #include "Tessan.drv/proto/Printer.h"
 #include "fpCommon/fiscal/OfdBacklog.h"
 #include "fpCommon/host/Parameters.h"
@@ -10,19 +10,15 @@
 #include "fpCommon/result/UFRresult.h"
 
 namespace tessan {
-namespace {
 
-constexpr size_t kUnsentCountByte = 3;
-constexpr size_t kOldestUnsentByte = 9;
-
-}  // namespace
+using layout::OfdStatusAnswer;
 
 bool CheckOfdBacklog(TPrinter& printer, TUFRresult& result) {
-  if (!printer.Execute(cmd::kFF39_GET_OFD_STATUS, {}, result)) return false;
-  const AnswerFields answer = printer.Answer();
-  const int count = answer.Word(kUnsentCountByte);
+  if (!printer.Execute(cmd::kFF39_GET_OFD_STATUS, result)) return false;
+  const auto answer = printer.Answer<OfdStatusAnswer>();
+  const int count = answer.Get<OfdStatusAnswer::Unsent>();
   if (count == 0) return true;
-  const auto oldest = answer.FnDateTime(kOldestUnsentByte);
+  const auto oldest = answer.Get<OfdStatusAnswer::FirstUnsentTime>();
   if (!oldest) {
     result.Set(kLogicError, "TryEncodeDateTime failed", "TProto.FR_GetOFDStatus");
     return false;
@@ -51,7 +47,7 @@ bool PrintOfdStatusReport(TPrinter& printer, TUFRresult& result) {
   if (ok) {
     switch (printer.State().Shift()) {
       case ShiftState::Closed:
-        ok = printer.Link().SendCommand(cmd::kFF38_PRINT_OFD_STATUS, {}, result);
+        ok = printer.Execute(cmd::kFF38_PRINT_OFD_STATUS, result);
         break;
       case ShiftState::Opened:
         result.Set(kLogic24hour, "Смена должна быть закрыта.");

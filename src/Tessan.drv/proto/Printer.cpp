@@ -1,8 +1,12 @@
 #include "Tessan.drv/proto/Printer.h"
 
+#include <algorithm>
 #include <array>
 
 #include "Tessan.drv/command/CommandCodes.h"
+#include "Tessan.drv/command/CommandTable.h"
+#include "Tessan.drv/command/DocumentLayouts.h"
+#include "Tessan.drv/command/StateLayouts.h"
 #include "Tessan.drv/link/LowLvl.h"
 #include "Tessan.drv/proto/Settlement.h"
 #include "base/Encoding.h"
@@ -28,24 +32,16 @@ constexpr int64_t kPrintingPollMs = 250;
 // the device for ever. The longest report a printer prints takes minutes.
 constexpr int64_t kMaxBusyMs = int64_t{15} * 60 * 1000;
 
-// The FF01 answer: the storage's open document, its number and its last
-// fiscal document.
-constexpr size_t kFnOpenDocumentByte = 2;
-constexpr size_t kFnNumberByte = 11;
-constexpr size_t kFnNumberWidth = 16;
-constexpr size_t kLastFnDocumentByte = 27;
-
-// The FF0A answer: type, date-time, number, fiscal sign, then for receipts
-// the calculation sign and the total.
-constexpr size_t kFoundTypeByte = 1;
-constexpr size_t kFoundDateByte = 3;
-constexpr size_t kFoundNumberByte = 8;
-constexpr size_t kFoundSignByte = 12;
-constexpr size_t kFoundOperationByte = 16;
-constexpr size_t kFoundTotalByte = 17;
-
-// The answer position of the field size in a field structure.
-constexpr size_t kFieldStructSizeByte = 42;
+using layout::FieldStructAnswer;
+using layout::FieldStructRequest;
+using layout::FindDocumentAnswer;
+using layout::FindDocumentRequest;
+using layout::FnStatusAnswer;
+using layout::ReadTableAnswer;
+using layout::ReadTableRequest;
+using layout::ShiftStatusAnswer;
+using layout::StateAnswer;
+using layout::WriteTableRequest;
 
 }  // namespace
 
@@ -101,30 +97,54 @@ void TPrinter::KeepPendingIn(std::string path) {
   pending_ = std::make_unique<TPendingDocuments>(log_, std::move(path));
 }
 
-bool TPrinter::Execute(uint16_t code, const Bytes& parameters, TUFRresult& result) {
-  return link_.SendCommand(code, parameters, result);
+bool CheckRequest(const CommandRequest& request, TUFRresult& result) {
+  if (request.Error().empty()) return true;
+  result.Set(kLogicError, request.Error(), CommandIdentifier(request.Code()));
+  return false;
 }
 
-AnswerFields TPrinter::Answer() const {
-  return AnswerFields(link_.Answer());
+bool TPrinter::Execute(const CommandRequest& request, TUFRresult& result) {
+  if (!CheckRequest(request, result)) {
+    log_.Write(kLogWarning, result.FullText());
+    return false;
+  }
+  return link_.SendCommand(request.Code(), request.Parameters(), result);
+}
+
+bool TPrinter::Execute(BareCommand command, TUFRresult& result) {
+  return link_.SendCommand(command.Code(), {}, result);
+}
+
+std::optional<uint8_t> TPrinter::DeviceError() const {
+  const Bytes& answer = link_.Answer();
+  if (answer.empty()) return std::nullopt;
+  return answer[0];
 }
 
 const Bytes& TPrinter::AnswerBytes() const {
   return link_.Answer();
 }
 
+void TPrinter::CheckAnswerOf(std::span<const uint16_t> codes) const {
+  const uint32_t last = link_.CommandCode();
+  Check(std::find(codes.begin(), codes.end(), last) != codes.end(),
+        Format("The answer of %s is read by the layout of %s", CommandIdentifier(last).c_str(),
+               CommandIdentifier(codes.front()).c_str()),
+        "Tessan.drv/uProto");
+}
+
 bool TPrinter::QueryState(TUFRresult& result) {
-  bool ok = Execute(cmd::k11_GET_STATE, {}, result);
+  bool ok = Execute(cmd::k11_GET_STATE, result);
   if (ok) {
-    const AnswerFields answer = Answer();
-    state_.operatorNumber = answer.Byte(1);
-    state_.documentNumber = answer.Word(10);
-    state_.flags = answer.Word(12);
-    state_.modeByte = answer.Byte(14);
-    state_.submode = answer.Byte(15);
-    state_.serialNumber = std::to_string(answer.DWord(31));
-    state_.lastClosedShift = answer.Word(35);
-    if (const auto time = answer.StateDateTime(24)) {
+    const auto answer = Answer<StateAnswer>();
+    state_.operatorNumber = answer.Get<StateAnswer::Operator>();
+    state_.documentNumber = answer.Get<StateAnswer::DocumentNumber>();
+    state_.flags = answer.Get<StateAnswer::Flags>();
+    state_.modeByte = answer.Get<StateAnswer::Mode>();
+    state_.submode = answer.Get<StateAnswer::Submode>();
+    state_.serialNumber = std::to_string(answer.Get<StateAnswer::SerialNumber>());
+    state_.lastClosedShift = answer.Get<StateAnswer::LastClosedShift>();
+    if (const auto time = answer.Get<StateAnswer::Clock>()) {
       state_.deviceTime = *time;
     } else {
       result.Set(kLogicError, "TryEncodeDateTime failed", "TProto.FR_11_GetState");
@@ -136,11 +156,11 @@ bool TPrinter::QueryState(TUFRresult& result) {
 }
 
 bool TPrinter::QueryShift(TUFRresult& result) {
-  if (!Execute(cmd::kFF40_GET_SHIFT_STATUS, {}, result)) return false;
-  const AnswerFields answer = Answer();
-  state_.fnShiftOpen = answer.Byte(1);
-  state_.fnShiftNumber = answer.Word(2);
-  state_.receiptNumberInShift = answer.Word(4);
+  if (!Execute(cmd::kFF40_GET_SHIFT_STATUS, result)) return false;
+  const auto answer = Answer<ShiftStatusAnswer>();
+  state_.fnShiftOpen = answer.Get<ShiftStatusAnswer::Open>();
+  state_.fnShiftNumber = answer.Get<ShiftStatusAnswer::Shift>();
+  state_.receiptNumberInShift = answer.Get<ShiftStatusAnswer::ReceiptInShift>();
   return true;
 }
 
@@ -183,7 +203,7 @@ bool TPrinter::WaitPrinting(bool askOperator, TUFRresult& result) {
         // The printer goes on from where the paper ran out. It needs a moment
         // before its state shows it, and a printer that stays here although
         // it accepts B0 is as stuck as one that prints for ever.
-        if (!link_.SendCommand(cmd::kB0_CONTINUE_PRINT, {}, result)) return false;
+        if (!Execute(cmd::kB0_CONTINUE_PRINT, result)) return false;
         break;
       case kSubmodeLongReport:
         pauseMs = kLongReportPollMs;
@@ -207,11 +227,11 @@ bool TPrinter::WaitPrinting(bool askOperator, TUFRresult& result) {
 bool TPrinter::CleanUp(bool askOperator, TUFRresult& result) {
   if (!WaitPrinting(askOperator, result)) return false;
   if (state_.Mode() == kModeDocumentOpen) {
-    if (!Execute(cmd::k88_VOID_RECEIPT, {}, result)) return false;
+    if (!Execute(cmd::k88_VOID_RECEIPT, result)) return false;
     if (!WaitPrinting(askOperator, result)) return false;
   }
   if (!QueryFnStatus(result)) return false;
-  if (state_.fnOpenDocument != 0 && !Execute(cmd::kFF08_CANCELDOC, {}, result)) return false;
+  if (state_.fnOpenDocument != 0 && !Execute(cmd::kFF08_CANCELDOC, result)) return false;
   return true;
 }
 
@@ -225,25 +245,36 @@ void TPrinter::CleanUpAfterFailure() {
 
 bool TPrinter::ReadField(uint8_t table, uint16_t row, uint8_t field, Bytes& value,
                          TUFRresult& result) {
-  if (!Execute(cmd::k1F_GET_TABLE, CommandParams().Byte(table).Word(row).Byte(field), result)) {
+  if (!Execute(Request<ReadTableRequest>()
+                   .Set<ReadTableRequest::Table>(table)
+                   .Set<ReadTableRequest::Row>(row)
+                   .Set<ReadTableRequest::Field>(field),
+               result)) {
     return false;
   }
-  value = Answer().Rest(1);
+  value = Answer<ReadTableAnswer>().Get<ReadTableAnswer::Value>();
   return true;
 }
 
 bool TPrinter::WriteField(uint8_t table, uint16_t row, uint8_t field, Bytes value,
                           TUFRresult& result, std::optional<Bytes>* replaced) {
-  if (!Execute(cmd::k2E_GET_FIELD_STRUCT, CommandParams().Byte(table).Byte(field), result)) {
+  if (!Execute(Request<FieldStructRequest>()
+                   .Set<FieldStructRequest::Table>(table)
+                   .Set<FieldStructRequest::Field>(field),
+               result)) {
     return false;
   }
-  const size_t size = Answer().Byte(kFieldStructSizeByte);
+  const size_t size = Answer<FieldStructAnswer>().Get<FieldStructAnswer::Size>();
   value.resize(size, 0);
   Bytes current;
   if (!ReadField(table, row, field, current, result)) return false;
   current.resize(size, 0);
   if (current == value) return true;
-  if (!Execute(cmd::k1E_SET_TABLE, CommandParams().Byte(table).Word(row).Byte(field).Raw(value),
+  if (!Execute(Request<WriteTableRequest>()
+                   .Set<WriteTableRequest::Table>(table)
+                   .Set<WriteTableRequest::Row>(row)
+                   .Set<WriteTableRequest::Field>(field)
+                   .Set<WriteTableRequest::Value>(value),
                result)) {
     return false;
   }
@@ -252,13 +283,15 @@ bool TPrinter::WriteField(uint8_t table, uint16_t row, uint8_t field, Bytes valu
 }
 
 bool TPrinter::SendAttribute(uint16_t tag, std::string_view value, TUFRresult& result) {
-  const std::string tlv = PackTLV(tag, value);
-  return Execute(cmd::kFF0C_SET_OFD_TLV, Bytes(tlv.begin(), tlv.end()), result);
+  return Execute(Request<layout::AttributeRequest>(cmd::kFF0C_SET_OFD_TLV)
+                     .Set<layout::AttributeRequest::Tlv>(PackTLV(tag, value)),
+                 result);
 }
 
 bool TPrinter::SendOperationAttribute(uint16_t tag, std::string_view value, TUFRresult& result) {
-  const std::string tlv = PackTLV(tag, value);
-  return Execute(cmd::kFF4D_SET_OFD_TLV_CMD, Bytes(tlv.begin(), tlv.end()), result);
+  return Execute(Request<layout::AttributeRequest>(cmd::kFF4D_SET_OFD_TLV_CMD)
+                     .Set<layout::AttributeRequest::Tlv>(PackTLV(tag, value)),
+                 result);
 }
 
 bool TPrinter::SendTextAttribute(uint16_t tag, size_t maxLength, std::string_view utf8, bool pad,
@@ -274,34 +307,35 @@ bool TPrinter::SendTimeAttribute(uint16_t tag, TDateTime value, TUFRresult& resu
 }
 
 bool TPrinter::QueryFnStatus(TUFRresult& result) {
-  if (!Execute(cmd::kFF01_GET_FN_STATUS, {}, result)) return false;
-  const AnswerFields answer = Answer();
-  state_.fnOpenDocument = answer.Has(kFnOpenDocumentByte) ? answer.Byte(kFnOpenDocumentByte) : 0;
-  state_.lastFnDocument.reset();
-  if (answer.Has(kLastFnDocumentByte, 4)) state_.lastFnDocument = answer.DWord(kLastFnDocumentByte);
+  if (!Execute(cmd::kFF01_GET_FN_STATUS, result)) return false;
+  const auto answer = Answer<FnStatusAnswer>();
+  state_.fnOpenDocument = answer.Find<FnStatusAnswer::OpenDocument>().value_or(0);
+  state_.lastFnDocument = answer.Find<FnStatusAnswer::LastDocument>();
   return true;
 }
 
 bool TPrinter::FnNumber(std::string& number, TUFRresult& result) {
   if (!QueryFnStatus(result)) return false;
-  number = Answer().Text(kFnNumberByte, kFnNumberWidth);
+  number = Answer<FnStatusAnswer>().Get<FnStatusAnswer::Number>();
   return true;
 }
 
 bool TPrinter::FindDocument(uint32_t number, StoredDocument& found, TUFRresult& result) {
-  if (!Execute(cmd::kFF0A_FIND_FD_BY_NUMBER, CommandParams().DWord(number), result)) return false;
-  const AnswerFields answer = Answer();
-  if (!answer.Has(kFoundTypeByte)) {
+  if (!Execute(Request<FindDocumentRequest>().Set<FindDocumentRequest::Number>(number), result)) {
+    return false;
+  }
+  const auto answer = Answer<FindDocumentAnswer>();
+  if (!answer.Has<FindDocumentAnswer::Type>()) {
     result.Set(kLowBadAnswer, Format("The storage's answer about document %u is empty", number));
     return false;
   }
   found = StoredDocument{};
-  found.type = answer.Byte(kFoundTypeByte);
-  found.time = answer.Has(kFoundDateByte, 5) ? answer.FnDateTime(kFoundDateByte) : std::nullopt;
-  found.number = answer.Has(kFoundNumberByte, 4) ? answer.DWord(kFoundNumberByte) : number;
-  found.sign = answer.Has(kFoundSignByte, 4) ? answer.DWord(kFoundSignByte) : 0;
-  if (answer.Has(kFoundOperationByte)) found.operation = answer.Byte(kFoundOperationByte);
-  if (answer.Has(kFoundTotalByte, kMoneyWidth)) found.total = answer.Money(kFoundTotalByte);
+  found.type = answer.Get<FindDocumentAnswer::Type>();
+  found.time = answer.Find<FindDocumentAnswer::Time>();
+  found.number = answer.Find<FindDocumentAnswer::Number>().value_or(number);
+  found.sign = answer.Find<FindDocumentAnswer::Sign>().value_or(0);
+  found.operation = answer.Find<FindDocumentAnswer::Operation>();
+  found.total = answer.Find<FindDocumentAnswer::Total>();
   return true;
 }
 

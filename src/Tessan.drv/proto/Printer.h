@@ -12,10 +12,11 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
-#include "Tessan.drv/command/Fields.h"
+#include "Tessan.drv/command/Layout.h"
 #include "base/DateTime.h"
 #include "fpCommon/host/Status.h"
 #include "platform/Clock.h"
@@ -111,11 +112,20 @@ class TPrinter {
 
   // The command executor: success means the answer arrived with device
   // error code 0. The answer stays readable until the next command, after a
-  // device error as well.
-  bool Execute(uint16_t code, const Bytes& parameters, TUFRresult& result);
-  // The last command's answer (byte 0 the device error code).
-  AnswerFields Answer() const;
-  const Bytes& AnswerBytes() const;
+  // device error as well. A request with a value its field cannot hold is
+  // not sent: it fails with code 200 and the field's limits.
+  bool Execute(const CommandRequest& request, TUFRresult& result);
+  // A command without parameters (checked while compiling).
+  bool Execute(BareCommand command, TUFRresult& result);
+  // The last command's answer by the answer layout of that command; another
+  // command's layout is an internal error.
+  template <typename L>
+  AnswerReader<L> Answer() const {
+    CheckAnswerOf(L::kCodes);
+    return AnswerReader<L>(AnswerBytes());
+  }
+  // The device error code of the last answer; nullopt when none came.
+  std::optional<uint8_t> DeviceError() const;
 
   // 11: document number, flags, mode, submode, serial, last closed shift and
   // the printer's clock. An invalid clock fails with code 200.
@@ -160,7 +170,7 @@ class TPrinter {
   // last fiscal document, into the state. Operations read only the bytes
   // they need, so a shorter answer of another firmware fails none of them.
   bool QueryFnStatus(TUFRresult& result);
-  // FF01: the fiscal storage's number (answer bytes 11-26, trimmed).
+  // FF01: the fiscal storage's number, trimmed.
   bool FnNumber(std::string& number, TUFRresult& result);
 
   // FF0A: what the storage keeps of one fiscal document; false with the
@@ -184,7 +194,6 @@ class TPrinter {
   const PrinterState& State() const { return state_; }
   PrinterSettings& Settings() { return settings_; }
   const PrinterSettings& Settings() const { return settings_; }
-  TLowLvl& Link() { return link_; }
   TLog& Log() { return log_; }
   platform::Clock& Clock() { return clock_; }
   TParameters& Parameters() { return parameters_; }
@@ -199,6 +208,9 @@ class TPrinter {
   void KeepPendingIn(std::string path);
 
  private:
+  const Bytes& AnswerBytes() const;
+  void CheckAnswerOf(std::span<const uint16_t> codes) const;
+
   TLowLvl& link_;
   TLog& log_;
   TCallBacks& callbacks_;
@@ -209,6 +221,10 @@ class TPrinter {
   PrinterSettings settings_;
   std::unique_ptr<TPendingDocuments> pending_;
 };
+
+// True when every value of the request fits its field; otherwise code 200
+// and the field's limits go into the result, and the request must not go out.
+bool CheckRequest(const CommandRequest& request, TUFRresult& result);
 
 // Result codes of a broken link, after which the printer may or may not
 // have carried out the command under way.

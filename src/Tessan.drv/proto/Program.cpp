@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Tessan.drv/command/CommandCodes.h"
+#include "Tessan.drv/command/StateLayouts.h"
 #include "Tessan.drv/proto/Printer.h"
 #include "base/Text.h"
 #include "fpCommon/document/ProgramFR.h"
@@ -11,6 +12,9 @@
 
 namespace tessan {
 namespace {
+
+using layout::SetDateRequest;
+using layout::SetTimeRequest;
 
 constexpr size_t kDepartments = 16;
 constexpr uint8_t kDepartmentTable = 7;
@@ -20,9 +24,12 @@ constexpr size_t kDepartmentNameWidth = 57;
 bool SetClock(TPrinter& printer, TUFRresult& result) {
   // One reading of the computer's clock for all three commands.
   const TDateTime now = printer.Clock().Now();
-  return printer.Execute(cmd::k22_SET_DATE, CommandParams().Date(now), result) &&
-         printer.Execute(cmd::k23_CONFIRM_SET_DATE, CommandParams().Date(now), result) &&
-         printer.Execute(cmd::k21_SET_TIME, CommandParams().Time(now), result);
+  return printer.Execute(Request<SetDateRequest>(cmd::k22_SET_DATE).Set<SetDateRequest::Date>(now),
+                         result) &&
+         printer.Execute(
+             Request<SetDateRequest>(cmd::k23_CONFIRM_SET_DATE).Set<SetDateRequest::Date>(now),
+             result) &&
+         printer.Execute(Request<SetTimeRequest>().Set<SetTimeRequest::Time>(now), result);
 }
 
 bool WriteDepartments(TPrinter& printer, const TProgramDepartments_Tag& departments,
@@ -35,9 +42,10 @@ bool WriteDepartments(TPrinter& printer, const TProgramDepartments_Tag& departme
     names[static_cast<size_t>(number - 1)] = department->Name().AsUTF8();
   }
   for (size_t slot = 0; slot < kDepartments; ++slot) {
-    const Bytes value = CommandParams().FixedText(names[slot], kDepartmentNameWidth);
+    std::string name = PrintableText(names[slot]);
+    name.resize(kDepartmentNameWidth, ' ');
     if (!printer.WriteField(kDepartmentTable, static_cast<uint16_t>(slot + 1), kDepartmentNameField,
-                            value, result)) {
+                            Bytes(name.begin(), name.end()), result)) {
       return false;
     }
   }

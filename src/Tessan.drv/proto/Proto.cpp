@@ -4,6 +4,8 @@
 #include <array>
 
 #include "Tessan.drv/command/CommandCodes.h"
+#include "Tessan.drv/command/PrintLayouts.h"
+#include "Tessan.drv/command/StateLayouts.h"
 #include "Tessan.drv/decoder/FrameLog.h"
 #include "Tessan.drv/decoder/NameTables.h"
 #include "Tessan.drv/link/LowLvl.h"
@@ -25,6 +27,10 @@
 
 namespace tessan {
 namespace {
+
+using layout::DeviceTypeAnswer;
+using layout::OpenDrawerRequest;
+using layout::StateAnswer;
 
 constexpr std::array<int64_t, 10> kBaudRates = {2400,  4800,   9600,   19200,  38400,
                                                 57600, 115200, 230400, 460800, 921600};
@@ -153,15 +159,15 @@ bool TProto::Connect(TUFRresult& result) {
 }
 
 bool TProto::ReadDeviceType(TUFRresult& result) {
-  if (!printer_->Execute(cmd::kFC_GET_DEVICE_TYPE, {}, result)) return false;
-  const AnswerFields answer = printer_->Answer();
-  const uint8_t type = answer.Byte(1);
-  const uint8_t subtype = answer.Byte(2);
-  const uint8_t version = answer.Byte(3);
-  const uint8_t subversion = answer.Byte(4);
-  const uint8_t model = answer.Byte(5);
-  const uint8_t language = answer.Byte(6);
-  const std::string name = answer.Text(7, std::min<size_t>(answer.size() - 7, 100));
+  if (!printer_->Execute(cmd::kFC_GET_DEVICE_TYPE, result)) return false;
+  const auto answer = printer_->Answer<DeviceTypeAnswer>();
+  const uint8_t type = answer.Get<DeviceTypeAnswer::Type>();
+  const uint8_t subtype = answer.Get<DeviceTypeAnswer::Subtype>();
+  const uint8_t version = answer.Get<DeviceTypeAnswer::ProtocolVersion>();
+  const uint8_t subversion = answer.Get<DeviceTypeAnswer::ProtocolSubversion>();
+  const uint8_t model = answer.Get<DeviceTypeAnswer::Model>();
+  const uint8_t language = answer.Get<DeviceTypeAnswer::Language>();
+  const std::string name = answer.Get<DeviceTypeAnswer::Name>();
   const char* known = LanguageName(language);
   const std::string languageName = known != nullptr ? known : std::to_string(language);
   log_.Writef(kLogAlways,
@@ -195,16 +201,16 @@ void TProto::ReadFirmwareAndClock() {
     }
     return;
   }
-  const AnswerFields answer = printer_->Answer();
-  const Bytes version = answer.Span(2, 2);
+  const auto answer = printer_->Answer<StateAnswer>();
+  const Bytes version = answer.Get<StateAnswer::FirmwareVersion>();
   const std::string versionText = std::string(1, static_cast<char>(version[0])) + "." +
                                   std::string(1, static_cast<char>(version[1]));
-  const uint16_t build = answer.Word(4);
+  const uint16_t build = answer.Get<StateAnswer::FirmwareBuild>();
   std::string date;
-  if (const auto firmwareDate = answer.Date(6)) {
+  if (const auto firmwareDate = answer.Get<StateAnswer::FirmwareDate>()) {
     date = FormatDateTime("dd.mm.yyyy", *firmwareDate);
   } else {
-    date = "?? " + HexDump(answer.Span(6, 3));
+    date = "?? " + HexDump(answer.Raw<StateAnswer::FirmwareDate>());
   }
   log_.Writef(kLogAlways, "ПО_ККТ[Версия: %s, Сборка: %u, Дата: %s]", versionText.c_str(), build,
               date.c_str());
@@ -224,7 +230,9 @@ void TProto::GetOptions(TOptionSet& options) {
   if (ffd < kFfd11) options |= OptionBit(45);
   if (ffd >= kFfd12) options |= OptionBit(50);
   if (ffd >= kFfd11) options |= OptionBit(51);
-  link_->SendCommand(cmd::kF7_EXTENDET_QUERY, {}, own);  // its outcome does not matter
+  // Its outcome does not matter. Sent bare, without the query type its row
+  // describes, so it goes past the executor's check of bare commands.
+  link_->SendCommand(cmd::kF7_EXTENDET_QUERY, {}, own);
   Bytes value;
   if (!printer_->ReadField(1, 1, 2, value, own)) return;
   if (!value.empty() && value[0] != 0) options |= OptionBit(13);
@@ -258,8 +266,8 @@ bool TProto::Done(bool ok, TUFRresult& result) {
 bool TProto::OpenDrawer(int32_t drawerNum, TUFRresult& result) {
   if (!TPrinter::CheckLimits("DrawerNum", drawerNum, 0, 1, result)) return false;
   if (!Connected(result)) return false;
-  return Done(printer_->Execute(cmd::k28_OPEN_DRAWER,
-                                CommandParams().Byte(static_cast<uint8_t>(drawerNum)), result),
+  return Done(printer_->Execute(
+                  Request<OpenDrawerRequest>().Set<OpenDrawerRequest::Drawer>(drawerNum), result),
               result);
 }
 
@@ -328,7 +336,7 @@ bool TProto::MenuOperation(const TMenuOperation& item, TMenuOperationResult& /*r
       ok = PrintOfdStatusReport(*printer_, result);
       break;
     case kMenuTaxReport:
-      ok = printer_->Execute(cmd::k43_TAX_REPORT, {}, result);
+      ok = printer_->Execute(cmd::k43_TAX_REPORT, result);
       break;
     case kMenuZReport:
       ok = TakeZReport(*printer_, TOperator_Tag(TBinding::Absent("Operator", nullptr)),

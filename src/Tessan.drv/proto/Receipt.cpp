@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "Tessan.drv/command/CommandCodes.h"
+#include "Tessan.drv/command/DocumentLayouts.h"
 #include "Tessan.drv/proto/BlockPrinter.h"
 #include "Tessan.drv/proto/Ofd.h"
 #include "Tessan.drv/proto/Printer.h"
@@ -71,8 +72,9 @@ constexpr size_t kOrderNumberMax = 32;
 constexpr uint8_t kBadParameters = 0x33;
 // The agent's fee is always named on the receipt.
 constexpr int64_t kKindAgentFee = 11;
-// 89 answer: the sum of the positions in the printer.
-constexpr size_t kSubtotalByte = 2;
+
+using layout::OpenReceiptRequest;
+using layout::SubtotalAnswer;
 
 bool ReceiptTypeOf(const TFiscalDocument_Tag& doc, ReceiptType& type, TUFRresult& result) {
   const int32_t docType = doc.DocType().AsDocType();
@@ -144,8 +146,7 @@ void SendBuyerContact(TPrinter& printer, TBlockPrinter& blocks,
   blocks.PrintLine("АДР. ПОКУПАТЕЛЯ:", own);
   blocks.PrintLine(Cp1251ToUtf8(PrintableText(contact)), own);
   if (printer.SendTextAttribute(kBuyerContactTag, kBuyerContactMax, contact, false, own)) return;
-  const Bytes& answer = printer.AnswerBytes();
-  if (!answer.empty() && answer[0] == kBadParameters) {
+  if (printer.DeviceError() == kBadParameters) {
     own.Set(own.Code(), "Неправильное значение поля \"Адрес покупателя\": " + contact);
   }
   own.SetOperation("FF0C_SetOFDAttrTLV 1008");
@@ -240,15 +241,14 @@ bool PrintBody(TPrinter& printer, TBlockPrinter& blocks, const TFiscalDocument_T
   if (!PrintPlaced(blocks, header.Unfiscal(true), false, result)) return false;
   registered = 0;
   if (!PrintItems(printer, blocks, receipt, type.operation, registered, result)) return false;
-  if (!printer.Execute(cmd::k89_SUBTOTAL, {}, result)) return false;
+  if (!printer.Execute(cmd::k89_SUBTOTAL, result)) return false;
   // A position the link had to send again after the printer had carried
   // it out shows here, before it is fiscalised twice.
-  const AnswerFields subtotal = printer.Answer();
-  if (subtotal.Has(kSubtotalByte, kMoneyWidth) && subtotal.Money(kSubtotalByte) != registered) {
+  const auto subtotal = printer.Answer<SubtotalAnswer>().Find<SubtotalAnswer::Subtotal>();
+  if (subtotal && *subtotal != registered) {
     result.Set(kLogicError, Format("Receipt subtotal %s in the printer differs from the %s "
                                    "registered",
-                                   MoneyText(subtotal.Money(kSubtotalByte)).c_str(),
-                                   MoneyText(registered).c_str()));
+                                   MoneyText(*subtotal).c_str(), MoneyText(registered).c_str()));
     return false;
   }
   for (const auto& discount : receipt.Discounts()) {
@@ -304,7 +304,8 @@ bool OpenAndClose(TPrinter& printer, TBlockPrinter& blocks, const TFiscalDocumen
                   ReceiptType type, const ReceiptClosing& closing, TSettlement& settlement,
                   ClosedReceipt& closed, bool& closeSent, TUFRresult& result) {
   blocks.StartDocument();
-  if (!printer.Execute(cmd::k8D_OPEN_RECEIPT, CommandParams().Byte(type.openByte), result)) {
+  if (!printer.Execute(Request<OpenReceiptRequest>().Set<OpenReceiptRequest::Type>(type.openByte),
+                       result)) {
     return false;
   }
   int64_t registered = 0;

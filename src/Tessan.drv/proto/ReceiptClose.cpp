@@ -4,7 +4,8 @@
 
 #include "Tessan.drv/command/CommandCodes.h"
 #include "Tessan.drv/command/CommandTable.h"
-#include "Tessan.drv/command/Fields.h"
+#include "Tessan.drv/command/DocumentLayouts.h"
+#include "Tessan.drv/command/StateLayouts.h"
 #include "Tessan.drv/proto/Printer.h"
 #include "base/Text.h"
 #include "fpCommon/document/FiscalDocumentReturn.h"
@@ -16,15 +17,12 @@
 namespace tessan {
 namespace {
 
-constexpr size_t kTaxSums = 6;
+using layout::CloseReceiptAnswer;
+using layout::CloseReceiptRequest;
+using layout::FnNumberAnswer;
+
 constexpr int64_t kMaxRounding = 99;
 constexpr int64_t kTaxationSystems = 6;
-
-// FF45 answer.
-constexpr size_t kClosedDocumentByte = 6;
-constexpr size_t kClosedSignByte = 10;
-
-constexpr size_t kFnNumberWidth = 16;
 
 bool SumPayments(const TReceipt_Tag& receipt, std::array<int64_t, kPaymentTypes>& sums,
                  TUFRresult& result) {
@@ -118,19 +116,21 @@ bool PrepareClose(TPrinter& printer, const TReceipt_Tag& receipt, ReceiptClosing
 
 bool SendClose(TPrinter& printer, const ReceiptClosing& closing, ClosedReceipt& closed,
                TUFRresult& result) {
-  CommandParams params;
-  for (int64_t sum : closing.payments)
-    params.Money(sum);
-  params.Byte(static_cast<uint8_t>(closing.rounding));
-  for (size_t i = 0; i < kTaxSums; ++i)
-    params.Money(0);
-  params.Byte(closing.taxation);
-  if (!printer.Execute(cmd::kFF45_CLOSE_RECEIPT_EXTEND2, params, result)) return false;
+  // The printer computes the taxes from the items.
+  constexpr std::array<int64_t, CloseReceiptRequest::kTaxes> kNoTaxes{};
+  if (!printer.Execute(Request<CloseReceiptRequest>()
+                           .Set<CloseReceiptRequest::Payments>(closing.payments)
+                           .Set<CloseReceiptRequest::Rounding>(closing.rounding)
+                           .Set<CloseReceiptRequest::Taxes>(kNoTaxes)
+                           .Set<CloseReceiptRequest::Taxation>(closing.taxation),
+                       result)) {
+    return false;
+  }
   // The receipt is in the storage from here on, whatever the answer holds.
-  const AnswerFields answer = printer.Answer();
-  if (answer.Has(kClosedSignByte, 4)) {
-    closed.document = answer.DWord(kClosedDocumentByte);
-    closed.sign = answer.DWord(kClosedSignByte);
+  const auto answer = printer.Answer<CloseReceiptAnswer>();
+  if (answer.Has<CloseReceiptAnswer::Sign>()) {
+    closed.document = answer.Get<CloseReceiptAnswer::Document>();
+    closed.sign = answer.Get<CloseReceiptAnswer::Sign>();
   }
   return true;
 }
@@ -157,8 +157,8 @@ bool ReturnFiscalDocument(TPrinter& printer, ClosedReceipt closed, uint8_t opera
     return false;
   }
   if (closed.sign == 0) closed.sign = found.sign;
-  if (!printer.Execute(cmd::kFF02_GET_FN_NUMBER, {}, result)) return false;
-  const std::string storage = printer.Answer().Text(1, kFnNumberWidth);
+  if (!printer.Execute(cmd::kFF02_GET_FN_NUMBER, result)) return false;
+  const std::string storage = printer.Answer<FnNumberAnswer>().Get<FnNumberAnswer::Number>();
 
   const std::string qr =
       Format("t=%sT%s&s=%s&fn=%s&i=%u&fp=%u&n=%u", FormatDateTime("yyyymmdd", *found.time).c_str(),

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "Tessan.drv/command/CommandCodes.h"
+#include "Tessan.drv/command/DocumentLayouts.h"
 #include "Tessan.drv/decoder/NameTables.h"
 #include "Tessan.drv/proto/BlockPrinter.h"
 #include "Tessan.drv/proto/Marking.h"
@@ -40,7 +41,9 @@ constexpr std::array<uint8_t, 13> kTaxBytes = {0x00, 0x01, 0x02, 0x04, 0x08, 0x1
 constexpr int64_t kFirstVat57Index = 7;
 constexpr int64_t kFirstVat22Index = 11;
 
-constexpr size_t kMaxItemName = 128;
+using layout::MarkingAssignRequest;
+using layout::MarkingConfirmRequest;
+using layout::OperationRequest;
 
 // Fiscal data tags of an item.
 constexpr uint32_t kItemRoot = 1059;
@@ -178,8 +181,9 @@ bool RegisterPosition(TPrinter& printer, const TItem_Tag& item, int64_t kind, ui
     if (marking.ReadNoOnline() != 0) {
       accepted = true;
     } else if (CheckMarkingOnline(printer, item).code != kMarkingCheckFailed) {
-      if (!printer.Execute(cmd::kFF69_CONFIRM_ENTERED_MARKING, CommandParams().Byte(kAcceptCode),
-                           result)) {
+      if (!printer.Execute(
+              Request<MarkingConfirmRequest>().Set<MarkingConfirmRequest::Decision>(kAcceptCode),
+              result)) {
         return false;
       }
       accepted = true;
@@ -191,26 +195,24 @@ bool RegisterPosition(TPrinter& printer, const TItem_Tag& item, int64_t kind, ui
   if (!PositionCodes(item, kind, department, method, result)) return false;
   const int64_t taxIndex = TaxIndexOf(item);
   const uint8_t taxByte = taxIndex >= 0 ? kTaxBytes[static_cast<size_t>(taxIndex)] : 0;
-  const std::string name = PrintableText(item.Name(true).AsUTF8()).substr(0, kMaxItemName);
-
-  CommandParams params;
-  params.Byte(operation);
-  if (parts > 0) {
-    // A part of a package: one position of one unit whose price is the
-    // position's sum, discounts included; the printer checks that price
-    // times quantity gives the sum.
-    params.Quantity(1000).Money(position.sum);
-  } else {
-    params.Quantity(position.quantity).Money(position.price);
+  // A part of a package: one position of one unit whose price is the
+  // position's sum, discounts included; the printer checks that price times
+  // quantity gives the sum.
+  const bool part = parts > 0;
+  if (!printer.Execute(Request<OperationRequest>()
+                           .Set<OperationRequest::Type>(operation)
+                           .Set<OperationRequest::Quantity>(part ? 1000 : position.quantity)
+                           .Set<OperationRequest::Price>(part ? position.sum : position.price)
+                           .Set<OperationRequest::Sum>(position.sum)
+                           .Set<OperationRequest::Tax>(field::kPrinterComputes)
+                           .Set<OperationRequest::TaxRate>(taxByte)
+                           .Set<OperationRequest::Department>(department)
+                           .Set<OperationRequest::PaymentMethod>(method)
+                           .Set<OperationRequest::ItemKind>(kind)
+                           .Set<OperationRequest::Name>(item.Name(true).AsUTF8()),
+                       result)) {
+    return false;
   }
-  params.Money(position.sum)
-      .MoneyComputedByPrinter()
-      .Byte(taxByte)
-      .Byte(static_cast<uint8_t>(department))
-      .Byte(static_cast<uint8_t>(method))
-      .Byte(static_cast<uint8_t>(kind))
-      .Raw(Bytes(name.begin(), name.end()));
-  if (!printer.Execute(cmd::kFF46_OPERATION_V2, params, result)) return false;
   registered += position.sum;
 
   if (!SendItemAttributes(printer, item, marked, result)) return false;
@@ -228,10 +230,12 @@ bool RegisterPosition(TPrinter& printer, const TItem_Tag& item, int64_t kind, ui
     }
     const TMarkingData_Tag& marking = item.MarkingData();
     const std::string code = marking.Value().AsBase64();
-    CommandParams assign;
-    assign.Byte(static_cast<uint8_t>(code.size())).Raw(Bytes(code.begin(), code.end()));
-    if (marking.ReadNoOnline() != 0) assign.Byte(kOfflineCode);
-    printer.Execute(cmd::kFF67_ASSIGN_MARKING_TO_ITEM, assign, printer.OwnResult());
+    std::string sent = code;
+    if (marking.ReadNoOnline() != 0) sent += static_cast<char>(kOfflineCode);
+    printer.Execute(Request<MarkingAssignRequest>()
+                        .Set<MarkingAssignRequest::CodeLength>(code.size())
+                        .Set<MarkingAssignRequest::Code>(sent),
+                    printer.OwnResult());
   }
   return true;
 }

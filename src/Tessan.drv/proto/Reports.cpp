@@ -3,7 +3,8 @@
 #include <array>
 
 #include "Tessan.drv/command/CommandCodes.h"
-#include "Tessan.drv/command/Fields.h"
+#include "Tessan.drv/command/DocumentLayouts.h"
+#include "Tessan.drv/command/StateLayouts.h"
 #include "Tessan.drv/proto/Ofd.h"
 #include "Tessan.drv/proto/Printer.h"
 #include "Tessan.drv/proto/Settlement.h"
@@ -47,8 +48,14 @@ constexpr uint8_t kGrandTotalRegister = 244;
 constexpr uint8_t kMaxCashRegister = 252;
 constexpr uint8_t kMaxOperationalRegister = 186;
 
-// FF09 answer: the taxpayer number of the last registration.
-constexpr size_t kRegistrationInnByte = 6;
+using layout::CashInOutRequest;
+using layout::CashRegisterAnswer;
+using layout::CashRegisterRequest;
+using layout::OperationalRegisterAnswer;
+using layout::OperationalRegisterRequest;
+using layout::RegistrationAnswer;
+using layout::ReportByDatesRequest;
+using layout::ReportByShiftsRequest;
 
 bool Succeeded(TUFRresult& result) {
   result.Clear();
@@ -56,20 +63,21 @@ bool Succeeded(TUFRresult& result) {
 }
 
 bool ReadCashRegister(TPrinter& printer, int number, int64_t& value, TUFRresult& result) {
-  if (!printer.Execute(cmd::k1A_GET_CASH_REG_VALUE,
-                       CommandParams().Byte(static_cast<uint8_t>(number)), result)) {
+  if (!printer.Execute(Request<CashRegisterRequest>().Set<CashRegisterRequest::Register>(number),
+                       result)) {
     return false;
   }
-  value = static_cast<int64_t>(printer.Answer().Integer(2, 6));
+  value = printer.Answer<CashRegisterAnswer>().Get<CashRegisterAnswer::Value>();
   return true;
 }
 
 bool ReadOperationalRegister(TPrinter& printer, int number, int64_t& value, TUFRresult& result) {
-  if (!printer.Execute(cmd::k1B_GET_OPER_REG_VALUE,
-                       CommandParams().Byte(static_cast<uint8_t>(number)), result)) {
+  if (!printer.Execute(
+          Request<OperationalRegisterRequest>().Set<OperationalRegisterRequest::Register>(number),
+          result)) {
     return false;
   }
-  value = printer.Answer().Word(2);
+  value = printer.Answer<OperationalRegisterAnswer>().Get<OperationalRegisterAnswer::Value>();
   return true;
 }
 
@@ -198,7 +206,7 @@ bool CloseShift(TPrinter& printer, TUFRresult& result) {
       if (clock.MonotonicMs() - startMs > kZResendSpanMs) break;
       clock.SleepMs(kZResendPauseMs);
     }
-    if (!printer.Execute(cmd::k41_DAILY_Z_REPORT, {}, result)) {
+    if (!printer.Execute(cmd::k41_DAILY_Z_REPORT, result)) {
       // Refused or lost: the printer may be printing this very report, or
       // have closed the shift already. The refusal stays in the result until
       // a send succeeds.
@@ -228,17 +236,19 @@ bool CloseShift(TPrinter& printer, TUFRresult& result) {
 
 bool ReportRange(TPrinter& printer, const TReport_Tag& report, int32_t type, TUFRresult& result) {
   const T_Attr& range = report.Parameters();
-  CommandParams params;
   if (type == kReportBriefByNumber) {
-    params.Byte(0)
-        .Word(static_cast<uint16_t>(range.AsIntegerFrom()))
-        .Word(static_cast<uint16_t>(range.AsIntegerTo()));
-    return printer.Execute(cmd::k67_FISC_REP_SHIFT_BY_SHIFT, params, result);
+    return printer.Execute(
+        Request<ReportByShiftsRequest>()
+            .Set<ReportByShiftsRequest::Kind>(0)
+            .Set<ReportByShiftsRequest::First>(static_cast<uint16_t>(range.AsIntegerFrom()))
+            .Set<ReportByShiftsRequest::Last>(static_cast<uint16_t>(range.AsIntegerTo())),
+        result);
   }
-  params.Byte(type == kReportDetailByDate ? 1 : 0)
-      .Date(range.AsDateTimeFrom())
-      .Date(range.AsDateTimeTo());
-  return printer.Execute(cmd::k66_FISC_REP_DATE_BY_DATE, params, result);
+  return printer.Execute(Request<ReportByDatesRequest>()
+                             .Set<ReportByDatesRequest::Kind>(type == kReportDetailByDate ? 1 : 0)
+                             .Set<ReportByDatesRequest::First>(range.AsDateTimeFrom())
+                             .Set<ReportByDatesRequest::Last>(range.AsDateTimeTo()),
+                         result);
 }
 
 bool OpenShiftReport(TPrinter& printer, const TFiscalDocument_Tag& doc, TUFRresult& result) {
@@ -308,7 +318,7 @@ bool TakeZReport(TPrinter& printer, const TOperator_Tag& cashier, uint64_t finge
   if (!OpenShiftIfClosed(printer, cashier, false, result)) return false;
   const TNonPaperScope paper(printer, NonPaper(printer));
   if (!cashier.TaxPayerIdNum(true).AsUTF8().empty()) {
-    printer.Execute(cmd::kFF42_BEGIN_SHIFTCLOSE, {}, printer.OwnResult());
+    printer.Execute(cmd::kFF42_BEGIN_SHIFTCLOSE, printer.OwnResult());
     SendCashierInn(printer, cashier);
   }
   if (!settlement.Arm(0, 0, result)) return false;
@@ -342,7 +352,7 @@ bool PrintReport(TPrinter& printer, const TFiscalDocument_Tag& doc, TUFRresult& 
       return true;
     case kReportX:
       return WriteCashierName(printer, cashier, result) &&
-             printer.Execute(cmd::k40_DAILY_X_REPORT, {}, result);
+             printer.Execute(cmd::k40_DAILY_X_REPORT, result);
     case kReportZ:
       return TakeZReport(printer, cashier, DocumentFingerprint(doc), result);
     case kReportBriefByDate:
@@ -353,7 +363,7 @@ bool PrintReport(TPrinter& printer, const TFiscalDocument_Tag& doc, TUFRresult& 
       result.Set(kFunctionNotSupported, "LASTSHIFT");
       return false;
     case kReportByArticul:
-      return printer.Execute(cmd::k46_GOODS_REPORT, {}, result);
+      return printer.Execute(cmd::k46_GOODS_REPORT, result);
     case kReportZeroCheck:
       result.Set(kFunctionNotSupported, "ZEROCHECK");
       return false;
@@ -387,7 +397,9 @@ bool CashInOut(TPrinter& printer, const TFiscalDocument_Tag& doc, TUFRresult& re
   if (value == 0) return true;
   if (!settlement.Arm(value, 0, result)) return false;
   const uint16_t command = value > 0 ? cmd::k50_CASH_IN : cmd::k51_CASH_OUT;
-  if (printer.Execute(command, CommandParams().Money(value > 0 ? value : -value), result)) {
+  if (printer.Execute(
+          Request<CashInOutRequest>(command).Set<CashInOutRequest::Sum>(value > 0 ? value : -value),
+          result)) {
     settlement.Made();
     return true;
   }
@@ -405,8 +417,9 @@ bool ReadZReportData(TPrinter& printer, std::unique_ptr<TZReportData>& data, TUF
   if (!printer.QueryShift(result)) return false;
   const PrinterState& state = printer.State();
   const int zNumber = state.fnShiftOpen != 0 ? state.fnShiftNumber : state.fnShiftNumber + 1;
-  if (!printer.Execute(cmd::kFF09_GET_REGISTRATION_INFO, {}, result)) return false;
-  const std::string inn = printer.Answer().Text(kRegistrationInnByte, kInnWidth);
+  if (!printer.Execute(cmd::kFF09_GET_REGISTRATION_INFO, result)) return false;
+  const std::string inn =
+      printer.Answer<RegistrationAnswer>().Get<RegistrationAnswer::TaxpayerNumber>();
 
   const int64_t day = totals.day;
   const int64_t returns = totals.returns;

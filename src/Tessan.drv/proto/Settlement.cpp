@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "Tessan.drv/command/CommandCodes.h"
-#include "Tessan.drv/command/Fields.h"
+#include "Tessan.drv/command/StateLayouts.h"
 #include "Tessan.drv/proto/Printer.h"
 #include "base/Text.h"
 #include "fpCommon/document/Tag.h"
@@ -17,14 +17,12 @@ namespace {
 
 constexpr const char* kFileHeader = "tessan pending document 1";
 
+using layout::CashRegisterAnswer;
+using layout::CashRegisterRequest;
+using layout::FnStatusAnswer;
+
 // Cash in the drawer.
 constexpr uint8_t kCashInDrawerRegister = 241;
-constexpr size_t kRegisterValueByte = 2;
-constexpr size_t kRegisterWidth = 6;
-
-// The storage's number in the FF01 answer.
-constexpr size_t kFnNumberByte = 11;
-constexpr size_t kFnNumberWidth = 16;
 
 struct KindName {
   DocumentKind kind;
@@ -219,16 +217,14 @@ TSettlement::TSettlement(TPrinter& printer, uint64_t fingerprint, DocumentKind k
 
 std::optional<int64_t> TSettlement::Position(TUFRresult& result) {
   if (kind_ == DocumentKind::kCash) {
-    if (!printer_.Execute(cmd::k1A_GET_CASH_REG_VALUE, CommandParams().Byte(kCashInDrawerRegister),
+    if (!printer_.Execute(Request<CashRegisterRequest>().Set<CashRegisterRequest::Register>(
+                              kCashInDrawerRegister),
                           result)) {
       return std::nullopt;
     }
-    const AnswerFields answer = printer_.Answer();
-    if (!answer.Has(kRegisterValueByte, kRegisterWidth)) {
-      result.Set(kLogicBadAnswerFormat, "The cash register's answer is too short");
-      return std::nullopt;
-    }
-    return static_cast<int64_t>(answer.Integer(kRegisterValueByte, kRegisterWidth));
+    const auto cash = printer_.Answer<CashRegisterAnswer>().Find<CashRegisterAnswer::Value>();
+    if (!cash) result.Set(kLogicBadAnswerFormat, "The cash register's answer is too short");
+    return cash;
   }
   if (!printer_.QueryFnStatus(result)) return std::nullopt;
   const auto last = printer_.State().lastFnDocument;
@@ -255,7 +251,7 @@ bool TSettlement::Arm(int64_t amount, uint8_t operation, TUFRresult& result) {
   }
   armedDocument_ = PendingDocument{fingerprint_, kind_, *position, amount, operation, {}};
   if (kind_ != DocumentKind::kCash) {
-    armedDocument_.storage = printer_.Answer().Text(kFnNumberByte, kFnNumberWidth);
+    armedDocument_.storage = printer_.Answer<FnStatusAnswer>().Get<FnStatusAnswer::Number>();
   }
   armed_ = true;
   if (durable_) printer_.Pending().Keep(armedDocument_);
@@ -303,7 +299,7 @@ TSettlement::Outcome TSettlement::CheckRepeat(TUFRresult& result) {
     return Outcome::kNotMade;
   }
   if (kind_ != DocumentKind::kCash && !pending->storage.empty()) {
-    const std::string storage = printer_.Answer().Text(kFnNumberByte, kFnNumberWidth);
+    const std::string storage = printer_.Answer<FnStatusAnswer>().Get<FnStatusAnswer::Number>();
     if (!storage.empty() && storage != pending->storage) {
       printer_.Log().Writef(kLogWarning,
                             "The pending document was sent to the storage %s, this is %s; ignored",

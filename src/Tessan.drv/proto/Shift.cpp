@@ -124,7 +124,7 @@ bool OpenShiftIfClosed(TPrinter& printer, const TOperator_Tag& cashier, bool ref
   // host's repeat; one that a receipt needs first would stand for the receipt.
   TSettlement settlement(printer, ownDocument.value_or(0), DocumentKind::kShiftOpening,
                          ownDocument.has_value());
-  if (!printer.Execute(cmd::kFF41_BEGIN_SHIFTOPEN, {}, result)) {
+  if (!printer.Execute(cmd::kFF41_BEGIN_SHIFTOPEN, result)) {
     printer.CleanUpAfterFailure();
     return false;
   }
@@ -136,7 +136,7 @@ bool OpenShiftIfClosed(TPrinter& printer, const TOperator_Tag& cashier, bool ref
     printer.CleanUpAfterFailure();
     return false;
   }
-  if (printer.Execute(cmd::kE0_OPEN_SHIFT, {}, result)) {
+  if (printer.Execute(cmd::kE0_OPEN_SHIFT, result)) {
     settlement.Made();
   } else if (!SettleFailedOpening(printer, settlement, result)) {
     return false;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Tessan.drv/command/CommandCodes.h"
+#include "Tessan.drv/command/StateLayouts.h"
 #include "Tessan.drv/decoder/NameTables.h"
 #include "Tessan.drv/proto/Printer.h"
 #include "base/Text.h"
@@ -14,6 +15,13 @@
 
 namespace tessan {
 namespace {
+
+using layout::FnExecutionAnswer;
+using layout::FontAnswer;
+using layout::FontRequest;
+using layout::RegistrationAnswer;
+using layout::TableStructAnswer;
+using layout::TableStructRequest;
 
 constexpr uint8_t kFontCount = 9;
 constexpr uint8_t kFontTable = 8;
@@ -28,20 +36,7 @@ constexpr uint8_t kAdministrator = 30;
 // One round per operator of the table, and one more.
 constexpr int kPasswordRounds = 31;
 
-// FF09: the last registration.
-constexpr size_t kRegDateByte = 1;
-constexpr size_t kRegInnByte = 6;
-constexpr size_t kRegInnWidth = 12;
-constexpr size_t kRegNumberByte = 18;
-constexpr size_t kRegNumberWidth = 20;
-constexpr size_t kRegTaxationByte = 38;
-constexpr size_t kRegModeByte = 39;
-constexpr size_t kRegReasonByte = 40;
-constexpr size_t kRegDocumentByte = 44;
-constexpr size_t kRegSignByte = 48;
-
 constexpr uint8_t kTaxRateTable = 6;
-constexpr size_t kRowCountByte = 41;
 constexpr int kMaxTaxRateRows = 255;
 
 }  // namespace
@@ -67,10 +62,10 @@ void ReadLineLengths(TPrinter& printer) {
   }
   TUFRresult& own = printer.OwnResult();
   for (uint8_t font = 1; font <= kFontCount; ++font) {
-    if (!printer.Execute(cmd::k26_GET_FONT_PARAMS, CommandParams().Byte(font), own)) continue;
-    const AnswerFields answer = printer.Answer();
-    const int paperWidth = answer.Word(1);
-    const int charWidth = answer.Byte(3);
+    if (!printer.Execute(Request<FontRequest>().Set<FontRequest::Font>(font), own)) continue;
+    const auto answer = printer.Answer<FontAnswer>();
+    const int paperWidth = answer.Get<FontAnswer::PaperWidth>();
+    const int charWidth = answer.Get<FontAnswer::CharWidth>();
     // A font without a width would divide by zero; it has no line length.
     const int chars = charWidth > 0 ? paperWidth / charWidth : 0;
     log.Writef(kLogAlways, "Paper width: %d, Font%d width: %d, LineLength: %d", paperWidth, font,
@@ -93,40 +88,39 @@ void ReadLineLengths(TPrinter& printer) {
 
 void ReadRegistration(TPrinter& printer) {
   TLog& log = printer.Log();
-  if (!printer.Execute(cmd::kFF09_GET_REGISTRATION_INFO, {}, printer.OwnResult())) return;
-  const AnswerFields a = printer.Answer();
+  if (!printer.Execute(cmd::kFF09_GET_REGISTRATION_INFO, printer.OwnResult())) return;
+  const auto a = printer.Answer<RegistrationAnswer>();
   // The registration data is only logged: a printer that answers with fewer
   // fields gets fewer lines, never a failed start.
-  log.Writef(kLogAlways, "Фискализация.Len      : %d", static_cast<int>(a.size()));
-  log.Writef(kLogAlways, "Фискализация.Err      : %x", a.Byte(0));
-  if (a.Has(kRegDateByte, 5)) {
-    const auto date = a.FnDateTime(kRegDateByte);
+  log.Writef(kLogAlways, "Фискализация.Len      : %d", static_cast<int>(a.Size()));
+  log.Writef(kLogAlways, "Фискализация.Err      : %x", a.ErrorCode());
+  if (a.Has<RegistrationAnswer::Time>()) {
+    const auto date = a.Get<RegistrationAnswer::Time>();
     log.Writef(kLogAlways, "Фискализация.Дата     : %s",
                date ? FormatDateTime("dd.mm.yyyy hh:nn:ss", *date).c_str()
-                    : HexDump(a.Span(kRegDateByte, 5)).c_str());
+                    : HexDump(a.Raw<RegistrationAnswer::Time>()).c_str());
   }
-  if (a.Has(kRegInnByte, kRegInnWidth)) {
-    log.Writef(kLogAlways, "Фискализация.ИНН      : %s", a.Text(kRegInnByte, kRegInnWidth).c_str());
+  if (const auto inn = a.Find<RegistrationAnswer::TaxpayerNumber>()) {
+    log.Writef(kLogAlways, "Фискализация.ИНН      : %s", inn->c_str());
   }
-  if (a.Has(kRegNumberByte, kRegNumberWidth)) {
-    log.Writef(kLogAlways, "Фискализация.Номер_ККТ: %s",
-               a.Text(kRegNumberByte, kRegNumberWidth).c_str());
+  if (const auto number = a.Find<RegistrationAnswer::DeviceNumber>()) {
+    log.Writef(kLogAlways, "Фискализация.Номер_ККТ: %s", number->c_str());
   }
-  if (a.Has(kRegTaxationByte)) {
-    const uint8_t taxation = a.Byte(kRegTaxationByte);
-    log.Writef(kLogAlways, "Фискализация.СНО      : %x %s", taxation,
-               TaxationNames(taxation).c_str());
+  if (const auto taxation = a.Find<RegistrationAnswer::Taxation>()) {
+    log.Writef(kLogAlways, "Фискализация.СНО      : %x %s", *taxation,
+               TaxationNames(*taxation).c_str());
   }
-  if (a.Has(kRegModeByte))
-    log.Writef(kLogAlways, "Фискализация.Режим    : %x", a.Byte(kRegModeByte));
-  if (a.Has(kRegReasonByte, 4)) {
-    log.Writef(kLogAlways, "Фискализация.Причина  : %x", a.DWord(kRegReasonByte));
+  if (const auto mode = a.Find<RegistrationAnswer::WorkModes>()) {
+    log.Writef(kLogAlways, "Фискализация.Режим    : %x", *mode);
   }
-  if (a.Has(kRegDocumentByte, 4)) {
-    log.Writef(kLogAlways, "Фискализация.Номер_ФД : %x", a.DWord(kRegDocumentByte));
+  if (const auto reasons = a.Find<RegistrationAnswer::Reasons>()) {
+    log.Writef(kLogAlways, "Фискализация.Причина  : %x", *reasons);
   }
-  if (a.Has(kRegSignByte, 4)) {
-    log.Writef(kLogAlways, "Фискализация.ФП       : %x", a.DWord(kRegSignByte));
+  if (const auto document = a.Find<RegistrationAnswer::Document>()) {
+    log.Writef(kLogAlways, "Фискализация.Номер_ФД : %x", *document);
+  }
+  if (const auto sign = a.Find<RegistrationAnswer::Sign>()) {
+    log.Writef(kLogAlways, "Фискализация.ФП       : %x", *sign);
   }
 }
 
@@ -134,9 +128,8 @@ void ReadOsuSupport(TPrinter& printer) {
   // Only logged. A printer or storage that does not know the query cannot
   // have the mode either, so a refusal reads as "not supported".
   uint8_t support = 0;
-  if (printer.Execute(cmd::kFF74_FN_EXECUTION, {}, printer.OwnResult())) {
-    const AnswerFields a = printer.Answer();
-    if (a.Has(1)) support = a.Byte(1);
+  if (printer.Execute(cmd::kFF74_FN_EXECUTION, printer.OwnResult())) {
+    support = printer.Answer<FnExecutionAnswer>().Find<FnExecutionAnswer::Support>().value_or(0);
   }
   const char* line = support == 0   ? "ФН не поддерживает ОСУ"
                      : support == 1 ? "ФН поддерживает ОСУ, но режим не активен (не указан при "
@@ -186,10 +179,12 @@ void ReadVatCapabilities(TPrinter& printer) {
   settings.vat22Supported = false;
   bool has5 = false;
   bool has7 = false;
-  if (printer.Execute(cmd::k2D_GET_TABLE_STRUCT, CommandParams().Byte(kTaxRateTable), own)) {
+  if (printer.Execute(Request<TableStructRequest>().Set<TableStructRequest::Table>(kTaxRateTable),
+                      own)) {
     // A tax rate table holds a handful of rows; a printer claiming more is
     // read no further than any table can reach, and not past a failed read.
-    const int rows = std::min<int>(printer.Answer().Word(kRowCountByte), kMaxTaxRateRows);
+    const int rows = std::min<int>(
+        printer.Answer<TableStructAnswer>().Get<TableStructAnswer::Rows>(), kMaxTaxRateRows);
     for (int row = 1; row <= rows; ++row) {
       Bytes value;
       if (!printer.ReadField(kTaxRateTable, static_cast<uint16_t>(row), 1, value, own)) break;

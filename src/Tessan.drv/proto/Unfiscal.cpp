@@ -4,7 +4,8 @@
 #include <array>
 
 #include "Tessan.drv/command/CommandCodes.h"
-#include "Tessan.drv/link/LowLvl.h"
+#include "Tessan.drv/command/PrintLayouts.h"
+#include "Tessan.drv/command/StateLayouts.h"
 #include "Tessan.drv/proto/BarcodeGenerator.h"
 #include "Tessan.drv/proto/Graphics.h"
 #include "Tessan.drv/proto/Printer.h"
@@ -20,6 +21,17 @@
 
 namespace tessan {
 namespace {
+
+using layout::CutRequest;
+using layout::LoadDataRequest;
+using layout::OpenDrawerRequest;
+using layout::PrintBarcodeRequest;
+using layout::PrintEan13Request;
+using layout::PrintLineInFontRequest;
+using layout::PrintLineRequest;
+using layout::PrintMultidimensionalBarcodeRequest;
+using layout::PrintPictureRequest;
+using layout::PrintStatusAnswer;
 
 // Print-line flags: which tapes a text command prints on.
 constexpr uint8_t kControlTape = 0x01;
@@ -60,9 +72,11 @@ constexpr int64_t kMinQrCell = 3;
 constexpr int64_t kMaxQrCell = 8;
 // Graphic lines stored in the printer that a logo may name.
 constexpr int64_t kMaxLogoLine = 1200;
-// D1 answer byte 10, bit 0: the printer has finished printing.
-constexpr size_t kPrintDoneByte = 10;
-constexpr uint8_t kCutFull = 0x01;
+// The print flags of D1, bit 0: the printer has finished printing.
+constexpr uint8_t kPrintDone = 0x01;
+// The cut after a non-fiscal document: type 1, a partial cut (0 cuts the
+// paper through).
+constexpr uint8_t kPartialCut = 0x01;
 // Font numbers travel in one byte.
 constexpr int64_t kMaxFontNumber = 255;
 
@@ -180,11 +194,17 @@ bool TUnfiscalPrinter::SendTextLine(const std::string& cp1251, const TunfTextCom
   const int32_t width = line.width;
 
   auto send = [&](std::string_view text) {
-    CommandParams params;
-    params.Byte(flags);
-    if (command == cmd::k2F_PRINT_TEXT_CUR_FONT) params.Byte(static_cast<uint8_t>(font));
-    params.Raw(Bytes(text.begin(), text.end()));
-    return printer_.Execute(command, params, result);
+    if (command == cmd::k2F_PRINT_TEXT_CUR_FONT) {
+      return printer_.Execute(Request<PrintLineInFontRequest>()
+                                  .Set<PrintLineInFontRequest::Flags>(flags)
+                                  .Set<PrintLineInFontRequest::Font>(font)
+                                  .Set<PrintLineInFontRequest::Text>(text),
+                              result);
+    }
+    return printer_.Execute(Request<PrintLineRequest>(command)
+                                .Set<PrintLineRequest::Flags>(flags)
+                                .Set<PrintLineRequest::Text>(text),
+                            result);
   };
   if (send(cp1251)) return true;
   // A line the printer refuses (still printing, too long for the font) is
@@ -245,7 +265,7 @@ bool TUnfiscalPrinter::PrintItem(const TUnfChild_Tag& item, Pending& pending, TU
     case kUnfLogo:
       return Flush(pending, result) && PrintLogo(static_cast<const TunfLogo_Tag&>(item), result);
     case kUnfBeep:
-      return printer_.Execute(cmd::k13_BEEP, {}, result);
+      return printer_.Execute(cmd::k13_BEEP, result);
     case kUnfDrawer:
       return OpenDrawer(static_cast<const TunfDrawer_Tag&>(item).Number().AsInteger(), result);
     case kUnfPass:
@@ -319,7 +339,7 @@ int64_t TUnfiscalPrinter::WithinLimits(const char* name, int64_t value, int64_t 
 
 bool TUnfiscalPrinter::OpenDrawer(int64_t number, TUFRresult& result) {
   if (!TPrinter::CheckLimits("DrawerNum", number, 0, 1, result)) return false;
-  return printer_.Execute(cmd::k28_OPEN_DRAWER, CommandParams().Byte(static_cast<uint8_t>(number)),
+  return printer_.Execute(Request<OpenDrawerRequest>().Set<OpenDrawerRequest::Drawer>(number),
                           result);
 }
 
@@ -337,11 +357,10 @@ bool TUnfiscalPrinter::PrintLogo(const TunfLogo_Tag& logo, TUFRresult& result) {
       !TPrinter::CheckLimits("End graphic line number", *last, 1, kMaxLogoLine, result)) {
     return false;
   }
-  return printer_.Execute(cmd::kC3_PRINT_EXTENDED_PICTURE,
-                          CommandParams()
-                              .Word(static_cast<uint16_t>(*first))
-                              .Word(static_cast<uint16_t>(*last))
-                              .Byte(Flags()),
+  return printer_.Execute(Request<PrintPictureRequest>()
+                              .Set<PrintPictureRequest::FirstLine>(*first)
+                              .Set<PrintPictureRequest::LastLine>(*last)
+                              .Set<PrintPictureRequest::Flags>(Flags()),
                           result);
 }
 
@@ -381,23 +400,22 @@ bool TUnfiscalPrinter::PrintEan13(const TunfBarCode_Tag& barcode, bool& used, TU
     return false;
   }
   if (!TPrinter::CheckLimits("Barcode value", *number, 0, 999999999999, result)) return false;
-  used = printer_.Execute(cmd::kC2_PRINT_EAN_13_BARCODE,
-                          CommandParams().Integer(static_cast<uint64_t>(*number), 5),
+  used = printer_.Execute(Request<PrintEan13Request>().Set<PrintEan13Request::Barcode>(*number),
                           printer_.OwnResult());
   return true;
 }
 
 void TUnfiscalPrinter::PrintHardwareBarcode(const TunfBarCode_Tag& barcode, bool& used) {
   const bool code128 = barcode.ReadType() == kBarCodeCode128;
-  CommandParams params;
-  params.Byte(static_cast<uint8_t>(std::clamp<int64_t>(barcode.ReadHeight(), 1, 255)))
-      .Byte(static_cast<uint8_t>(std::clamp<int64_t>(barcode.ReadWidth(), 1, 255)))
-      .Byte(static_cast<uint8_t>(TextPositionChar(barcode.ReadTextPosition())))
-      .Byte(static_cast<uint8_t>(code128 ? '8' : '4'))
-      .Byte('0');
-  const std::string value = barcode.Value().AsUTF8();
-  params.Raw(Bytes(value.begin(), value.end()));
-  used = printer_.Execute(cmd::kCB_PINRT_HARDWARE_BARCODE, params, printer_.OwnResult());
+  used = printer_.Execute(
+      Request<PrintBarcodeRequest>()
+          .Set<PrintBarcodeRequest::Height>(std::clamp<int64_t>(barcode.ReadHeight(), 1, 255))
+          .Set<PrintBarcodeRequest::Width>(std::clamp<int64_t>(barcode.ReadWidth(), 1, 255))
+          .Set<PrintBarcodeRequest::TextPosition>(TextPositionChar(barcode.ReadTextPosition()))
+          .Set<PrintBarcodeRequest::Type>(code128 ? '8' : '4')
+          .Set<PrintBarcodeRequest::Reserve>('0')
+          .Set<PrintBarcodeRequest::Barcode>(barcode.Value().AsUTF8()),
+      printer_.OwnResult());
 }
 
 bool TUnfiscalPrinter::PrintQrCode(const TunfBarCode_Tag& barcode, bool& used, TUFRresult& result) {
@@ -416,9 +434,13 @@ bool TUnfiscalPrinter::PrintQrCode(const TunfBarCode_Tag& barcode, bool& used, T
   TUFRresult& own = printer_.OwnResult();
   for (size_t offset = 0; offset < value.size(); offset += kDataBlockSize) {
     const std::string chunk = value.substr(offset, kDataBlockSize);
-    CommandParams params;
-    params.Byte(kDataKindBarcode).Byte(dataBlockCounter_++).Raw(Bytes(chunk.begin(), chunk.end()));
-    if (!printer_.Execute(cmd::kDD_LOAD_DATA, params, own)) return true;
+    if (!printer_.Execute(Request<LoadDataRequest>()
+                              .Set<LoadDataRequest::Kind>(kDataKindBarcode)
+                              .Set<LoadDataRequest::Block>(dataBlockCounter_++)
+                              .Set<LoadDataRequest::Data>(chunk),
+                          own)) {
+      return true;
+    }
   }
 
   const int32_t level = std::clamp(barcode.ReadCorrectionLevel(), 0, 3);
@@ -442,17 +464,18 @@ bool TUnfiscalPrinter::PrintQrCode(const TunfBarCode_Tag& barcode, bool& used, T
   log.Writef(kLogTalk,
              "QR-code printing [Version: %d (1..40, 0 - auto), Cell size: %d -> %d (limits 3..8)]",
              version, static_cast<int>(cell), static_cast<int>(limited));
-  CommandParams params;
-  params.Byte(kQrSymbology)
-      .Word(static_cast<uint16_t>(value.size()))
-      .Byte(firstBlock)
-      .Byte(static_cast<uint8_t>(version))
-      .Byte(0)
-      .Byte(static_cast<uint8_t>(limited))
-      .Byte(0)
-      .Byte(QrCorrectionByte(level))
-      .Byte(QrAlignByte(barcode.ReadAlign()));
-  used = printer_.Execute(cmd::kDE_PRINT_MULTIDIMENS_BARCODE, params, own);
+  using Qr = PrintMultidimensionalBarcodeRequest;
+  used = printer_.Execute(Request<Qr>()
+                              .Set<Qr::Type>(kQrSymbology)
+                              .Set<Qr::DataLength>(value.size())
+                              .Set<Qr::FirstBlock>(firstBlock)
+                              .Set<Qr::Version>(version)
+                              .Set<Qr::Parameter2>(0)
+                              .Set<Qr::CellSize>(limited)
+                              .Set<Qr::Parameter4>(0)
+                              .Set<Qr::CorrectionLevel>(QrCorrectionByte(level))
+                              .Set<Qr::Align>(QrAlignByte(barcode.ReadAlign())),
+                          own);
   return true;
 }
 
@@ -493,7 +516,6 @@ bool TUnfiscalPrinter::PrintKeptBarcode(TUFRresult& result) {
 
 void TUnfiscalPrinter::FinishDocument(const TUnfiscal_Tag& doc) {
   TUFRresult& own = printer_.OwnResult();
-  TLowLvl& link = printer_.Link();
   const bool cut = doc.ReadCutAfter();
   if (cut) {
     const int64_t lines = std::clamp<int64_t>(
@@ -501,18 +523,18 @@ void TUnfiscalPrinter::FinishDocument(const TUnfiscal_Tag& doc) {
     for (int64_t i = 0; i < lines; ++i)
       SendTextLine(" ", nullptr, own);
   }
-  link.SendCommand(cmd::k52_PRINT_CLISHE, {}, own);
+  printer_.Execute(cmd::k52_PRINT_CLISHE, own);
   if (!cut) return;
   // The cut waits until the printer has finished printing, but not for ever.
   platform::Clock& clock = printer_.Clock();
   const int64_t start = clock.MonotonicMs();
   while (clock.MonotonicMs() - start < kCutPollLimitMs) {
-    if (!link.SendCommand(cmd::kD1_ERROR_CODES, {}, own)) break;
-    const Bytes& answer = link.Answer();
-    if (answer.size() <= kPrintDoneByte || (answer[kPrintDoneByte] & 0x01) != 0) break;
+    if (!printer_.Execute(cmd::kD1_ERROR_CODES, own)) break;
+    const auto flags = printer_.Answer<PrintStatusAnswer>().Find<PrintStatusAnswer::PrintFlags>();
+    if (!flags || (*flags & kPrintDone) != 0) break;
     clock.SleepMs(kCutPollIntervalMs);
   }
-  link.SendCommand(cmd::k25_CUT, CommandParams().Byte(kCutFull), own);
+  printer_.Execute(Request<CutRequest>().Set<CutRequest::Kind>(kPartialCut), own);
   printer_.lastCutTime = clock.Now();
 }
 

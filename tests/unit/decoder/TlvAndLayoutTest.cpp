@@ -4,6 +4,7 @@
 
 #include "DecoderTestSupport.h"
 #include "Tessan.drv/command/CommandTable.h"
+#include "Tessan.drv/command/FormatCheck.h"
 #include "Tessan.drv/decoder/CommandFields.h"
 #include "Tessan.drv/decoder/FieldFormat.h"
 #include "Tessan.drv/decoder/TlvRendering.h"
@@ -91,6 +92,30 @@ TEST(CommandTableLayouts, EveryDescribedRowFitsTheFormatLanguage) {
     }
   }
   EXPECT_EQ(described, 129);
+}
+
+// The typed layouts are compared with the rows by a reading of the format of
+// their own: it must see the fields the decoder renders, or a layout could
+// agree with a row the log shows otherwise.
+TEST(CommandTableLayouts, TheLayoutCheckReadsEveryRowAsTheDecoderDoes) {
+  for (const CommandInfo& row : CommandTable()) {
+    if (!row.Described()) continue;
+    for (const std::string_view format : {row.request, row.answer}) {
+      SCOPED_TRACE(std::string(row.name) + ": " + std::string(format));
+      const auto fields = ParseFormat(format);
+      ASSERT_TRUE(fields.has_value());
+      size_t pos = 0;
+      for (const FormatField& expected : *fields) {
+        const format_check::RowField field = format_check::NextRowField(format, pos);
+        ASSERT_TRUE(field.valid);
+        EXPECT_EQ(field.type, expected.type);
+        EXPECT_EQ(field.rest, !expected.length.has_value());
+        EXPECT_EQ(field.width, expected.length.value_or(0));
+        EXPECT_EQ(field.description, expected.description);
+      }
+      EXPECT_EQ(pos, format.size());
+    }
+  }
 }
 
 }  // namespace

@@ -3,15 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
+#include <sstream>
 #include <thread>
 
 #include "EmuTestSupport.h"
 #include "base/Text.h"
-#include "core/ControlCommands.h"
-#include "core/Options.h"
-#include "core/StateKeys.h"
-#include "core/Trace.h"
-#include "core/commands/Command.h"
+#include "core/control/ControlCommands.h"
+#include "core/control/Options.h"
+#include "core/control/StateKeys.h"
+#include "core/link/Trace.h"
+#include "core/model/commands/Command.h"
 #include "posix/Net.h"
 #include "posix/Server.h"
 
@@ -218,6 +220,31 @@ TEST_F(ServerTest, BaudRatePacesTheAnswer) {
   EXPECT_EQ(answer.size(), 56u);
   // 55 byte times must pass between the first byte and the last.
   EXPECT_GE(elapsed, std::chrono::milliseconds(55 * 10 * 1000 / 2400));
+
+  // The counters tell how the pacing went: the bytes each way, and a rate
+  // that never beats the baud (no byte went before its time).
+  posix::LoopbackClient control;
+  ASSERT_TRUE(control.Connect(server_->ControlPort()));
+  ASSERT_TRUE(control.Send("counters\n"));
+  std::map<std::string, uint64_t> counters;
+  std::istringstream lines(control.ReadReply(2000));
+  for (std::string name, value; lines >> name >> value;)
+    counters[name] = ParseInt64(value).value_or(0);
+  EXPECT_EQ(counters["baud"], 2400u);
+  EXPECT_EQ(counters["paced-bytes-in"], frame.size());
+  EXPECT_EQ(counters["paced-bytes-out"], 56u);
+  for (const char* ppm : {"paced-rate-in-ppm", "paced-rate-out-ppm"}) {
+    EXPECT_GT(counters[ppm], 0u) << ppm;
+    EXPECT_LE(counters[ppm], 1000000u) << ppm;
+  }
+  EXPECT_LE(counters["paced-rate-out"], 240u);
+  // A reset clears what was counted, not the line's rate.
+  ASSERT_TRUE(control.Send("reset counters\n"));
+  EXPECT_EQ(control.ReadReply(2000), "ok\n");
+  ASSERT_TRUE(control.Send("counters\n"));
+  const std::string reset = control.ReadReply(2000);
+  EXPECT_NE(reset.find("\nbaud 2400\n"), std::string::npos) << reset;
+  EXPECT_NE(reset.find("\npaced-bytes-out 0\n"), std::string::npos) << reset;
 }
 
 }  // namespace

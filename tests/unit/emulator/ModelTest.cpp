@@ -5,7 +5,7 @@
 #include "EmuTestSupport.h"
 #include "base/Encoding.h"
 #include "base/Text.h"
-#include "core/PasswordClass.h"
+#include "core/model/PasswordClass.h"
 
 namespace tessan::emu::test {
 namespace {

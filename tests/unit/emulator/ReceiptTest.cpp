@@ -11,8 +11,8 @@
 #include "base/DateTime.h"
 #include "base/Encoding.h"
 #include "base/Text.h"
-#include "core/commands/Command.h"
-#include "core/state/Registers.h"
+#include "core/model/commands/Command.h"
+#include "core/model/state/Registers.h"
 
 namespace tessan::emu::test {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "EmuTestSupport.h"
 #include "base/Encoding.h"
-#include "core/tape/TapePicture.h"
-#include "core/tape/TapeText.h"
+#include "core/model/tape/TapeText.h"
+#include "core/picture/TapePicture.h"
 #include "posix/TapeFiles.h"
 #include "support/ZbarRead.h"
 

@@ -11,7 +11,7 @@
 #include "EmuTestSupport.h"
 #include "base/Encoding.h"
 #include "base/Text.h"
-#include "core/tape/TapeText.h"
+#include "core/model/tape/TapeText.h"
 
 namespace tessan::emu::test {
 namespace {

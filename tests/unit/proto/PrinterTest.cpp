@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Tessan.drv/command/CommandCodes.h"
+#include "Tessan.drv/command/DocumentLayouts.h"
 #include "Tessan.drv/proto/Printer.h"
 #include "base/Errors.h"
 #include "fpCommon/host/Parameters.h"
@@ -17,6 +18,21 @@ using test::FieldStructAnswer;
 using test::FnStatusAnswer;
 using test::SentCommand;
 using test::StateAnswer;
+
+// One unit of an item at one kopeck.
+CommandRequest OneItem() {
+  using Operation = layout::OperationRequest;
+  return Request<Operation>()
+      .Set<Operation::Type>(1)
+      .Set<Operation::Quantity>(1000)
+      .Set<Operation::Price>(1)
+      .Set<Operation::Sum>(1)
+      .Set<Operation::Tax>(field::kPrinterComputes)
+      .Set<Operation::TaxRate>(0)
+      .Set<Operation::Department>(0)
+      .Set<Operation::PaymentMethod>(4)
+      .Set<Operation::ItemKind>(1);
+}
 
 class PrinterTest : public ::testing::Test, protected test::PrinterRig {
  protected:
@@ -188,14 +204,14 @@ TEST_F(PrinterTest, FiscalAttributesTravelAsTlv) {
 
 TEST_F(PrinterTest, DeviceErrorsAndLimitsGiveTheirTexts) {
   link_.Answer(cmd::kFF46_OPERATION_V2, {{0x4E}});
-  EXPECT_FALSE(printer_.Execute(cmd::kFF46_OPERATION_V2, {}, result_));
+  EXPECT_FALSE(printer_.Execute(OneItem(), result_));
   EXPECT_EQ(result_.Code(), kLogicError);
   EXPECT_EQ(result_.Message(), "Ошибка ФР 78 (4Eh) Смена превысила 24 часа");
   EXPECT_EQ(result_.Operation(), "Команда FF46_OPERATION_V2");
-  EXPECT_EQ(printer_.Answer().Byte(0), 0x4E);  // still readable after the failure
+  EXPECT_EQ(printer_.DeviceError(), 0x4E);  // still readable after the failure
 
   link_.Answer(cmd::kFF46_OPERATION_V2, {{0xFA}});
-  EXPECT_FALSE(printer_.Execute(cmd::kFF46_OPERATION_V2, {}, result_));
+  EXPECT_FALSE(printer_.Execute(OneItem(), result_));
   EXPECT_EQ(result_.Message(), "Ошибка ФР 250 (FAh) Неизвестная ошибка");
 
   EXPECT_EQ(TPrinter::LimitsMessage("Department", 17, 0, 16),

@@ -6,7 +6,7 @@ Emulator::Emulator(platform::Clock& clock, ProtocolChoice protocol, uint64_t see
                    int frameTimeoutMs)
     : clock_(clock),
       faults_(seed),
-      model_(clock, counters_),
+      model_(clock),
       ctx_{model_, faults_, counters_, memory_},
       protocol_(protocol),
       frameTimeoutMs_(frameTimeoutMs) {}

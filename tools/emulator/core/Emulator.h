@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "core/Counters.h"
-#include "core/Faults.h"
-#include "core/LinkContext.h"
-#include "core/LinkSession.h"
-#include "core/PrinterModel.h"
+#include "core/control/Counters.h"
+#include "core/link/Faults.h"
+#include "core/link/LinkContext.h"
+#include "core/link/LinkSession.h"
+#include "core/model/PrinterModel.h"
 #include "platform/Clock.h"
 
 namespace tessan::emu {

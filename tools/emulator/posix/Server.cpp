@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -9,8 +10,10 @@
 #include <atomic>
 #include <cerrno>
 #include <deque>
+#include <optional>
 #include <vector>
 
+#include "core/link/Pacing.h"
 #include "posix/Fd.h"
 #include "posix/Net.h"
 #include "posix/Pty.h"
@@ -26,7 +29,19 @@ int64_t NowNs() {
 
 constexpr int64_t kNsPerMs = 1000000;
 constexpr int64_t kIdleWakeNs = 500 * kNsPerMs;
+// A timed wait on a busy machine ends tens of microseconds late, now and
+// then more; the moment a paced run ends is waited for by polling without
+// sleeping for this long before it. Bytes in the middle of a run need no
+// such care: a late one goes with the next, and the run keeps its end.
+constexpr int64_t kEndOfRunSpinNs = 100000;
 constexpr size_t kMaxControlLine = 4096;
+
+// Bytes that arrived together and are heard one byte time after another,
+// as on a serial line, however fast the other side wrote them.
+struct Arrival {
+  Bytes bytes;
+  PacedRun run;
+};
 
 // A printer port: a connected TCP client or the pseudo-terminal's master.
 struct Channel {
@@ -37,11 +52,13 @@ struct Channel {
   std::deque<OutStep> queue;
   size_t sent = 0;           // bytes of the front step already written
   int64_t holdUntilNs = -1;  // end of the pause at the front, -1 = not started
-  int64_t nextByteNs = 0;    // pacing: earliest time of the next byte
-  // Pacing of what arrives: each byte is heard one byte time after the one
-  // before it, as on a serial line, however fast the other side wrote it.
-  std::deque<std::pair<int64_t, uint8_t>> inbound;  // (heard at, byte)
-  int64_t nextInNs = 0;
+  // Pacing of what is sent: the front step's bytes on the schedule of their
+  // run, which starts when the line is free of what went before.
+  std::optional<PacedRun> out;
+  int64_t outFreeNs = 0;
+  // Pacing of what arrives, with the same schedule.
+  std::deque<Arrival> inbound;
+  int64_t inFreeNs = 0;
 };
 
 struct ControlClient {
@@ -55,8 +72,8 @@ struct ControlClient {
 class Server::Impl {
  public:
   Impl(Emulator& emu, Trace& trace, ServerConfig cfg)
-      : emu_(emu), trace_(trace), cfg_(std::move(cfg)) {
-    byteNs_ = cfg_.baud > 0 ? 10 * 1000000000LL / cfg_.baud : 0;
+      : emu_(emu), trace_(trace), cfg_(std::move(cfg)), pace_(cfg_.baud) {
+    emu_.Stats().baud = pace_.Baud();
   }
 
   bool Open(std::string& error) {
@@ -88,6 +105,11 @@ class Server::Impl {
   }
 
   void Run(int stopFd) {
+    if (pace_.Paced()) {
+      // A byte at 115200 baud takes 87 us; the kernel's usual 50 us of slack
+      // on each timed wait would make every wake-up late by most of one.
+      ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    }
     while (!emu_.QuitRequested() && !stop_) {
       std::vector<pollfd> fds;
       auto add = [&fds](int fd, short events) {
@@ -96,6 +118,11 @@ class Server::Impl {
       };
       const int64_t now = NowNs();
       int64_t wakeAt = now + kIdleWakeNs;
+      int64_t runEndAt = INT64_MAX;  // the next end of a paced run
+      const auto wakeFor = [&](int64_t at, bool endsRun) {
+        int64_t& when = endsRun ? runEndAt : wakeAt;
+        when = std::min(when, at);
+      };
       const size_t wakeIdx = add(wakeRead_.Get(), POLLIN);
       const size_t stopIdx = stopFd >= 0 ? add(stopFd, POLLIN) : SIZE_MAX;
       const size_t tcpListenIdx = tcpListen_.Valid() ? add(tcpListen_.Get(), POLLIN) : SIZE_MAX;
@@ -107,8 +134,11 @@ class Server::Impl {
         short events = POLLIN;
         const int64_t due = NextDue(*ch, now);
         if (due >= 0 && due <= now) events |= POLLOUT;
-        if (due > now) wakeAt = std::min(wakeAt, due);
-        if (!ch->inbound.empty()) wakeAt = std::min(wakeAt, ch->inbound.front().first);
+        if (due > now) wakeFor(due, NextEndsRun(*ch));
+        if (!ch->inbound.empty()) {
+          const PacedRun& heard = ch->inbound.front().run;
+          wakeFor(heard.NextSlotNs(), heard.NextIsLast());
+        }
         channels.emplace_back(ch, add(ch->fd, events));
       }
       std::vector<size_t> controlIdx;
@@ -117,7 +147,9 @@ class Server::Impl {
             add(c.fd.Get(), static_cast<short>(POLLIN | (c.out.empty() ? 0 : POLLOUT))));
       }
 
-      const int64_t waitNs = std::max<int64_t>(0, wakeAt - now);
+      const int64_t sleepUntil =
+          runEndAt == INT64_MAX ? wakeAt : std::min(wakeAt, runEndAt - kEndOfRunSpinNs);
+      const int64_t waitNs = std::max<int64_t>(0, sleepUntil - now);
       const timespec timeout{static_cast<time_t>(waitNs / 1000000000),
                              static_cast<long>(waitNs % 1000000000)};
       if (::ppoll(fds.data(), fds.size(), &timeout, nullptr) < 0 && errno != EINTR) break;
@@ -170,8 +202,15 @@ class Server::Impl {
     if (front.kind == OutStep::Kind::kPause) {
       return ch.holdUntilNs < 0 ? now : ch.holdUntilNs;
     }
-    if (front.kind == OutStep::Kind::kClose) return now;
-    return std::max(now, ch.nextByteNs);
+    if (front.kind == OutStep::Kind::kClose || !pace_.Paced()) return now;
+    return ch.out ? ch.out->NextSlotNs() : pace_.SlotNs(ch.outFreeNs, 0);
+  }
+
+  // Whether the channel's next paced byte is the last of its run.
+  static bool NextEndsRun(const Channel& ch) {
+    if (ch.out) return ch.out->NextIsLast();
+    return !ch.queue.empty() && ch.queue.front().kind == OutStep::Kind::kBytes &&
+           ch.queue.front().bytes.size() == 1;
   }
 
   void AcceptPrinterClient() {
@@ -203,6 +242,7 @@ class Server::Impl {
     ch.inbound.clear();
     ch.sent = 0;
     ch.holdUntilNs = -1;
+    ch.out.reset();
     ch.session = emu_.NewSession();
   }
 
@@ -215,34 +255,47 @@ class Server::Impl {
       return;
     }
     trace_.In(ch.name, buf, static_cast<size_t>(n));
-    if (byteNs_ <= 0) {
-      Hear(ch, buf, static_cast<size_t>(n));
+    const int64_t now = NowNs();
+    if (!pace_.Paced()) {
+      Hear(ch, buf, static_cast<size_t>(n), now);
       return;
     }
-    int64_t at = std::max(NowNs(), ch.nextInNs);
-    for (ssize_t i = 0; i < n; ++i) {
-      at += byteNs_;
-      ch.inbound.emplace_back(at, buf[i]);
-    }
-    ch.nextInNs = at;
+    // What arrives while earlier bytes are still being heard follows them.
+    const PacedRun run(pace_, std::max(now, ch.inFreeNs), static_cast<size_t>(n));
+    ch.inFreeNs = run.EndNs();
+    ch.inbound.push_back(Arrival{Bytes(buf, buf + n), run});
   }
 
-  void Hear(Channel& ch, const uint8_t* data, size_t size) {
+  // Hands the session bytes heard at `heardNs`; an answer starts on the line
+  // then, or once what is queued before it has gone.
+  void Hear(Channel& ch, const uint8_t* data, size_t size, int64_t heardNs) {
     const Output out = ch.session->Receive(data, size, NowNs() / kNsPerMs);
+    if (ch.queue.empty()) ch.outFreeNs = std::max(ch.outFreeNs, heardNs);
     for (const OutStep& step : out.Steps())
       ch.queue.push_back(step);
   }
 
-  // Hands the session the paced bytes whose time has come.
+  // Hands the session the paced bytes whose time has come: every one due,
+  // however late this wake-up is.
   void HearPaced(Channel& ch) {
-    if (ch.inbound.empty()) return;
     const int64_t now = NowNs();
-    Bytes due;
-    while (!ch.inbound.empty() && ch.inbound.front().first <= now) {
-      due.push_back(ch.inbound.front().second);
+    while (!ch.inbound.empty()) {
+      Arrival& a = ch.inbound.front();
+      const size_t due = a.run.DueBy(now);
+      if (due == 0) return;
+      const size_t from = a.run.PassedCount();
+      a.run.Passed(due);
+      const bool finished = a.run.Finished();
+      if (finished) {
+        emu_.Stats().pacedBytesIn += a.run.Size();
+        emu_.Stats().pacedNsIn += static_cast<uint64_t>(now - a.run.StartNs());
+      }
+      // An answer's schedule starts where the last of these bytes was due,
+      // not where this wake-up found it.
+      Hear(ch, a.bytes.data() + from, due, a.run.LastPassedSlotNs());
+      if (!finished) return;
       ch.inbound.pop_front();
     }
-    if (!due.empty()) Hear(ch, due.data(), due.size());
   }
 
   // Writes what pacing and pauses allow; returns false when the channel went.
@@ -251,8 +304,13 @@ class Server::Impl {
       const int64_t now = NowNs();
       OutStep& front = ch.queue.front();
       if (front.kind == OutStep::Kind::kPause) {
-        if (ch.holdUntilNs < 0) ch.holdUntilNs = now + front.pauseMs * kNsPerMs;
+        if (ch.holdUntilNs < 0) {
+          // Paced, the line holds still from the moment it is free.
+          const int64_t from = pace_.Paced() ? ch.outFreeNs : now;
+          ch.holdUntilNs = from + front.pauseMs * kNsPerMs;
+        }
         if (now < ch.holdUntilNs) return true;
+        ch.outFreeNs = std::max(ch.outFreeNs, ch.holdUntilNs);
         ch.holdUntilNs = -1;
         ch.queue.pop_front();
         continue;
@@ -262,13 +320,10 @@ class Server::Impl {
         return false;
       }
       size_t allowed = front.bytes.size() - ch.sent;
-      if (byteNs_ > 0) {
-        // No banked credit after an idle line: the next byte goes now at the
-        // earliest, later ones one byte time apart.
-        if (ch.nextByteNs < now - byteNs_) ch.nextByteNs = now;
-        if (now < ch.nextByteNs) return true;
-        allowed =
-            std::min<size_t>(allowed, static_cast<size_t>(1 + (now - ch.nextByteNs) / byteNs_));
+      if (pace_.Paced()) {
+        if (!ch.out) ch.out.emplace(pace_, ch.outFreeNs, front.bytes.size());
+        allowed = ch.out->DueBy(now);
+        if (allowed == 0) return true;
       }
       const ssize_t n = ::write(ch.fd, front.bytes.data() + ch.sent, allowed);
       if (n < 0) {
@@ -282,7 +337,17 @@ class Server::Impl {
       trace_.Out(ch.name, front.bytes.data() + ch.sent, static_cast<size_t>(n));
       emu_.Stats().bytesOut += static_cast<uint64_t>(n);
       ch.sent += static_cast<size_t>(n);
-      ch.nextByteNs += n * byteNs_;
+      if (ch.out) {
+        ch.out->Passed(static_cast<size_t>(n));
+        if (ch.out->Finished()) {
+          emu_.Stats().pacedBytesOut += ch.out->Size();
+          // The run took until its last byte was handed to the line; what
+          // the write itself costs is the system's, not the pace's.
+          emu_.Stats().pacedNsOut += static_cast<uint64_t>(now - ch.out->StartNs());
+          ch.outFreeNs = ch.out->EndNs();
+          ch.out.reset();
+        }
+      }
       if (ch.sent == front.bytes.size()) {
         ch.sent = 0;
         ch.queue.pop_front();
@@ -334,7 +399,7 @@ class Server::Impl {
   Emulator& emu_;
   Trace& trace_;
   ServerConfig cfg_;
-  int64_t byteNs_ = 0;
+  LinePace pace_;
   UniqueFd wakeRead_, wakeWrite_;
   UniqueFd tcpListen_, controlListen_;
   int tcpPort_ = -1, controlPort_ = -1;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/Emulator.h"
-#include "core/Trace.h"
+#include "core/link/Trace.h"
 
 namespace tessan::emu::posix {
 

@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "base/Text.h"
-#include "core/tape/TapeText.h"
+#include "core/model/tape/TapeText.h"
 
 namespace tessan::emu::posix {
 namespace fs = std::filesystem;

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "core/PrinterModel.h"
-#include "core/state/Tape.h"
-#include "core/tape/TapePicture.h"
+#include "core/model/PrinterModel.h"
+#include "core/model/state/Tape.h"
+#include "core/picture/TapePicture.h"
 
 namespace tessan::emu::posix {
 

@@ -1,0 +1,252 @@
+#include "core/control/Options.h"
+
+#include "base/Text.h"
+#include "core/control/ControlCommands.h"
+#include "core/control/StateKeys.h"
+#include "core/model/commands/Command.h"
+#include "core/picture/TapePicture.h"
+
+namespace tessan::emu {
+namespace {
+
+std::optional<int64_t> Number(const std::string& s, int64_t min, int64_t max) {
+  auto v = ParseInt64(s);
+  if (!v || *v < min || *v > max) return std::nullopt;
+  return v;
+}
+
+// Characters, not bytes, of a UTF-8 text: the help has Cyrillic in it.
+size_t Utf8Length(const std::string& s) {
+  size_t n = 0;
+  for (unsigned char ch : s)
+    n += (ch & 0xC0) != 0x80 ? 1 : 0;
+  return n;
+}
+
+// "    NAME  help..." with the help wrapped at 79 columns under its own column.
+std::string HelpEntry(const char* name, const char* help) {
+  constexpr size_t kIndent = 32, kWidth = 79;
+  std::string out = Format("    %-27s ", name);
+  if (out.size() > kIndent) out += "\n" + std::string(kIndent, ' ');
+  size_t column = kIndent;
+  std::string word;
+  const std::string text = std::string(help) + " ";
+  for (char ch : text) {
+    if (ch != ' ') {
+      word += ch;
+      continue;
+    }
+    if (word.empty()) continue;
+    if (column > kIndent && column + 1 + Utf8Length(word) > kWidth) {
+      out += "\n" + std::string(kIndent, ' ');
+      column = kIndent;
+    }
+    if (column > kIndent) {
+      out += ' ';
+      ++column;
+    }
+    out += word;
+    column += Utf8Length(word);
+    word.clear();
+  }
+  return out + "\n";
+}
+
+std::string FontList() {
+  std::string list;
+  for (const std::string& path : MonospaceFontPaths()) {
+    list += (list.empty() ? "" : ",\n                       ") + path;
+  }
+  return list;
+}
+
+}  // namespace
+
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
+  Options o;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+      continue;
+    }
+    if (i + 1 >= args.size()) {
+      error = a.rfind("--", 0) == 0 ? a + " needs a value" : "unknown argument " + a;
+      return std::nullopt;
+    }
+    const std::string& v = args[++i];
+    auto port = [&](std::optional<int>& out) {
+      auto n = Number(v, 0, 65535);
+      if (n) out = static_cast<int>(*n);
+      return n.has_value();
+    };
+    bool ok = true;
+    if (a == "--tcp") {
+      ok = port(o.tcpPort);
+    } else if (a == "--control") {
+      ok = port(o.controlPort);
+    } else if (a == "--pty") {
+      ok = !v.empty();
+      o.ptyLink = v;
+    } else if (a == "--trace") {
+      ok = !v.empty();
+      o.traceFile = v;
+    } else if (a == "--tape") {
+      ok = !v.empty();
+      o.tapeDir = v;
+    } else if (a == "--tape-font") {
+      ok = !v.empty();
+      o.tapeFont = v;
+    } else if (a == "--baud") {
+      auto n = Number(v, 0, 4000000);
+      ok = n.has_value();
+      o.baud = n.value_or(0);
+    } else if (a == "--protocol") {
+      if (v == "auto") {
+        o.protocol = ProtocolChoice::kAuto;
+      } else if (v == "old") {
+        o.protocol = ProtocolChoice::kOld;
+      } else if (v == "alt") {
+        o.protocol = ProtocolChoice::kAlt;
+      } else {
+        ok = false;
+      }
+    } else if (a == "--seed") {
+      auto n = ParseInt64(v);
+      ok = n && *n >= 0;
+      o.seed = static_cast<uint64_t>(n.value_or(0));
+    } else if (a == "--frame-timeout") {
+      auto n = Number(v, 10, 60000);
+      ok = n.has_value();
+      o.frameTimeoutMs = static_cast<int>(n.value_or(0));
+    } else if (a == "--fault") {
+      std::string why;
+      auto rule = ParseFault(v, why);
+      if (!rule) {
+        error = "--fault " + v + ": " + why;
+        return std::nullopt;
+      }
+      o.faults.push_back(*rule);
+    } else if (a == "--print-ms" || a == "--report-ms") {
+      // Shorthands of the state keys of the same names.
+      ok = Number(v, 0, kMaxPrintMs).has_value();
+      o.presets.emplace_back(a.substr(2), v);
+    } else if (a == "--set") {
+      const size_t eq = v.find('=');
+      ok = eq != std::string::npos && FindStateKey(v.substr(0, eq)) != nullptr;
+      if (ok) o.presets.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+    } else {
+      error = "unknown option " + a;
+      return std::nullopt;
+    }
+    if (!ok) {
+      error = "bad value for " + a + ": " + v;
+      return std::nullopt;
+    }
+  }
+  if (!o.help && !o.tcpPort && !o.ptyLink) {
+    error = "give --tcp PORT and/or --pty LINK";
+    return std::nullopt;
+  }
+  return o;
+}
+
+std::string HelpText() {
+  std::string h =
+      "Usage: tessan-emu [--tcp PORT] [--pty LINK] [options]\n"
+      "\n"
+      "A virtual fiscal printer for testing the Tessan driver. It speaks the old\n"
+      "(STX/LRC, ENQ/ACK/NAK) and the alternative (0x8F, CRC-16) protocol over TCP\n"
+      "on 127.0.0.1 and/or a pseudo-terminal. At start it prints one line per\n"
+      "listening endpoint (\"tcp-port N\", \"pty /dev/pts/N\", \"control-port N\"),\n"
+      "then \"ready\".\n"
+      "\n"
+      "Transports:\n"
+      "  --tcp PORT           listen on 127.0.0.1:PORT, one client at a time; a new\n"
+      "                       client takes over from the previous one. 0 picks a\n"
+      "                       free port.\n"
+      "  --pty LINK           create a pseudo-terminal and make LINK a symbolic link\n"
+      "                       to its slave side (an existing symbolic link is replaced).\n"
+      "  --baud RATE          pace the line like a serial one, both ways: no faster\n"
+      "                       than 10 bits per byte at RATE, what is sent as well as\n"
+      "                       what is heard. 0 (default) sends and hears at once.\n"
+      "\n"
+      "Link:\n"
+      "  --protocol MODE      auto (default): per connection by what arrives; old; alt.\n"
+      "  --frame-timeout MS   a partial request frame is dropped when its next byte\n"
+      "                       is later than this (default 1000).\n"
+      "\n"
+      "Control and diagnostics:\n"
+      "  --control PORT       line-based control channel on 127.0.0.1:PORT (0 picks a\n"
+      "                       free port); send \"help\" for its commands.\n"
+      "  --trace FILE         write the traffic to FILE: time, channel, direction, hex.\n"
+      "\n"
+      "Faults:\n"
+      "  --seed N             seed of the fault generator (default 1); the same seed\n"
+      "                       and the same traffic give the same faults.\n"
+      "  --fault RULE         add a fault; repeatable. RULE is KIND[:OPTION,...]\n"
+      "                       KIND: drop        leave one byte of the answer frame out\n"
+      "                             corrupt     alter one byte of the answer frame\n"
+      "                             delay       hold the answer frame in the middle\n"
+      "                             nak         refuse the request unexecuted (NAK in\n"
+      "                                         the old protocol, silence in the other)\n"
+      "                             lose-answer execute, send no answer; it stays pending\n"
+      "                                         for ENQ / a repeat of the sequence number\n"
+      "                             trash       send garbage before the answer frame\n"
+      "                             close       drop the connection when the request\n"
+      "                                         arrives (pseudo-terminal: forget the link\n"
+      "                                         state instead)\n"
+      "                             stall       ignore everything for a while\n"
+      "                             mute        execute, then say nothing at all (not\n"
+      "                                         even the old protocol's ACK) on any\n"
+      "                                         connection for a while; the answer stays\n"
+      "                                         pending as for lose-answer\n"
+      "                             refuse      answer with device error code=HEX,\n"
+      "                                         unexecuted\n"
+      "                       OPTION: frame=K   once, on the K-th request frame after\n"
+      "                                         the fault was added\n"
+      "                               rate=P    on each request frame with chance P\n"
+      "                                         (exactly one of frame/rate)\n"
+      "                               cmd=HEX   only frames of this command (11, FF01)\n"
+      "                               ms=N      delay / stall / mute length (300 / 3000\n"
+      "                                         / 30000)\n"
+      "                               code=HEX  refuse: the device error (33, 0x4E)\n"
+      "                               bytes=N   trash length (4)\n"
+      "                               count=N   rate faults: at most N times\n"
+      "                       e.g. --fault corrupt:rate=0.02 --fault lose-answer:frame=5\n"
+      "\n"
+      "Printing:\n"
+      "  --print-ms MS        how long printing an operation takes: the state answers\n"
+      "                       show submode 5 meanwhile (default 50)\n"
+      "  --report-ms MS       the same for a long report such as Z, submode 4 (300)\n"
+      "  --tape DIR           write every document the printer cuts off into DIR as\n"
+      "                       NNNN.txt (its lines, UTF-8; pictures and barcodes as\n"
+      "                       [...] placeholders) and NNNN.png (576 dots wide, one\n"
+      "                       bit per dot), numbered on from the highest in DIR; at\n"
+      "                       exit, what is printed but not cut is written too\n"
+      "  --tape-font FILE     the font text is drawn in on the pictures; default the\n"
+      "                       first of " +
+      FontList() +
+      "\n"
+      "\n"
+      "Printer state:\n"
+      "  --set KEY=VALUE      preset the state; repeatable. Keys:\n";
+  for (const StateKey& k : StateKeys())
+    h += HelpEntry(k.name, k.help);
+  h += "\n"
+       "  --help               this text\n"
+       "\n"
+       "Printer commands executed (every other code gets device error 0x37):\n";
+  for (const CommandDef& c : CommandTable())
+    h += Format("    %s_%s\n", HexU(c.code, c.code > 0xFF ? 4 : 2).c_str(), c.name);
+  h += "\n"
+       "Control channel commands (one per line; the reply ends with \"ok\" or\n"
+       "\"error: ...\"):\n";
+  for (const ControlCommandHelp& c : ControlCommands())
+    h += HelpEntry(c.syntax, c.help);
+  h += "\n"
+       "SIGINT, SIGTERM or the control command \"quit\" stop the emulator cleanly.\n";
+  return h;
+}
+
+}  // namespace tessan::emu

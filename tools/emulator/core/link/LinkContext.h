@@ -1,0 +1,61 @@
+// What both framings work with: the printer that executes requests, the
+// fault plan and the counters. One of each per emulator, shared by all of
+// its connections.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "core/Bytes.h"
+#include "core/control/Counters.h"
+#include "core/link/Faults.h"
+#include "core/model/PrinterModel.h"
+
+namespace tessan::emu {
+
+// What the printer remembers of its last exchange. It belongs to the
+// printer, not to a connection: a driver that reconnects (TCP drops the
+// connection after a timeout) still gets the answer of a command the printer
+// already executed instead of running it again.
+struct ExchangeMemory {
+  // Old protocol: the last answer frame, until the driver acknowledges it.
+  std::optional<Bytes> oldPending;
+  // Alternative protocol: the last executed request and its answer.
+  struct AltStored {
+    uint16_t sequence;
+    Bytes request;
+    Bytes answer;
+  };
+  std::optional<AltStored> altLast;
+};
+
+struct LinkContext {
+  PrinterModel& model;
+  FaultInjector& faults;
+  Counters& counters;
+  ExchangeMemory& memory;
+
+  // Has the printer execute a request, counted by its command code.
+  Bytes Execute(const Bytes& request) {
+    ++counters.executed[PrinterModel::CommandCode(request)];
+    return model.Execute(request);
+  }
+};
+
+// Control bytes of the old protocol.
+inline constexpr uint8_t kStx = 0x02;
+inline constexpr uint8_t kEnq = 0x05;
+inline constexpr uint8_t kAck = 0x06;
+inline constexpr uint8_t kNak = 0x15;
+
+// Start and escape bytes of the alternative protocol: a literal 0x8F or 0x9F
+// inside a frame travels as 9F 81 or 9F 83.
+inline constexpr uint8_t kAltStart = 0x8F;
+inline constexpr uint8_t kAltEscape = 0x9F;
+inline constexpr uint8_t kAltEscapedStart = 0x81;
+inline constexpr uint8_t kAltEscapedEscape = 0x83;
+
+// A partial frame is abandoned when the next byte takes longer than this.
+inline constexpr int kDefaultFrameTimeoutMs = 1000;
+
+}  // namespace tessan::emu

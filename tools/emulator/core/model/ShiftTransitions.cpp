@@ -1,0 +1,156 @@
+// The shift and what goes with it: the storage's shift documents, opening
+// the shift, the Z report that closes it when its print is through, the
+// printer's other reports and the cash put into or taken out of the drawer.
+#include "base/Text.h"
+#include "core/model/PrinterState.h"
+#include "core/model/Printout.h"
+#include "core/model/state/Registers.h"
+
+namespace tessan::emu {
+namespace {
+
+constexpr uint16_t kShiftNumberTag = 1038;
+constexpr uint16_t kReceiptsInShiftTag = 1118;
+// Table 1, field 2: the Z report zeroes the cash in the drawer.
+constexpr uint8_t kZeroDrawerField = 2;
+
+// The modes in which a report or a shift command makes sense at all. An
+// open receipt comes first, as the printer sees it.
+uint8_t ShiftModeRefusal(const PrinterState& s) {
+  switch (s.ModeNumber()) {
+    case modes::kShiftOpen:
+    case modes::kShiftOpen24h:
+    case modes::kShiftClosed:
+      return errors::kOk;
+    case modes::kDocumentOpen:
+      return errors::kReceiptOpen;
+    default:
+      return errors::kWrongMode;
+  }
+}
+
+// A report's last line: the printer's date and time.
+void DateLine(Printout& out, TDateTime now) {
+  out.Pair("", FormatDateTime("dd.mm.yy hh:nn", now));
+}
+
+}  // namespace
+
+void PrinterState::StartShift(TDateTime now) {
+  ++shift.number;
+  shift.receiptNumber = 0;
+  SetMode(modes::kShiftOpen, now);
+  shift.openedAt = now;
+  fn.openDocument = fnDocuments::kNone;
+  fn.documentData = 0;
+  Bytes body;
+  PutTlv(body, kShiftNumberTag, TlvNumber(shift.number, 4));
+  JournalEntry entry;
+  entry.shift = shift.number;
+  fn.Issue(fdTypes::kShiftOpening, now, std::move(body), std::move(entry));
+}
+
+void PrinterState::EndShift(TDateTime now) {
+  SetMode(modes::kShiftClosed, now);
+  fn.openDocument = fnDocuments::kNone;
+  fn.documentData = 0;
+  Bytes body;
+  PutTlv(body, kShiftNumberTag, TlvNumber(shift.number, 4));
+  PutTlv(body, kReceiptsInShiftTag, TlvNumber(shift.receiptNumber, 4));
+  JournalEntry entry;
+  entry.shift = shift.number;
+  entry.receiptsInShift = shift.receiptNumber;
+  fn.Issue(fdTypes::kShiftClosing, now, std::move(body), std::move(entry));
+  ResetShiftRegisters(shift, tables.Number(tables::kTypeAndMode, 1, kZeroDrawerField) != 0);
+}
+
+uint8_t PrinterState::BeginShiftOpening() {
+  if (shift.open || fn.openDocument != fnDocuments::kNone) return errors::kFnState;
+  fn.openDocument = fnDocuments::kShiftOpening;
+  return errors::kOk;
+}
+
+uint8_t PrinterState::BeginShiftClosing() {
+  if (!shift.open || fn.openDocument != fnDocuments::kNone) return errors::kFnState;
+  fn.openDocument = fnDocuments::kShiftClosing;
+  return errors::kOk;
+}
+
+uint8_t PrinterState::CancelStorageDocument() {
+  if (fn.openDocument == fnDocuments::kNone) return errors::kFnState;
+  fn.CancelDocument();
+  return errors::kOk;
+}
+
+uint8_t PrinterState::OpenShift(int64_t nowMs, TDateTime now) {
+  if (const uint8_t err = ShiftModeRefusal(*this)) return err;
+  if (shift.open) return errors::kShiftIsOpen;
+  if (fn.openDocument != fnDocuments::kNone && fn.openDocument != fnDocuments::kShiftOpening) {
+    return errors::kFnState;
+  }
+  if (const uint8_t err = PrintRefusal()) return err;
+  ++document.number;
+  StartShift(now);
+  Printout out(*this);
+  out.Centre("ОТЧЕТ ОБ ОТКРЫТИИ СМЕНЫ");
+  out.FiscalFooter(fn.journal.back());
+  out.Cut();
+  Print(PrintKind::kOperation, AfterPrint::kNothing, nowMs, now);
+  return errors::kOk;
+}
+
+uint8_t PrinterState::PrintZReport(int64_t nowMs, TDateTime now) {
+  if (const uint8_t err = ShiftModeRefusal(*this)) return err;
+  if (!shift.open) return errors::kShiftNotOpen;
+  if (fn.openDocument != fnDocuments::kNone && fn.openDocument != fnDocuments::kShiftClosing) {
+    return errors::kFnState;
+  }
+  if (const uint8_t err = PrintRefusal()) return err;
+  ++document.number;
+  // The report shows the shift as it ends; the storage's closing document
+  // comes when the print is through.
+  Printout out(*this);
+  out.Centre("ОТЧЕТ О ЗАКРЫТИИ СМЕНЫ");
+  out.Pair("СМЕНА:", std::to_string(shift.number));
+  out.ShiftTotals();
+  out.Pair("ФН:", fn.number);
+  out.Pair("ФД:", std::to_string(fn.lastFdNumber + 1));
+  DateLine(out, now);
+  out.Cut();
+  Print(PrintKind::kReport, AfterPrint::kCloseShift, nowMs, now);
+  return errors::kOk;
+}
+
+uint8_t PrinterState::PrintReport(const std::function<void(Printout&)>& body, int64_t nowMs,
+                                  TDateTime now) {
+  if (const uint8_t err = ShiftModeRefusal(*this)) return err;
+  if (const uint8_t err = PrintRefusal()) return err;
+  Printout out(*this);
+  body(out);
+  DateLine(out, now);
+  out.Cut();
+  ++document.number;
+  Print(PrintKind::kReport, AfterPrint::kNothing, nowMs, now);
+  return errors::kOk;
+}
+
+uint8_t PrinterState::MoveCash(bool deposit, uint64_t amount, int64_t nowMs, TDateTime now) {
+  if (const uint8_t err = ShiftRefusal()) return err;
+  if (amount == 0) return errors::kBadParameters;
+  if (!deposit && shift.cashRegisters[registers::kCashInDrawer] < amount) {
+    return errors::kNotEnoughCash;
+  }
+  if (const uint8_t err = PrintRefusal()) return err;
+  RecordCash(shift, deposit, amount);
+  ++document.number;
+  Printout out(*this);
+  out.Centre(deposit ? "ВНЕСЕНИЕ" : "ВЫПЛАТА");
+  out.Pair("СУММА", "=" + MoneyText(amount));
+  out.Pair("НАЛИЧНЫХ В КАССЕ", "=" + MoneyText(shift.cashRegisters[registers::kCashInDrawer]));
+  DateLine(out, now);
+  out.Cut();
+  Print(PrintKind::kOperation, AfterPrint::kNothing, nowMs, now);
+  return errors::kOk;
+}
+
+}  // namespace tessan::emu
