@@ -88,17 +88,25 @@ TAltReceiver::Step TAltReceiver::ConsumeStart(uint8_t b) {
 }
 
 TAltReceiver::Step TAltReceiver::ConsumeCommand(uint8_t b) {
-  // After a desynchronisation the frame may answer an older command.
-  if (commandCode_ <= 0xFF && b != commandCode_ && !desynchronised_) {
-    anotherCommand_ = true;
-    return Fail(kLowBadAnswer, "UnEqual CMD");
-  }
+  // After a desynchronisation the frame may answer an older command. A
+  // command byte that differs is judged only once the checksum has been
+  // read: a byte damaged on the line is a bad frame, which is fetched again
+  // under the same number, while a sound frame for another command makes
+  // the repetition a new frame. Judged at once, a damaged byte would have
+  // the device execute the command a second time.
+  commandDiffers_ = commandCode_ <= 0xFF && b != commandCode_ && !desynchronised_;
   state_ = len_ == 3 ? State::kCrcLow : State::kData;
   return Step::kMore;
 }
 
 TAltReceiver::Step TAltReceiver::CheckFrame() {
   if (crc_ != Crc16(crcBuffer_)) return Fail(kLowBadAnswer, "Receiving CRC error");
+  if (commandDiffers_) {
+    // Another command's data are no answer to this one.
+    answer_.clear();
+    anotherCommand_ = true;
+    return Fail(kLowBadAnswer, "UnEqual CMD");
+  }
   if (commandCode_ > 0xFF) {
     // The sub-command byte of a fiscal storage command opens the data.
     if (answer_.empty() || answer_[0] != static_cast<uint8_t>(commandCode_)) {

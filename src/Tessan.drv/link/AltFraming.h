@@ -71,6 +71,7 @@ class TAltReceiver {
   uint16_t sequence_ = 0;
   uint16_t crc_ = 0;
   bool desynchronised_ = false;
+  bool commandDiffers_ = false;  // the command byte is not the one sent
   bool anotherCommand_ = false;
   Bytes crcBuffer_;
   Bytes answer_;
