@@ -72,8 +72,9 @@ TEST_P(Soak, EveryReceiptDoneOnceEveryFailedOneNotAtAll) {
   options.receipts = receipts;
   options.seed = 1000 + static_cast<uint64_t>(route.protocol);
   options.prefix = RouteName(route).substr(0, 1) + std::to_string(route.protocol) + "-";
-  const SoakFigures f = RunReceiptSoak(
-      *emu_, options, [&](const std::string& xml) { return device.Fiscal(xml).code; });
+  const SoakFigures f =
+      RunReceiptSoak([&](const std::string& command) { return emu_->Control(command); }, options,
+                     [&](const std::string& xml) { return device.Fiscal(xml).code; });
   std::printf("[ soak     ] %s: %s\n", RouteName(route).c_str(), SoakLine(f).c_str());
   std::string problems;
   for (const std::string& p : f.problems)
