@@ -182,8 +182,9 @@ void LongSoak(int receipts) {
     options.receipts = perRoute;
     options.seed = 7 + static_cast<uint64_t>(route.protocol);
     options.prefix = std::string(route.serial ? "S" : "T") + std::to_string(route.protocol) + "-";
-    const test::SoakFigures f = test::RunReceiptSoak(
-        *emu, options, [&](const std::string& xml) { return host.Fiscal(xml); });
+    const test::SoakFigures f =
+        test::RunReceiptSoak([&](const std::string& command) { return emu->Control(command); },
+                             options, [&](const std::string& xml) { return host.Fiscal(xml); });
     std::printf("  %-22s %s\n", route.name, test::SoakLine(f).c_str());
     for (const std::string& p : f.problems)
       std::printf("    %s\n", p.c_str());

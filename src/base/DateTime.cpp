@@ -57,6 +57,58 @@ bool Expect(std::string_view s, size_t& pos, char c) {
   return true;
 }
 
+// The parts of an XML date and time, each read from pos on. Each returns
+// nullptr, or what is wrong.
+
+// yyyy-mm-dd
+const char* ReadXmlDate(std::string_view s, size_t& pos, DateTimeParts& p) {
+  if (!ReadDigits(s, pos, 4, p.year) || !Expect(s, pos, '-') || !ReadDigits(s, pos, 2, p.month) ||
+      !Expect(s, pos, '-') || !ReadDigits(s, pos, 2, p.day)) {
+    return "invalid date";
+  }
+  return nullptr;
+}
+
+// Digits after the decimal sign; the first three count.
+const char* ReadXmlFraction(std::string_view s, size_t& pos, int& millisecond) {
+  int digits = 0;
+  int fraction = 0;
+  while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') {
+    if (digits < 3) fraction = fraction * 10 + (s[pos] - '0');
+    ++digits;
+    ++pos;
+  }
+  if (digits == 0) return "invalid fraction of a second";
+  for (int d = digits; d < 3; ++d)
+    fraction *= 10;
+  millisecond = fraction;
+  return nullptr;
+}
+
+// hh:mm, then :ss and a fraction when there are.
+const char* ReadXmlTime(std::string_view s, size_t& pos, DateTimeParts& p) {
+  if (!ReadDigits(s, pos, 2, p.hour) || !Expect(s, pos, ':') || !ReadDigits(s, pos, 2, p.minute)) {
+    return "invalid time";
+  }
+  if (pos >= s.size() || s[pos] != ':') return nullptr;
+  ++pos;
+  if (!ReadDigits(s, pos, 2, p.second)) return "invalid seconds";
+  if (pos >= s.size() || (s[pos] != '.' && s[pos] != ',')) return nullptr;
+  ++pos;
+  return ReadXmlFraction(s, pos, p.millisecond);
+}
+
+// "Z" or an offset +hh:mm / -hh:mm, and nothing after it.
+bool IsZoneDesignator(std::string_view zone) {
+  if (zone == "Z") return true;
+  if (zone.empty() || (zone[0] != '+' && zone[0] != '-')) return false;
+  size_t pos = 1;
+  int hours = 0;
+  int minutes = 0;
+  return ReadDigits(zone, pos, 2, hours) && Expect(zone, pos, ':') &&
+         ReadDigits(zone, pos, 2, minutes) && pos == zone.size();
+}
+
 }  // namespace
 
 bool IsValidDate(int year, int month, int day) {
@@ -166,56 +218,18 @@ std::optional<TDateTime> ParseXmlDateTime(std::string_view s, std::string& error
   }
   DateTimeParts p;
   size_t pos = 0;
-  if (!ReadDigits(s, pos, 4, p.year) || !Expect(s, pos, '-') || !ReadDigits(s, pos, 2, p.month) ||
-      !Expect(s, pos, '-') || !ReadDigits(s, pos, 2, p.day)) {
-    error = "invalid date";
-    return std::nullopt;
-  }
-  if (pos < s.size() && (s[pos] == 'T' || s[pos] == 't')) {
+  const char* failure = ReadXmlDate(s, pos, p);
+  if (failure == nullptr && pos < s.size() && (s[pos] == 'T' || s[pos] == 't')) {
     ++pos;
-    if (!ReadDigits(s, pos, 2, p.hour) || !Expect(s, pos, ':') ||
-        !ReadDigits(s, pos, 2, p.minute)) {
-      error = "invalid time";
-      return std::nullopt;
-    }
-    if (pos < s.size() && s[pos] == ':') {
-      ++pos;
-      if (!ReadDigits(s, pos, 2, p.second)) {
-        error = "invalid seconds";
-        return std::nullopt;
-      }
-      if (pos < s.size() && (s[pos] == '.' || s[pos] == ',')) {
-        ++pos;
-        int digits = 0;
-        int fraction = 0;
-        while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') {
-          if (digits < 3) fraction = fraction * 10 + (s[pos] - '0');
-          ++digits;
-          ++pos;
-        }
-        if (digits == 0) {
-          error = "invalid fraction of a second";
-          return std::nullopt;
-        }
-        for (int d = digits; d < 3; ++d)
-          fraction *= 10;
-        p.millisecond = fraction;
-      }
-    }
+    failure = ReadXmlTime(s, pos, p);
   }
-  if (pos < s.size()) {
-    // Zone designator: accepted and ignored.
-    size_t zpos = pos;
-    int zh = 0;
-    int zm = 0;
-    const bool zulu = s[zpos] == 'Z' && zpos + 1 == s.size();
-    const bool offset = (s[zpos] == '+' || s[zpos] == '-') &&
-                        (++zpos, ReadDigits(s, zpos, 2, zh)) && Expect(s, zpos, ':') &&
-                        ReadDigits(s, zpos, 2, zm) && zpos == s.size();
-    if (!zulu && !offset) {
-      error = "unexpected characters after the date and time";
-      return std::nullopt;
-    }
+  // A zone designator is accepted and ignored.
+  if (failure == nullptr && pos < s.size() && !IsZoneDesignator(s.substr(pos))) {
+    failure = "unexpected characters after the date and time";
+  }
+  if (failure != nullptr) {
+    error = failure;
+    return std::nullopt;
   }
   const auto value = TryEncodeDateTime(p);
   if (!value) {

@@ -15,7 +15,37 @@ namespace {
 constexpr const char* kFnNumber = "9999078900012345";
 constexpr int32_t kDevice = 63;
 
-class LostAnswers : public ::testing::Test {
+struct LostCase {
+  const char* name;  // also the test's name
+  Route route;
+  const char* fault;
+  bool shiftOpen;   // the shift is open before the receipt
+  bool firstFails;  // the host hears of a failure first and repeats the receipt
+};
+
+// A mute lasts a minute: longer than the driver's link tries on any route;
+// the test ends it once the host has its answer.
+const LostCase kCases[] = {
+    {"CloseFetchedAgain", {Transport::kTcp, 1}, "lose-answer:frame=1,cmd=FF45", true, false},
+    {"ItemFetchedAgain", {Transport::kSerial, 1}, "lose-answer:frame=1,cmd=FF46", true, false},
+    {"ShiftOpeningFetchedAgain", {Transport::kTcp, 1}, "lose-answer:frame=1,cmd=E0", false, false},
+    // Silent for a minute: the link gives up on every route, and the
+    // printer cannot even be asked what became of the command.
+    {"CloseLinkGivesUp", {Transport::kSerial, 0}, "mute:frame=1,cmd=FF45,ms=60000", true, true},
+    {"ItemLinkGivesUp", {Transport::kSerial, 1}, "mute:frame=1,cmd=FF46,ms=60000", true, true},
+    {"ShiftOpeningLinkGivesUp",
+     {Transport::kSerial, 0},
+     "mute:frame=1,cmd=E0,ms=60000",
+     false,
+     true},
+    // Silent for 8.5 s: the old protocol's link over TCP gives up after
+    // about 7 s, reconnects, finds the printer back and sends the command
+    // again, which the printer carries out or refuses a second time.
+    {"CloseSentAgain", {Transport::kTcp, 0}, "mute:frame=1,cmd=FF45,ms=8500", true, false},
+    {"ItemSentAgain", {Transport::kTcp, 0}, "mute:frame=1,cmd=FF46,ms=8500", true, true},
+};
+
+class LostAnswers : public ::testing::TestWithParam<LostCase> {
  protected:
   void SetUp() override {
     std::string error;
@@ -30,86 +60,48 @@ class LostAnswers : public ::testing::Test {
   TempDir logs_;
 };
 
-struct LostCase {
-  const char* name;
-  Route route;
-  const char* fault;
-  bool shiftOpen;   // the shift is open before the receipt
-  bool firstFails;  // the host hears of a failure first and repeats the receipt
-};
-
-TEST_F(LostAnswers, HostResultAndJournalAgreeAndARepeatMakesNoSecondDocument) {
-  // A mute lasts a minute: longer than the driver's link tries on any
-  // route; the test ends it once the host has its answer.
-  const LostCase cases[] = {
-      {"close, fetched again", {Transport::kTcp, 1}, "lose-answer:frame=1,cmd=FF45", true, false},
-      {"item, fetched again", {Transport::kSerial, 1}, "lose-answer:frame=1,cmd=FF46", true, false},
-      {"shift opening, fetched again",
-       {Transport::kTcp, 1},
-       "lose-answer:frame=1,cmd=E0",
-       false,
-       false},
-      // Silent for a minute: the link gives up on every route, and the
-      // printer cannot even be asked what became of the command.
-      {"close, the link gives up",
-       {Transport::kSerial, 0},
-       "mute:frame=1,cmd=FF45,ms=60000",
-       true,
-       true},
-      {"item, the link gives up",
-       {Transport::kSerial, 1},
-       "mute:frame=1,cmd=FF46,ms=60000",
-       true,
-       true},
-      {"shift opening, the link gives up",
-       {Transport::kSerial, 0},
-       "mute:frame=1,cmd=E0,ms=60000",
-       false,
-       true},
-      // Silent for 8.5 s: the old protocol's link over TCP gives up after
-      // about 7 s, reconnects, finds the printer back and sends the command
-      // again, which the printer carries out or refuses a second time.
-      {"close, sent again", {Transport::kTcp, 0}, "mute:frame=1,cmd=FF45,ms=8500", true, false},
-      {"item, sent again", {Transport::kTcp, 0}, "mute:frame=1,cmd=FF46,ms=8500", true, true},
-  };
-
+TEST_P(LostAnswers, HostResultAndJournalAgreeAndARepeatMakesNoSecondDocument) {
+  const LostCase& c = GetParam();
+  SCOPED_TRACE(::testing::Message() << c.name << " over " << RouteName(c.route));
   const std::string receipt =
       Receipt(Item("Суп", 1000, 10000, 10000) + Item("Хлеб", 1000, 500, 500), Payment(1, 10500));
-  for (const LostCase& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.name << " over " << RouteName(c.route));
-    emu_->Control("reset state");
-    emu_->Control("fault clear all");
-    emu_->Control("reset counters");
-    Device device(kDevice, Config(*emu_, c.route, logs_));
-    ASSERT_EQ(device.InitCode(), 0) << device.LastError().message;
-    if (c.shiftOpen) {
-      ASSERT_EQ(device.Fiscal(CashInOut(0)).code, 0) << "opens the shift";
-    }
-    const size_t before = emu_->Control("journal").size();
-    emu_->Control(std::string("fault add ") + c.fault);
-
-    Reply reply = device.Fiscal(receipt);
-    if (c.firstFails) {
-      // The printer carried the command out but the driver could not tell
-      // what became of it, or saw the printer's double of the position.
-      EXPECT_NE(reply.code, 0);
-      emu_->Control("set silent 0");
-      reply = device.Fiscal(receipt);  // the host repeats the same receipt
-    }
-    ASSERT_EQ(reply.code, 0) << reply.message;
-
-    const auto receipts = NewDocuments(*emu_, before, "receipt");
-    ASSERT_EQ(receipts.size(), 1u) << "one receipt, not two";
-    const JournalDocument& r = receipts[0];
-    ASSERT_EQ(r.positions.size(), 2u) << r.line;
-    EXPECT_EQ(r.PositionName(0), "Суп");
-    EXPECT_EQ(r.PositionName(1), "Хлеб");
-    EXPECT_EQ(r.Field("total"), "105.00");
-    EXPECT_EQ(QrText(reply.xml), QrOfJournal(r, kFnNumber, 1));
-    EXPECT_EQ(NewDocuments(*emu_, before, "shift-open").size(), c.shiftOpen ? 0u : 1u);
-    EXPECT_EQ(emu_->Counters()["faults-fired"], 1);
+  emu_->Control("reset state");
+  emu_->Control("fault clear all");
+  emu_->Control("reset counters");
+  Device device(kDevice, Config(*emu_, c.route, logs_));
+  ASSERT_EQ(device.InitCode(), 0) << device.LastError().message;
+  if (c.shiftOpen) {
+    ASSERT_EQ(device.Fiscal(CashInOut(0)).code, 0) << "opens the shift";
   }
+  const size_t before = emu_->Control("journal").size();
+  emu_->Control(std::string("fault add ") + c.fault);
+
+  Reply reply = device.Fiscal(receipt);
+  if (c.firstFails) {
+    // The printer carried the command out but the driver could not tell
+    // what became of it, or saw the printer's double of the position.
+    EXPECT_NE(reply.code, 0);
+    emu_->Control("set silent 0");
+    reply = device.Fiscal(receipt);  // the host repeats the same receipt
+  }
+  ASSERT_EQ(reply.code, 0) << reply.message;
+
+  const auto receipts = NewDocuments(*emu_, before, "receipt");
+  ASSERT_EQ(receipts.size(), 1u) << "one receipt, not two";
+  const JournalDocument& r = receipts[0];
+  ASSERT_EQ(r.positions.size(), 2u) << r.line;
+  EXPECT_EQ(r.PositionName(0), "Суп");
+  EXPECT_EQ(r.PositionName(1), "Хлеб");
+  EXPECT_EQ(r.Field("total"), "105.00");
+  EXPECT_EQ(QrText(reply.xml), QrOfJournal(r, kFnNumber, 1));
+  EXPECT_EQ(NewDocuments(*emu_, before, "shift-open").size(), c.shiftOpen ? 0u : 1u);
+  EXPECT_EQ(emu_->Counters()["faults-fired"], 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, LostAnswers, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<LostCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace tessan::test

@@ -2,9 +2,10 @@
 // transports while the printer corrupts answer bytes, loses answers and
 // drops the connection now and then. Every receipt reported done is in the
 // journal exactly once with its total; every receipt reported failed is not
-// in it. TESSAN_SOAK_RECEIPTS sets how many in all (1000 by default;
-// scripts/test runs fewer under the sanitizers and wine); bench/fiscal_bench
-// runs the long version.
+// in it. TESSAN_SOAK_RECEIPTS sets how many in all (200 by default;
+// scripts/test runs fewer under the sanitizers and wine, and a thousand with
+// --long); bench/fiscal_bench runs a longer version, and the rig's soak in
+// virtual time runs many more faults.
 #include <gtest/gtest.h>
 
 #include "FiscalTestSupport.h"
@@ -20,7 +21,7 @@ constexpr int kRoutes = 4;
 
 int SoakReceipts() {
   const auto n = ParseInt64(platform::GetEnv("TESSAN_SOAK_RECEIPTS"));
-  return n && *n > 0 ? static_cast<int>(*n) : 1000;
+  return n && *n > 0 ? static_cast<int>(*n) : 200;
 }
 
 class Soak : public ::testing::TestWithParam<Route> {
@@ -72,8 +73,9 @@ TEST_P(Soak, EveryReceiptDoneOnceEveryFailedOneNotAtAll) {
   options.receipts = receipts;
   options.seed = 1000 + static_cast<uint64_t>(route.protocol);
   options.prefix = RouteName(route).substr(0, 1) + std::to_string(route.protocol) + "-";
-  const SoakFigures f = RunReceiptSoak(
-      *emu_, options, [&](const std::string& xml) { return device.Fiscal(xml).code; });
+  const SoakFigures f =
+      RunReceiptSoak([&](const std::string& command) { return emu_->Control(command); }, options,
+                     [&](const std::string& xml) { return device.Fiscal(xml).code; });
   std::printf("[ soak     ] %s: %s\n", RouteName(route).c_str(), SoakLine(f).c_str());
   std::string problems;
   for (const std::string& p : f.problems)

@@ -31,11 +31,12 @@ std::string RouteName(const ::testing::TestParamInfo<Route>& info) {
          (info.param.protocol == 0 ? "Old" : "Alternative");
 }
 
-// How many state queries the fault soak runs (scripts/test runs the full
-// thousand natively and a shorter round under sanitizers and wine).
+// How many state queries the fault soak runs (200 by default; scripts/test
+// runs fewer under the sanitizers and wine, and a thousand with --long; the
+// rig's soak in virtual time runs many more).
 int SoakQueries() {
   const auto n = ParseInt64(platform::GetEnv("TESSAN_SOAK_QUERIES"));
-  return n && *n > 0 ? static_cast<int>(*n) : 1000;
+  return n && *n > 0 ? static_cast<int>(*n) : 200;
 }
 
 std::string Tail(const std::string& text) {

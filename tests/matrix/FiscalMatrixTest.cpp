@@ -16,6 +16,8 @@
 // A subset:      --gtest_filter='*/ZReport_*_Alternative_*'
 // Keep the logs: TESSAN_MATRIX_LOGS=/some/folder
 // Every row's outcome as a tab-separated table: TESSAN_MATRIX_REPORT=/some/file.tsv
+// One row in N, the K-th of each N (spread over every document):
+//                TESSAN_MATRIX_SAMPLE=K/N
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -152,6 +154,21 @@ void Record(const Row& row, const RowOutcome& out) {
   }
 }
 
+// The rows, or the sample of them that TESSAN_MATRIX_SAMPLE asks for.
+std::vector<Row> SampledRows() {
+  std::vector<Row> rows = BuildRows();
+  const std::string sample = platform::GetEnv("TESSAN_MATRIX_SAMPLE");
+  const size_t slash = sample.find('/');
+  if (slash == std::string::npos) return rows;
+  const auto k = ParseInt64(sample.substr(0, slash));
+  const auto n = ParseInt64(sample.substr(slash + 1));
+  if (!k || !n || *n < 1 || *k < 0 || *k >= *n) return rows;
+  std::vector<Row> kept;
+  for (size_t i = static_cast<size_t>(*k); i < rows.size(); i += static_cast<size_t>(*n))
+    kept.push_back(rows[i]);
+  return kept;
+}
+
 class FiscalRow : public ::testing::TestWithParam<Row> {};
 
 TEST_P(FiscalRow, Agrees) {
@@ -165,7 +182,7 @@ TEST_P(FiscalRow, Agrees) {
   ADD_FAILURE() << row.Describe() << " [" << row.FaultRule() << "]" << text;
 }
 
-INSTANTIATE_TEST_SUITE_P(FiscalMatrix, FiscalRow, ::testing::ValuesIn(BuildRows()),
+INSTANTIATE_TEST_SUITE_P(FiscalMatrix, FiscalRow, ::testing::ValuesIn(SampledRows()),
                          [](const ::testing::TestParamInfo<Row>& info) {
                            return info.param.Name();
                          });

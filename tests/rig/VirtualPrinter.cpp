@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "base/Text.h"
+#include "support/Journal.h"
 
 namespace tessan::rig {
 
@@ -31,13 +32,7 @@ std::string VirtualPrinter::Get(const std::string& key) {
 }
 
 std::map<std::string, int64_t> VirtualPrinter::Counters() {
-  std::map<std::string, int64_t> counters;
-  for (const std::string& line : Control("counters")) {
-    const size_t space = line.find(' ');
-    if (space == std::string::npos) continue;
-    counters[line.substr(0, space)] = ParseInt64(line.substr(space + 1)).value_or(-1);
-  }
-  return counters;
+  return test::ParseCounters(Control("counters"));
 }
 
 emu::Output VirtualPrinter::Receive(emu::LinkSession& session, const uint8_t* data, size_t size,

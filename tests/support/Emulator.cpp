@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/Process.h"
 #include "platform/TcpTransport.h"
+#include "support/Journal.h"
 
 namespace tessan::test {
 namespace {
@@ -119,13 +120,7 @@ std::vector<std::string> Emulator::Control(const std::string& command) {
 }
 
 std::map<std::string, int64_t> Emulator::Counters() {
-  std::map<std::string, int64_t> counters;
-  for (const auto& line : Control("counters")) {
-    const size_t space = line.find(' ');
-    if (space == std::string::npos) continue;
-    counters[line.substr(0, space)] = ParseInt64(line.substr(space + 1)).value_or(-1);
-  }
-  return counters;
+  return ParseCounters(Control("counters"));
 }
 
 void Emulator::Reset() {

@@ -89,4 +89,14 @@ std::vector<JournalDocument> ReadJournal(Emulator& emu) {
   return ParseJournal(emu.Control("journal"));
 }
 
+std::map<std::string, int64_t> ParseCounters(const std::vector<std::string>& lines) {
+  std::map<std::string, int64_t> counters;
+  for (const auto& line : lines) {
+    const size_t space = line.find(' ');
+    if (space == std::string::npos) continue;
+    counters[line.substr(0, space)] = ParseInt64(line.substr(space + 1)).value_or(-1);
+  }
+  return counters;
+}
+
 }  // namespace tessan::test

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,5 +30,12 @@ JournalDocument ParseJournalLine(const std::string& line);
 // The lines of a "journal" reply, parsed.
 std::vector<JournalDocument> ParseJournal(const std::vector<std::string>& lines);
 std::vector<JournalDocument> ReadJournal(Emulator& emu);
+
+// A virtual printer's control channel, whichever way it is reached (the
+// emulator's control port, or the in-process rig): a command in, its data
+// lines out.
+using ControlChannel = std::function<std::vector<std::string>(const std::string& command)>;
+// The lines of a "counters" reply ("name value"), by name.
+std::map<std::string, int64_t> ParseCounters(const std::vector<std::string>& lines);
 
 }  // namespace tessan::test

@@ -5,7 +5,6 @@
 #include <random>
 
 #include "base/Text.h"
-#include "support/Emulator.h"
 #include "support/Journal.h"
 
 namespace tessan::test {
@@ -84,19 +83,20 @@ void Problem(SoakFigures& f, const std::string& text) {
   if (f.problems.size() < kProblemsKept) f.problems.push_back(text);
 }
 
-int64_t Counter(Emulator& emu, const char* name) {
-  const auto counters = emu.Counters();
+int64_t Counter(const ControlChannel& control, const char* name) {
+  const auto counters = ParseCounters(control("counters"));
   auto it = counters.find(name);
   return it == counters.end() ? 0 : it->second;
 }
 
 }  // namespace
 
-SoakFigures RunReceiptSoak(Emulator& emu, const SoakOptions& options, const SendDocument& send) {
+SoakFigures RunReceiptSoak(const ControlChannel& control, const SoakOptions& options,
+                           const SendDocument& send) {
   SoakFigures f;
   std::mt19937_64 rng(options.seed);
-  const int64_t faultsBefore = Counter(emu, "faults-fired");
-  const int64_t commandsBefore = Counter(emu, "commands-executed");
+  const int64_t faultsBefore = Counter(control, "faults-fired");
+  const int64_t commandsBefore = Counter(control, "commands-executed");
   const auto start = std::chrono::steady_clock::now();
   std::vector<Planned> planned;
   for (int n = 0; n < options.receipts; ++n) {
@@ -110,12 +110,12 @@ SoakFigures RunReceiptSoak(Emulator& emu, const SoakOptions& options, const Send
   }
   f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   f.receipts = options.receipts;
-  f.faultsFired = Counter(emu, "faults-fired") - faultsBefore;
-  f.commands = Counter(emu, "commands-executed") - commandsBefore;
+  f.faultsFired = Counter(control, "faults-fired") - faultsBefore;
+  f.commands = Counter(control, "commands-executed") - commandsBefore;
 
   // The journal, by the receipt named in its first position.
   std::map<std::string, std::vector<JournalDocument>> byId;
-  for (JournalDocument& doc : ReadJournal(emu)) {
+  for (JournalDocument& doc : ParseJournal(control("journal"))) {
     if (doc.kind != "receipt") continue;
     const std::string name = doc.PositionName(0);
     if (name.rfind(options.prefix, 0) != 0) continue;

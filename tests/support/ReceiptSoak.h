@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-namespace tessan::test {
+#include "support/Journal.h"
 
-class Emulator;
+namespace tessan::test {
 
 struct SoakFigures {
   int receipts = 0;    // documents the host sent (repeats not counted)
@@ -41,9 +41,11 @@ struct SoakOptions {
 // The host's call: returns the result code of UFRFiscalDocument.
 using SendDocument = std::function<int32_t(const std::string& xml)>;
 
-// Runs the receipts and checks them in the journal. The faults are the
-// caller's: set before, cleared by the caller after.
-SoakFigures RunReceiptSoak(Emulator& emu, const SoakOptions& options, const SendDocument& send);
+// Runs the receipts and checks them in the journal of the printer behind
+// the control channel. The faults are the caller's: set before, cleared by
+// the caller after.
+SoakFigures RunReceiptSoak(const ControlChannel& control, const SoakOptions& options,
+                           const SendDocument& send);
 
 // "receipts 250 done 250 failed 0 repeats 0 duplicates 0 losses 0 strays 0
 // faults 123 commands 4567 seconds 12.3"

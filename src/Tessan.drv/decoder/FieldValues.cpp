@@ -67,7 +67,7 @@ std::string FlagList(uint64_t value, int bits, const char* (*name)(int bit)) {
 }
 
 std::string DeviceFlags(uint64_t value, bool verbose) {
-  const std::string digits = Binary(value & 0xFFFF, 16) + "b";
+  std::string digits = Binary(value & 0xFFFF, 16) + "b";
   if (!verbose) return digits;
   std::string list;
   for (int bit = 0; bit < 16; ++bit) {
@@ -113,6 +113,67 @@ std::string Percent(ByteSpan bytes) {
 std::string PaymentMethod(uint64_t value) {
   const std::string name = PaymentMethodText(static_cast<int64_t>(value & 0xFFFFFFFF));
   return NumberAndName(value, name.empty() || value > 0xFF ? nullptr : name.c_str());
+}
+
+// What a renderer is given: the field's bytes, the little-endian value of
+// their first 8, and whether the log is verbose.
+struct Field {
+  ByteSpan bytes;
+  uint64_t value;
+  bool verbose;
+  // A number wider than 8 bytes would lose its high bytes: it is shown
+  // whole, in hexadecimal.
+  bool TooWide() const { return bytes.size() > 8; }
+};
+
+struct TypeRenderer {
+  std::string_view type;
+  std::string (*render)(const Field& field);
+};
+
+// The type codes rendered by type alone, whatever the command.
+constexpr TypeRenderer kRenderers[] = {
+    {"I", [](const Field& f) { return f.TooWide() ? Hex(f.bytes, true) : Decimal(f.value); }},
+    {"S", [](const Field& f) { return Text1251(f.bytes, f.verbose); }},
+    {"H", [](const Field& f) { return Hex(f.bytes, true); }},
+    {"d", [](const Field& f) { return DateText(f.bytes, 0, 1, 2); }},
+    {"D", [](const Field& f) { return DateText(f.bytes, 2, 1, 0); }},
+    {"T",
+     [](const Field& f) {
+       return Part2(f.bytes, 0) + ":" + Part2(f.bytes, 1) + ":" + Part2(f.bytes, 2);
+     }},
+    {"DT",
+     [](const Field& f) {
+       return DateText(f.bytes, 2, 1, 0) + " " + Part2(f.bytes, 3) + ":" + Part2(f.bytes, 4);
+     }},
+    {"_", [](const Field&) { return std::string(".."); }},
+    {"A", [](const Field& f) { return f.TooWide() ? Hex(f.bytes, true) : Money(f.bytes); }},
+    {"Q", [](const Field& f) { return f.TooWide() ? Hex(f.bytes, true) : FixedPoint(f.value, 6); }},
+    {"P", [](const Field& f) { return Percent(f.bytes); }},
+    {"B",
+     [](const Field& f) { return f.bytes.empty() ? std::string("??") : BinaryBytes(f.bytes); }},
+    {"FP",
+     [](const Field& f) {
+       const uint64_t flags = f.bytes.empty() ? 0 : f.bytes[0];
+       return f.verbose ? FlagList(flags, 8, PrintFlagName) : HexU(flags, 2) + "h";
+     }},
+    {"DF", [](const Field& f) { return DeviceFlags(f.value, f.verbose); }},
+    {"DM", [](const Field& f) { return Mode(f.value, f.verbose); }},
+    {"DS", [](const Field& f) { return NumberAndName(f.value, SubmodeName(f.value)); }},
+    {"TT", [](const Field& f) { return FlagList(f.value & 0xFF, 8, TaxSystemName); }},
+    {"WM", [](const Field& f) { return FlagList(f.value & 0xFF, 8, WorkModeName); }},
+    {"IK", [](const Field& f) { return NumberAndName(f.value, ItemKindName(f.value)); }},
+    {"PK", [](const Field& f) { return PaymentMethod(f.value); }},
+    {"MO", [](const Field& f) { return NumberAndName(f.value, ModelName(f.value)); }},
+    {"LA", [](const Field& f) { return NumberAndName(f.value, LanguageName(f.value)); }},
+    {"TA", [](const Field& f) { return NumberAndName(f.value, SettingsTableName(f.value)); }},
+    {"TL", [](const Field& f) { return RenderTlv(f.bytes, f.verbose); }},
+};
+
+const TypeRenderer* RendererOf(std::string_view type) {
+  const auto* found = std::find_if(std::begin(kRenderers), std::end(kRenderers),
+                                   [&](const TypeRenderer& r) { return r.type == type; });
+  return found != std::end(kRenderers) ? found : nullptr;
 }
 
 }  // namespace
@@ -161,45 +222,14 @@ std::string BinaryBytes(ByteSpan bytes) {
 }
 
 bool IsGeneralFieldType(std::string_view type) {
-  static constexpr std::string_view kTypes[] = {"I",  "S",  "H",  "d",  "D",  "T",  "DT", "_",
-                                                "A",  "Q",  "P",  "B",  "FP", "DF", "DM", "DS",
-                                                "TT", "WM", "IK", "PK", "MO", "LA", "TA", "TL"};
-  return std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes);
+  return RendererOf(type) != nullptr;
 }
 
 std::string RenderFieldValue(std::string_view type, ByteSpan bytes, bool verbose,
                              const FieldPlace& place) {
-  const uint64_t value = LittleEndian(bytes);
-  // A number wider than 8 bytes would lose its high bytes: show them all.
-  const bool tooWide = bytes.size() > 8;
-  if (type == "I") return tooWide ? Hex(bytes, true) : Decimal(value);
-  if (type == "S") return Text1251(bytes, verbose);
-  if (type == "H") return Hex(bytes, true);
-  if (type == "d") return DateText(bytes, 0, 1, 2);
-  if (type == "D") return DateText(bytes, 2, 1, 0);
-  if (type == "T") return Part2(bytes, 0) + ":" + Part2(bytes, 1) + ":" + Part2(bytes, 2);
-  if (type == "DT") return DateText(bytes, 2, 1, 0) + " " + Part2(bytes, 3) + ":" + Part2(bytes, 4);
-  if (type == "_") return "..";
-  if (type == "A") return tooWide ? Hex(bytes, true) : Money(bytes);
-  if (type == "Q") return tooWide ? Hex(bytes, true) : FixedPoint(value, 6);
-  if (type == "P") return Percent(bytes);
-  if (type == "B") return bytes.empty() ? "??" : BinaryBytes(bytes);
-  if (type == "FP") {
-    const uint64_t flags = bytes.empty() ? 0 : bytes[0];
-    return verbose ? FlagList(flags, 8, PrintFlagName) : HexU(flags, 2) + "h";
-  }
-  if (type == "DF") return DeviceFlags(value, verbose);
-  if (type == "DM") return Mode(value, verbose);
-  if (type == "DS") return NumberAndName(value, SubmodeName(value));
-  if (type == "TT") return FlagList(value & 0xFF, 8, TaxSystemName);
-  if (type == "WM") return FlagList(value & 0xFF, 8, WorkModeName);
-  if (type == "IK") return NumberAndName(value, ItemKindName(value));
-  if (type == "PK") return PaymentMethod(value);
-  if (type == "MO") return NumberAndName(value, ModelName(value));
-  if (type == "LA") return NumberAndName(value, LanguageName(value));
-  if (type == "TA") return NumberAndName(value, SettingsTableName(value));
-  if (type == "TL") return RenderTlv(bytes, verbose);
-  return RenderCommandField(place, bytes, verbose);
+  const TypeRenderer* renderer = RendererOf(type);
+  if (renderer == nullptr) return RenderCommandField(place, bytes, verbose);
+  return renderer->render(Field{bytes, LittleEndian(bytes), verbose});
 }
 
 }  // namespace tessan

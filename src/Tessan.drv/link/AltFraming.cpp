@@ -40,14 +40,7 @@ TAltReceiver::Step TAltReceiver::Consume(uint8_t b) {
   }
   switch (state_) {
     case State::kWaitStart:
-      if (b == kAltStart) {
-        state_ = State::kLenLow;
-        return Step::kMore;
-      }
-      code_ = kLowBadAnswer;
-      text_ = "Waiting STX, but receiving h" + HexU(b, 2);
-      if (++trash_ >= kMaxTrashBeforeStart) return Step::kFailed;
-      return Step::kMore;
+      return ConsumeStart(b);
     case State::kLenLow:
       len_ = b;
       state_ = State::kLenHigh;
@@ -67,13 +60,7 @@ TAltReceiver::Step TAltReceiver::Consume(uint8_t b) {
       state_ = len_ == 2 ? State::kCrcLow : State::kCommand;
       return Step::kMore;
     case State::kCommand:
-      // After a desynchronisation the frame may answer an older command.
-      if (commandCode_ <= 0xFF && b != commandCode_ && !desynchronised_) {
-        anotherCommand_ = true;
-        return Fail(kLowBadAnswer, "UnEqual CMD");
-      }
-      state_ = len_ == 3 ? State::kCrcLow : State::kData;
-      return Step::kMore;
+      return ConsumeCommand(b);
     case State::kData:
       answer_.push_back(b);
       if (answer_.size() + 3 == len_) state_ = State::kCrcLow;
@@ -84,20 +71,53 @@ TAltReceiver::Step TAltReceiver::Consume(uint8_t b) {
       return Step::kMore;
     case State::kCrcHigh:
       crc_ = static_cast<uint16_t>(crc_ | (b << 8));
-      if (crc_ != Crc16(crcBuffer_)) return Fail(kLowBadAnswer, "Receiving CRC error");
-      if (commandCode_ > 0xFF) {
-        // The sub-command byte of a fiscal storage command opens the data.
-        if (answer_.empty() || answer_[0] != static_cast<uint8_t>(commandCode_)) {
-          anotherCommand_ = !desynchronised_;
-          return Fail(kLowBadAnswer, "UnEqual CMDExt");
-        }
-        answer_.erase(answer_.begin());
-      }
-      code_ = 0;
-      text_.clear();
-      return Step::kDone;
+      return CheckFrame();
   }
   return Fail(kLowInternalError, "Invalid internal RecvAnswer() state");
+}
+
+TAltReceiver::Step TAltReceiver::ConsumeStart(uint8_t b) {
+  if (b == kAltStart) {
+    state_ = State::kLenLow;
+    return Step::kMore;
+  }
+  code_ = kLowBadAnswer;
+  text_ = "Waiting STX, but receiving h" + HexU(b, 2);
+  if (++trash_ >= kMaxTrashBeforeStart) return Step::kFailed;
+  return Step::kMore;
+}
+
+TAltReceiver::Step TAltReceiver::ConsumeCommand(uint8_t b) {
+  // After a desynchronisation the frame may answer an older command. A
+  // command byte that differs is judged only once the checksum has been
+  // read: a byte damaged on the line is a bad frame, which is fetched again
+  // under the same number, while a sound frame for another command makes
+  // the repetition a new frame. Judged at once, a damaged byte would have
+  // the device execute the command a second time.
+  commandDiffers_ = commandCode_ <= 0xFF && b != commandCode_ && !desynchronised_;
+  state_ = len_ == 3 ? State::kCrcLow : State::kData;
+  return Step::kMore;
+}
+
+TAltReceiver::Step TAltReceiver::CheckFrame() {
+  if (crc_ != Crc16(crcBuffer_)) return Fail(kLowBadAnswer, "Receiving CRC error");
+  if (commandDiffers_) {
+    // Another command's data are no answer to this one.
+    answer_.clear();
+    anotherCommand_ = true;
+    return Fail(kLowBadAnswer, "UnEqual CMD");
+  }
+  if (commandCode_ > 0xFF) {
+    // The sub-command byte of a fiscal storage command opens the data.
+    if (answer_.empty() || answer_[0] != static_cast<uint8_t>(commandCode_)) {
+      anotherCommand_ = !desynchronised_;
+      return Fail(kLowBadAnswer, "UnEqual CMDExt");
+    }
+    answer_.erase(answer_.begin());
+  }
+  code_ = 0;
+  text_.clear();
+  return Step::kDone;
 }
 
 Bytes TAltFraming::BuildFrame(uint32_t code, uint16_t sequence, const Bytes& payload) {

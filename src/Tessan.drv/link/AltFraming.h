@@ -55,6 +55,12 @@ class TAltReceiver {
  private:
   Step Fail(int32_t code, std::string text);
   Step Consume(uint8_t b);
+  // The states that do more than keep the byte: the start byte (after
+  // bytes that are not one), the command byte, and the frame complete with
+  // its CRC.
+  Step ConsumeStart(uint8_t b);
+  Step ConsumeCommand(uint8_t b);
+  Step CheckFrame();
 
   uint32_t commandCode_;
   uint16_t linkSequence_;
@@ -65,6 +71,7 @@ class TAltReceiver {
   uint16_t sequence_ = 0;
   uint16_t crc_ = 0;
   bool desynchronised_ = false;
+  bool commandDiffers_ = false;  // the command byte is not the one sent
   bool anotherCommand_ = false;
   Bytes crcBuffer_;
   Bytes answer_;

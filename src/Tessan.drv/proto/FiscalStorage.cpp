@@ -136,33 +136,63 @@ int32_t DaysLeft(TDateTime today, TDateTime expiry) {
   return days >= 0 ? static_cast<int32_t>(days) + 1 : 0;
 }
 
+bool FillFromShift(TPrinter& printer, TfpStatus& status, TUFRresult& result) {
+  if (!printer.QueryShift(result)) return false;
+  const PrinterState& state = printer.State();
+  status.LastShiftNum().Set(state.FnLastClosedShift());
+  status.LastReceiptNum().Set(state.fnShiftOpen != 0 ? state.receiptNumberInShift : 0);
+  return true;
+}
+
+bool FillCashInDrawer(TPrinter& printer, TfpStatus& status, TUFRresult& result) {
+  int64_t value = 0;
+  if (!ReadCashRegister(printer, kCashInDrawerRegister, value, result)) return false;
+  status.CashRegValue().Set(value);
+  return true;
+}
+
+bool FillSales(TPrinter& printer, TfpStatus& status, TUFRresult& result) {
+  int64_t total = 0;
+  for (uint8_t reg : kSalesRegisters) {
+    int64_t value = 0;
+    if (!ReadCashRegister(printer, reg, value, result)) return false;
+    total += value;
+  }
+  status.SaledValue().Set(total);
+  return true;
+}
+
+bool FillSerialNumber(TPrinter& printer, TfpStatus& status, TUFRresult& result) {
+  std::string serial;
+  if (!printer.SerialText(serial, result)) return false;
+  status.SerialNum().Set(serial);
+  return true;
+}
+
+bool FillDaysLeft(TPrinter& printer, TfpStatus& status, TUFRresult& result) {
+  const TDateTime today = printer.Clock().Now();
+  const auto expiry = ReadExpiryDate(printer, result);
+  if (!expiry) return false;
+  status.EKLZdaysNearEnd().Set(DaysLeft(today, *expiry));
+  return true;
+}
+
 }  // namespace
 
 bool FillStatus(TPrinter& printer, TfpStatus& status, TUFRresult& result) {
+  // Each group of fields asks the printer only when one of them is wanted.
   if (Requested(status, {kDrawerOpened, kPaperStatus, kInternalDT, kShiftState}) &&
       !FillFromState(printer, status, result)) {
     return false;
   }
-  if (Requested(status, {kLastShiftNum, kLastReceiptNum})) {
-    if (!printer.QueryShift(result)) return false;
-    const PrinterState& state = printer.State();
-    status.LastShiftNum().Set(state.FnLastClosedShift());
-    status.LastReceiptNum().Set(state.fnShiftOpen != 0 ? state.receiptNumberInShift : 0);
+  if (Requested(status, {kLastShiftNum, kLastReceiptNum}) &&
+      !FillFromShift(printer, status, result)) {
+    return false;
   }
-  if (Requested(status, {kCashRegValue})) {
-    int64_t value = 0;
-    if (!ReadCashRegister(printer, kCashInDrawerRegister, value, result)) return false;
-    status.CashRegValue().Set(value);
+  if (Requested(status, {kCashRegValue}) && !FillCashInDrawer(printer, status, result)) {
+    return false;
   }
-  if (Requested(status, {kSaledValue})) {
-    int64_t total = 0;
-    for (uint8_t reg : kSalesRegisters) {
-      int64_t value = 0;
-      if (!ReadCashRegister(printer, reg, value, result)) return false;
-      total += value;
-    }
-    status.SaledValue().Set(total);
-  }
+  if (Requested(status, {kSaledValue}) && !FillSales(printer, status, result)) return false;
   if (Requested(status, {kLastDocNum, kEKLZnearEnd}) && !FillFromStorage(printer, status, result)) {
     return false;
   }
@@ -170,17 +200,8 @@ bool FillStatus(TPrinter& printer, TfpStatus& status, TUFRresult& result) {
       !FillFromOfd(printer, status, result)) {
     return false;
   }
-  if (Requested(status, {kSerialNum})) {
-    std::string serial;
-    if (!printer.SerialText(serial, result)) return false;
-    status.SerialNum().Set(serial);
-  }
-  if (Requested(status, {kEKLZdaysNearEnd})) {
-    const TDateTime today = printer.Clock().Now();
-    const auto expiry = ReadExpiryDate(printer, result);
-    if (!expiry) return false;
-    status.EKLZdaysNearEnd().Set(DaysLeft(today, *expiry));
-  }
+  if (Requested(status, {kSerialNum}) && !FillSerialNumber(printer, status, result)) return false;
+  if (Requested(status, {kEKLZdaysNearEnd}) && !FillDaysLeft(printer, status, result)) return false;
   return true;
 }
 

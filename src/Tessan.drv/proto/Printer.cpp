@@ -30,7 +30,7 @@ constexpr int64_t kPrintingPollMs = 250;
 // A printer that reports itself busy printing for this long without a
 // pause is stuck: the wait gives up instead of holding the host's call and
 // the device for ever. The longest report a printer prints takes minutes.
-constexpr int64_t kMaxBusyMs = 15 * 60 * 1000;
+constexpr int64_t kMaxBusyMs = int64_t{15} * 60 * 1000;
 
 using layout::FieldStructAnswer;
 using layout::FieldStructRequest;

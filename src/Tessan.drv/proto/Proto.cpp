@@ -63,7 +63,7 @@ std::optional<int64_t> PortNumber(std::string_view text) {
 }  // namespace
 
 TProto::TProto(TParameters& parameters, TUFRresult& callerResult, TLog& log, TCallBacks& callbacks,
-               platform::Clock& clock, LinkFactory linkFactory)
+               platform::Clock& clock, const LinkFactory& linkFactory)
     : TBaseProto(parameters, callerResult, log, callbacks, clock) {
   if (callerResult.Code() != 0) return;
   if (Construct(callerResult, linkFactory)) callerResult.Set(kOk);
@@ -237,7 +237,8 @@ void TProto::GetOptions(TOptionSet& options) {
   if (!printer_->ReadField(1, 1, 2, value, own)) return;
   if (!value.empty() && value[0] != 0) options |= OptionBit(13);
   // The value travels as text, padded with zero bytes.
-  std::string text(value.begin(), value.begin() + std::min<size_t>(value.size(), 8));
+  std::string text(value.begin(),
+                   value.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(value.size(), 8)));
   text = std::string(TrimControl(text.substr(0, text.find('\0'))));
   if (const auto number = ParseInt64(text); number && (*number >> 21 & 1) != 0) {
     options |= OptionBit(22);

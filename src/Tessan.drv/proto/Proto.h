@@ -30,7 +30,7 @@ class TProto : public TBaseProto {
       std::function<std::unique_ptr<TLowLvl>(TParameters&, TLog&, FrameTrace&, TUFRresult&)>;
 
   TProto(TParameters& parameters, TUFRresult& callerResult, TLog& log, TCallBacks& callbacks,
-         platform::Clock& clock, LinkFactory linkFactory = {});
+         platform::Clock& clock, const LinkFactory& linkFactory = {});
   ~TProto() override;
 
   void GetOptions(TOptionSet& options) override;

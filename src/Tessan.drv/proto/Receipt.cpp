@@ -315,20 +315,62 @@ bool OpenAndClose(TPrinter& printer, TBlockPrinter& blocks, const TFiscalDocumen
   return SendClose(printer, closing, closed, result);
 }
 
+// The document's own faults, told before the printer is touched: no shift
+// is opened and no receipt voided for a document that cannot print.
+bool CheckReceipt(TPrinter& printer, const TReceipt_Tag& receipt, ReceiptClosing& closing,
+                  TUFRresult& result) {
+  for (const auto& item : receipt.Items()) {
+    if (!CheckItem(printer, *item, result)) return false;
+  }
+  return PrepareClose(printer, receipt, closing, result);
+}
+
+// On a printer that has the 22 % rate, a receipt with an item at 20 %
+// writes the 20 % setting as 0.
+void WriteTwentyPercentSetting(TPrinter& printer, const TReceipt_Tag& receipt) {
+  if (!printer.Settings().vat22Supported) return;
+  for (const auto& item : receipt.Items()) {
+    if (HasTwentyPercentRate(*item)) {
+      WriteSetting(printer, kTwentyPercentField, 0x00);
+      return;
+    }
+  }
+}
+
+// After a receipt whose close went out and failed: what the storage says
+// became of it.
+bool SettleFailedClose(TPrinter& printer, TSettlement& settlement, ReceiptType type,
+                       TfpStatus& reply, TUFRresult& result) {
+  switch (settlement.AfterFailure(result)) {
+    case TSettlement::Outcome::kMade:
+      printer.Log().Writef(kLogWarning, "The receipt was fiscalised as document %u: %s",
+                           settlement.Document(), result.FullText().c_str());
+      return Finish(printer, {settlement.Document(), 0}, type, reply, result,
+                    settlement.Found() ? &*settlement.Found() : nullptr);
+    case TSettlement::Outcome::kUnknown:
+      printer.Log().Write(kLogWarning,
+                          "The printer can not tell whether the receipt was fiscalised; a "
+                          "repeat of it asks the storage first");
+      // A receipt still open was certainly not closed: void it, unless the
+      // link itself is gone.
+      if (!IsLinkFailure(result.Code())) printer.CleanUpAfterFailure();
+      return false;
+    case TSettlement::Outcome::kNotMade:
+      break;
+  }
+  printer.CleanUpAfterFailure();
+  return false;
+}
+
 }  // namespace
 
 bool PrintReceipt(TPrinter& printer, TBlockPrinter& blocks, const TFiscalDocument_Tag& doc,
                   TfpStatus& reply, TUFRresult& result) {
   ReceiptType type{};
   if (!ReceiptTypeOf(doc, type, result)) return false;
-  // The document's own faults are told before the printer is touched: no
-  // shift is opened and no receipt voided for a document that cannot print.
   const TReceipt_Tag& receipt = doc.Receipt();
-  for (const auto& item : receipt.Items()) {
-    if (!CheckItem(printer, *item, result)) return false;
-  }
   ReceiptClosing closing;
-  if (!PrepareClose(printer, receipt, closing, result)) return false;
+  if (!CheckReceipt(printer, receipt, closing, result)) return false;
 
   const DocumentKind kind =
       (type.openByte & kCorrectionFlag) != 0 ? DocumentKind::kCorrection : DocumentKind::kReceipt;
@@ -350,14 +392,7 @@ bool PrintReceipt(TPrinter& printer, TBlockPrinter& blocks, const TFiscalDocumen
 
   WriteSetting(printer, kMarkingModeField, 0x01);
   const TNonPaperScope nonPaper(printer, IsElectronic(printer, doc));
-  if (printer.Settings().vat22Supported) {
-    for (const auto& item : receipt.Items()) {
-      if (HasTwentyPercentRate(*item)) {
-        WriteSetting(printer, kTwentyPercentField, 0x00);
-        break;
-      }
-    }
-  }
+  WriteTwentyPercentSetting(printer, receipt);
 
   ClosedReceipt closed;
   bool closeSent = false;
@@ -378,25 +413,7 @@ bool PrintReceipt(TPrinter& printer, TBlockPrinter& blocks, const TFiscalDocumen
     settlement.Made();
     return Finish(printer, closed, type, reply, result);
   }
-  if (closeSent) {
-    switch (settlement.AfterFailure(result)) {
-      case TSettlement::Outcome::kMade:
-        printer.Log().Writef(kLogWarning, "The receipt was fiscalised as document %u: %s",
-                             settlement.Document(), result.FullText().c_str());
-        return Finish(printer, {settlement.Document(), 0}, type, reply, result,
-                      settlement.Found() ? &*settlement.Found() : nullptr);
-      case TSettlement::Outcome::kUnknown:
-        printer.Log().Write(kLogWarning,
-                            "The printer can not tell whether the receipt was fiscalised; a "
-                            "repeat of it asks the storage first");
-        // A receipt still open was certainly not closed: void it, unless the
-        // link itself is gone.
-        if (!IsLinkFailure(result.Code())) printer.CleanUpAfterFailure();
-        return false;
-      case TSettlement::Outcome::kNotMade:
-        break;
-    }
-  }
+  if (closeSent) return SettleFailedClose(printer, settlement, type, reply, result);
   printer.CleanUpAfterFailure();
   return false;
 }

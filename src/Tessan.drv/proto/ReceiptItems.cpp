@@ -99,6 +99,40 @@ void LogSplit(TPrinter& printer, const TItem_Tag& item, const Position& first,
   printer.Log().Write(kLogDevice, text);
 }
 
+// The item attributes that do not go out with the others: the marking code
+// of a marked item, the industry attribute before format 1.2 and the
+// additional attribute from 1.2 on.
+bool SentElsewhere(uint32_t tag, bool marked, uint8_t ffd) {
+  return (tag == kMarkingCodeTag && marked) || (tag == kIndustryAttributeTag && ffd < kFfd12) ||
+         (tag == kAdditionalAttributeTag && ffd >= kFfd12);
+}
+
+// A structure child by child.
+bool SendChildren(TPrinter& printer, const TTLVtag& attribute, TUFRresult& result) {
+  for (const TTLVtagPtr& child : attribute.Children()) {
+    if (!printer.SendOperationAttribute(static_cast<uint16_t>(child->Tag()), child->Encode(true),
+                                        result)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A structure whole, with its plain children; a structure inside it is
+// left out.
+bool SendStructure(TPrinter& printer, const TTLVtag& attribute, TUFRresult& result) {
+  const uint32_t tag = attribute.Tag();
+  std::string value;
+  for (const TTLVtagPtr& child : attribute.Children()) {
+    if (child->Type() == kTlvSTLV) {
+      printer.Log().Writef(kLogWarning, "skip STLV subtag %u for tag %u", child->Tag(), tag);
+      continue;
+    }
+    value += child->EncodeTLV();
+  }
+  return printer.SendOperationAttribute(static_cast<uint16_t>(tag), value, result);
+}
+
 // The item's own fiscal attributes, each sent bound to the position just
 // registered. A structure goes whole with its plain children; the agent
 // and industry structures go child by child.
@@ -107,37 +141,34 @@ bool SendItemAttributes(TPrinter& printer, const TItem_Tag& item, bool marked, T
   const uint8_t ffd = printer.Settings().ffdVersion;
   for (const TTLVtagPtr& attribute : root->Children()) {
     const uint32_t tag = attribute->Tag();
-    if ((tag == kMarkingCodeTag && marked) || (tag == kIndustryAttributeTag && ffd < kFfd12) ||
-        (tag == kAdditionalAttributeTag && ffd >= kFfd12)) {
-      continue;
-    }
+    if (SentElsewhere(tag, marked, ffd)) continue;
+    bool sent = false;
     if (attribute->Type() != kTlvSTLV) {
-      if (!printer.SendOperationAttribute(static_cast<uint16_t>(tag), attribute->Encode(true),
-                                          result)) {
-        return false;
-      }
-      continue;
+      sent = printer.SendOperationAttribute(static_cast<uint16_t>(tag), attribute->Encode(true),
+                                            result);
+    } else if (tag == kAgentDataTag || tag == kIndustryAttributeTag) {
+      sent = SendChildren(printer, *attribute, result);
+    } else {
+      sent = SendStructure(printer, *attribute, result);
     }
-    if (tag == kAgentDataTag || tag == kIndustryAttributeTag) {
-      for (const TTLVtagPtr& child : attribute->Children()) {
-        if (!printer.SendOperationAttribute(static_cast<uint16_t>(child->Tag()),
-                                            child->Encode(true), result)) {
-          return false;
-        }
-      }
-      continue;
-    }
-    std::string value;
-    for (const TTLVtagPtr& child : attribute->Children()) {
-      if (child->Type() == kTlvSTLV) {
-        printer.Log().Writef(kLogWarning, "skip STLV subtag %u for tag %u", child->Tag(), tag);
-        continue;
-      }
-      value += child->EncodeTLV();
-    }
-    if (!printer.SendOperationAttribute(static_cast<uint16_t>(tag), value, result)) return false;
+    if (!sent) return false;
   }
   return true;
+}
+
+// The department and the payment method of an item, checked with its kind
+// against what the registration command carries.
+bool PositionCodes(const TItem_Tag& item, int64_t kind, int64_t& department, int64_t& method,
+                   TUFRresult& result) {
+  department = item.Department(true, "0").AsInteger();
+  const bool hasKind = !item.ItemKind(true).IsDefault();
+  const int64_t advance = item.ForAdvance(true, "0").AsInteger();
+  const int64_t defaultMethod = advance != 0 ? kAdvance : kFullPayment;
+  method =
+      hasKind ? item.PaymentKind(true, std::to_string(defaultMethod)).AsInteger() : defaultMethod;
+  return TPrinter::CheckLimits("Department", department, 0, 16, result) &&
+         TPrinter::CheckLimits("ItemKind", kind, 0, 255, result) &&
+         TPrinter::CheckLimits("PaymentKind", method, 0, 255, result);
 }
 
 bool RegisterPosition(TPrinter& printer, const TItem_Tag& item, int64_t kind, uint8_t operation,
@@ -159,17 +190,9 @@ bool RegisterPosition(TPrinter& printer, const TItem_Tag& item, int64_t kind, ui
     }
   }
 
-  const int64_t department = item.Department(true, "0").AsInteger();
-  const bool hasKind = !item.ItemKind(true).IsDefault();
-  const int64_t advance = item.ForAdvance(true, "0").AsInteger();
-  const int64_t defaultMethod = advance != 0 ? kAdvance : kFullPayment;
-  const int64_t method =
-      hasKind ? item.PaymentKind(true, std::to_string(defaultMethod)).AsInteger() : defaultMethod;
-  if (!TPrinter::CheckLimits("Department", department, 0, 16, result) ||
-      !TPrinter::CheckLimits("ItemKind", kind, 0, 255, result) ||
-      !TPrinter::CheckLimits("PaymentKind", method, 0, 255, result)) {
-    return false;
-  }
+  int64_t department = 0;
+  int64_t method = 0;
+  if (!PositionCodes(item, kind, department, method, result)) return false;
   const int64_t taxIndex = TaxIndexOf(item);
   const uint8_t taxByte = taxIndex >= 0 ? kTaxBytes[static_cast<size_t>(taxIndex)] : 0;
   // A part of a package: one position of one unit whose price is the

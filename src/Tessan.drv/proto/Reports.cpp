@@ -36,7 +36,7 @@ constexpr int64_t kZStillOpenLimitMs = 10000;
 // How long the report is asked again, a second apart, while the printer
 // refuses it without closing the shift; then the last refusal is the answer.
 constexpr int64_t kZResendPauseMs = 1000;
-constexpr int64_t kZResendSpanMs = 3 * 60 * 1000;
+constexpr int64_t kZResendSpanMs = int64_t{3} * 60 * 1000;
 
 // Cash registers: register 193 + operation + 4 x payment group, for the
 // operations sale, purchase, sale return, purchase return.
@@ -78,6 +78,63 @@ bool ReadOperationalRegister(TPrinter& printer, int number, int64_t& value, TUFR
     return false;
   }
   value = printer.Answer<OperationalRegisterAnswer>().Get<OperationalRegisterAnswer::Value>();
+  return true;
+}
+
+// The day's sums of the cash registers that the Z report data gives.
+struct DayTotals {
+  int64_t cashIn = 0;
+  int64_t payCash = 0;     // payment group 0
+  int64_t payNonCash = 0;  // the other payment groups
+  int64_t day = 0;         // sales
+  int64_t returns = 0;
+  int64_t tax = 0;
+  int64_t grandTotal = 0;
+};
+
+// The registers of each operation in each payment group.
+bool ReadOperationTotals(TPrinter& printer, DayTotals& totals, TUFRresult& result) {
+  for (int group = 0; group < 4; ++group) {
+    for (int operation = 0; operation < 4; ++operation) {
+      int64_t value = 0;
+      if (!ReadCashRegister(printer, kOperationRegisterBase + operation + 4 * group, value,
+                            result)) {
+        return false;
+      }
+      const int sign = kOperationSigns[static_cast<size_t>(operation)];
+      (group == 0 ? totals.payCash : totals.payNonCash) += sign * value;
+      if (operation == 0) totals.day += value;
+      if (operation > 0) totals.returns += -sign * value;
+    }
+  }
+  return true;
+}
+
+bool ReadDayTotals(TPrinter& printer, DayTotals& totals, TUFRresult& result) {
+  if (!ReadCashRegister(printer, kCashInRegister, totals.cashIn, result)) return false;
+  if (!ReadOperationTotals(printer, totals, result)) return false;
+  for (uint8_t reg : kTaxRegisters) {
+    int64_t value = 0;
+    if (!ReadCashRegister(printer, reg, value, result)) return false;
+    totals.tax += value;
+  }
+  return ReadCashRegister(printer, kGrandTotalRegister, totals.grandTotal, result);
+}
+
+// The counters of the operational registers.
+bool AddOperationalCounters(TPrinter& printer, TZReportData& data, TUFRresult& result) {
+  constexpr std::array<std::pair<const char*, const char*>, 4> kOperational = {{
+      {"Global_8", "{99F188AE-EEB6-4EB2-A1E2-24777161337A}"},
+      {"Global_9", "{EAEEF2F4-5EF3-4595-910C-7A0D7D2A1DD3}"},
+      {"Global_10", "{B7AE6698-D455-4ACF-AE4A-378EA253FDEB}"},
+      {"Global_11", "{6CD60D76-A3A3-4B35-9AFD-1BA8AE208C76}"},
+  }};
+  constexpr std::array<int, 4> kOperationalRegisters = {144, 179, 146, 181};
+  for (size_t i = 0; i < kOperational.size(); ++i) {
+    int64_t value = 0;
+    if (!ReadOperationalRegister(printer, kOperationalRegisters[i], value, result)) return false;
+    data.AddCounter(kOperational[i].first, kOperational[i].second, MoneyText(value));
+  }
   return true;
 }
 
@@ -353,33 +410,8 @@ bool CashInOut(TPrinter& printer, const TFiscalDocument_Tag& doc, TUFRresult& re
 }
 
 bool ReadZReportData(TPrinter& printer, std::unique_ptr<TZReportData>& data, TUFRresult& result) {
-  int64_t cashIn = 0;
-  if (!ReadCashRegister(printer, kCashInRegister, cashIn, result)) return false;
-  int64_t payCash = 0;
-  int64_t payNonCash = 0;
-  int64_t day = 0;
-  int64_t returns = 0;
-  for (int group = 0; group < 4; ++group) {
-    for (int operation = 0; operation < 4; ++operation) {
-      int64_t value = 0;
-      if (!ReadCashRegister(printer, kOperationRegisterBase + operation + 4 * group, value,
-                            result)) {
-        return false;
-      }
-      const int sign = kOperationSigns[static_cast<size_t>(operation)];
-      (group == 0 ? payCash : payNonCash) += sign * value;
-      if (operation == 0) day += value;
-      if (operation > 0) returns += -sign * value;
-    }
-  }
-  int64_t tax = 0;
-  for (uint8_t reg : kTaxRegisters) {
-    int64_t value = 0;
-    if (!ReadCashRegister(printer, reg, value, result)) return false;
-    tax += value;
-  }
-  int64_t grandTotal = 0;
-  if (!ReadCashRegister(printer, kGrandTotalRegister, grandTotal, result)) return false;
+  DayTotals totals;
+  if (!ReadDayTotals(printer, totals, result)) return false;
   std::string serial;
   if (!printer.SerialText(serial, result)) return false;
   if (!printer.QueryShift(result)) return false;
@@ -389,29 +421,22 @@ bool ReadZReportData(TPrinter& printer, std::unique_ptr<TZReportData>& data, TUF
   const std::string inn =
       printer.Answer<RegistrationAnswer>().Get<RegistrationAnswer::TaxpayerNumber>();
 
+  const int64_t day = totals.day;
+  const int64_t returns = totals.returns;
+  const int64_t tax = totals.tax;
   data = std::make_unique<TZReportData>(
-      serial, std::to_string(zNumber), std::to_string(cashIn), std::to_string(payCash),
-      std::to_string(payNonCash), std::to_string(day), std::to_string(returns), std::to_string(tax),
-      std::to_string(grandTotal - day + returns));
+      serial, std::to_string(zNumber), std::to_string(totals.cashIn),
+      std::to_string(totals.payCash), std::to_string(totals.payNonCash), std::to_string(day),
+      std::to_string(returns), std::to_string(tax),
+      std::to_string(totals.grandTotal - day + returns));
   data->AddCounter("Global_1", "{25E19D75-EFA5-4B57-BD29-DDB14A2E1F64}", MoneyText(day));
   data->AddCounter("Global_2", "{CD369812-9E51-46BD-A99D-18843718BCD4}", MoneyText(returns));
   data->AddCounter("Global_3", "{B704B8E1-CB6B-4E19-B414-B9939CF97C71}", MoneyText(tax));
   data->AddCounter("Global_4", "{C788DDEA-6E64-4233-B215-13A48A0B76AF}",
                    MoneyText(day - returns - tax));
-  data->AddCounter("Global_5", "{E53B030C-845D-4CBC-8A03-EBFFAE5D08B8}", MoneyText(payCash));
-  constexpr std::array<std::pair<const char*, const char*>, 4> kOperational = {{
-      {"Global_8", "{99F188AE-EEB6-4EB2-A1E2-24777161337A}"},
-      {"Global_9", "{EAEEF2F4-5EF3-4595-910C-7A0D7D2A1DD3}"},
-      {"Global_10", "{B7AE6698-D455-4ACF-AE4A-378EA253FDEB}"},
-      {"Global_11", "{6CD60D76-A3A3-4B35-9AFD-1BA8AE208C76}"},
-  }};
-  constexpr std::array<int, 4> kOperationalRegisters = {144, 179, 146, 181};
-  for (size_t i = 0; i < kOperational.size(); ++i) {
-    int64_t value = 0;
-    if (!ReadOperationalRegister(printer, kOperationalRegisters[i], value, result)) return false;
-    data->AddCounter(kOperational[i].first, kOperational[i].second, MoneyText(value));
-  }
-  data->AddCounter("Global_12", "{4559FBEA-7C7D-42A9-9039-E049DF8B16F7}", MoneyText(cashIn));
+  data->AddCounter("Global_5", "{E53B030C-845D-4CBC-8A03-EBFFAE5D08B8}", MoneyText(totals.payCash));
+  if (!AddOperationalCounters(printer, *data, result)) return false;
+  data->AddCounter("Global_12", "{4559FBEA-7C7D-42A9-9039-E049DF8B16F7}", MoneyText(totals.cashIn));
   data->AddCounter("Global_14", "{C9D94928-E73A-4957-AF94-55EF68225F96}", inn);
   return AddReportCounters(printer, *data, result);
 }

@@ -59,6 +59,78 @@ std::string Hex64(uint64_t value) {
   return Format("%016llx", static_cast<unsigned long long>(value));
 }
 
+// The file's text up to its check line, when it starts with the header and
+// the check line matches it.
+std::optional<std::string> CheckedBody(const std::string& text) {
+  const size_t checkAt = text.rfind("check ");
+  if (checkAt == std::string::npos || text.compare(0, std::string_view(kFileHeader).size() + 1,
+                                                   std::string(kFileHeader) + "\n") != 0) {
+    return std::nullopt;
+  }
+  if (text.substr(checkAt) != "check " + Hex64(Fnv1a(text.substr(0, checkAt))) + "\n") {
+    return std::nullopt;
+  }
+  return text.substr(0, checkAt);
+}
+
+bool ParseKind(const std::string& value, DocumentKind& kind) {
+  bool known = false;
+  for (const KindName& k : kKinds) {
+    if (value == k.name) {
+      kind = k.kind;
+      known = true;
+    }
+  }
+  return known;
+}
+
+// Sixteen lower-case hexadecimal digits, as Hex64 writes them.
+bool ParseHex64(const std::string& value, uint64_t& result) {
+  if (value.size() != 16) return false;
+  uint64_t hash = 0;
+  for (char c : value) {
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (digit < 0) return false;
+    hash = hash << 4 | static_cast<uint64_t>(digit);
+  }
+  result = hash;
+  return true;
+}
+
+// One "key value" line of the file into the document; `seen` gets the
+// key's bit. False for a line this writer does not write.
+bool ParsePendingLine(const std::string& key, const std::string& value, PendingDocument& document,
+                      int& seen) {
+  if (key == "storage") {
+    document.storage = value;
+    seen |= 1;
+    return true;
+  }
+  if (key == "kind") {
+    seen |= 2;
+    return ParseKind(value, document.kind);
+  }
+  if (key == "fingerprint") {
+    seen |= 4;
+    return ParseHex64(value, document.fingerprint);
+  }
+  const auto number = ParseInt64(value);
+  if (!number) return false;
+  if (key == "before") {
+    document.before = *number;
+    seen |= 8;
+  } else if (key == "amount") {
+    document.amount = *number;
+    seen |= 16;
+  } else if (key == "operation" && *number >= 0 && *number <= 0xFF) {
+    document.operation = static_cast<uint8_t>(*number);
+    seen |= 32;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 uint8_t ArchiveTypeOf(DocumentKind kind) {
@@ -80,65 +152,17 @@ std::string PendingText(const PendingDocument& document) {
 }
 
 std::optional<PendingDocument> ParsePending(const std::string& text) {
-  const size_t checkAt = text.rfind("check ");
-  if (checkAt == std::string::npos || text.compare(0, std::string_view(kFileHeader).size() + 1,
-                                                   std::string(kFileHeader) + "\n") != 0) {
-    return std::nullopt;
-  }
-  if (text.substr(checkAt) != "check " + Hex64(Fnv1a(text.substr(0, checkAt))) + "\n") {
-    return std::nullopt;
-  }
+  const auto body = CheckedBody(text);
+  if (!body) return std::nullopt;
   PendingDocument document;
   int seen = 0;
-  std::istringstream lines(text.substr(0, checkAt));
+  std::istringstream lines(*body);
   std::string line;
   std::getline(lines, line);  // the header
   while (std::getline(lines, line)) {
     const size_t blank = line.find(' ');
     if (blank == std::string::npos) return std::nullopt;
-    const std::string key = line.substr(0, blank);
-    const std::string value = line.substr(blank + 1);
-    if (key == "storage") {
-      document.storage = value;
-      seen |= 1;
-      continue;
-    }
-    if (key == "kind") {
-      bool known = false;
-      for (const KindName& k : kKinds) {
-        if (value == k.name) {
-          document.kind = k.kind;
-          known = true;
-        }
-      }
-      if (!known) return std::nullopt;
-      seen |= 2;
-      continue;
-    }
-    if (key == "fingerprint") {
-      if (value.size() != 16) return std::nullopt;
-      uint64_t hash = 0;
-      for (char c : value) {
-        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-        if (digit < 0) return std::nullopt;
-        hash = hash << 4 | static_cast<uint64_t>(digit);
-      }
-      document.fingerprint = hash;
-      seen |= 4;
-      continue;
-    }
-    const auto number = ParseInt64(value);
-    if (!number) return std::nullopt;
-    if (key == "before") {
-      document.before = *number;
-      seen |= 8;
-    } else if (key == "amount") {
-      document.amount = *number;
-      seen |= 16;
-    } else if (key == "operation" && *number >= 0 && *number <= 0xFF) {
-      document.operation = static_cast<uint8_t>(*number);
-      seen |= 32;
-    } else {
+    if (!ParsePendingLine(line.substr(0, blank), line.substr(blank + 1), document, seen)) {
       return std::nullopt;
     }
   }

@@ -28,6 +28,53 @@ constexpr int64_t kPauseAfterCutMs = 2000;
 constexpr size_t kInnWidth = 12;
 constexpr uint16_t kCashierInnTag = 1203;
 
+// A shift opening that prints no paper report waits out the moment the
+// printer needs after a cut.
+void PauseAfterCut(TPrinter& printer) {
+  if (printer.lastCutTime == 0) return;
+  const auto sinceCutMs = static_cast<int64_t>((printer.Clock().Now() - printer.lastCutTime) *
+                                               static_cast<double>(kMsPerDay));
+  if (sinceCutMs >= 0 && sinceCutMs < kPauseAfterCutMs) {
+    printer.Clock().SleepMs(kPauseAfterCutMs - sinceCutMs);
+  }
+}
+
+// After an opening that failed: what the storage says became of it. True
+// when the shift was opened after all.
+bool SettleFailedOpening(TPrinter& printer, TSettlement& settlement, TUFRresult& result) {
+  switch (settlement.AfterFailure(result)) {
+    case TSettlement::Outcome::kMade:
+      printer.Log().Writef(kLogWarning, "The shift was opened (document %u): %s",
+                           settlement.Document(), result.FullText().c_str());
+      result.Clear();
+      return true;
+    case TSettlement::Outcome::kUnknown:
+      if (!IsLinkFailure(result.Code())) printer.CleanUpAfterFailure();
+      return false;
+    case TSettlement::Outcome::kNotMade:
+      // The storage's shift-opening document begun by FF41 must not stay open.
+      printer.CleanUpAfterFailure();
+      return false;
+  }
+  return true;
+}
+
+// The shift is open from here on. When it is the call's own document, a
+// report that does not finish printing does not undo it.
+bool ConfirmShiftOpen(TPrinter& printer, bool ownDocument, TUFRresult& result) {
+  if (!printer.WaitPrinting(false, result) || !printer.QueryState(result)) {
+    if (!ownDocument) return false;
+    printer.Log().Write(kLogWarning, result.FullText());
+    result.Clear();
+    return true;
+  }
+  if (printer.State().Shift() == ShiftState::Closed) {
+    result.Set(kLogicError, "Can't to open the Shift");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool WriteCashierName(TPrinter& printer, const TOperator_Tag& cashier, TUFRresult& result) {
@@ -71,13 +118,7 @@ bool OpenShiftIfClosed(TPrinter& printer, const TOperator_Tag& cashier, bool ref
   if (shift != ShiftState::Closed) return true;
 
   const bool nonPaper = printer.Parameters().GetParam(kNonPaperZReport).IntegerOr(0) != 0;
-  if (nonPaper && printer.lastCutTime != 0) {
-    const auto sinceCutMs = static_cast<int64_t>((printer.Clock().Now() - printer.lastCutTime) *
-                                                 static_cast<double>(kMsPerDay));
-    if (sinceCutMs >= 0 && sinceCutMs < kPauseAfterCutMs) {
-      printer.Clock().SleepMs(kPauseAfterCutMs - sinceCutMs);
-    }
-  }
+  if (nonPaper) PauseAfterCut(printer);
   const TNonPaperScope paper(printer, nonPaper);
   // Only a shift opening that is the call's own document is marked for the
   // host's repeat; one that a receipt needs first would stand for the receipt.
@@ -97,41 +138,10 @@ bool OpenShiftIfClosed(TPrinter& printer, const TOperator_Tag& cashier, bool ref
   }
   if (printer.Execute(cmd::kE0_OPEN_SHIFT, result)) {
     settlement.Made();
-  } else {
-    switch (settlement.AfterFailure(result)) {
-      case TSettlement::Outcome::kMade:
-        printer.Log().Writef(kLogWarning, "The shift was opened (document %u): %s",
-                             settlement.Document(), result.FullText().c_str());
-        result.Clear();
-        break;
-      case TSettlement::Outcome::kUnknown:
-        if (!IsLinkFailure(result.Code())) printer.CleanUpAfterFailure();
-        return false;
-      case TSettlement::Outcome::kNotMade:
-        // The storage's shift-opening document begun by FF41 must not stay open.
-        printer.CleanUpAfterFailure();
-        return false;
-    }
-  }
-  // The shift is open from here on. When it is the call's own document, a
-  // report that does not finish printing does not undo it.
-  if (!printer.WaitPrinting(false, result)) {
-    if (!ownDocument) return false;
-    printer.Log().Write(kLogWarning, result.FullText());
-    result.Clear();
-    return true;
-  }
-  if (!printer.QueryState(result)) {
-    if (!ownDocument) return false;
-    printer.Log().Write(kLogWarning, result.FullText());
-    result.Clear();
-    return true;
-  }
-  if (printer.State().Shift() == ShiftState::Closed) {
-    result.Set(kLogicError, "Can't to open the Shift");
+  } else if (!SettleFailedOpening(printer, settlement, result)) {
     return false;
   }
-  return true;
+  return ConfirmShiftOpen(printer, ownDocument.has_value(), result);
 }
 
 }  // namespace tessan

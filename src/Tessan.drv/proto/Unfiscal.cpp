@@ -139,43 +139,59 @@ bool TUnfiscalPrinter::PrintTextLine(const std::string& cp1251, const TunfTextCo
   return true;
 }
 
-bool TUnfiscalPrinter::SendTextLine(const std::string& cp1251, const TunfTextCommon_Tag* item,
-                                    TUFRresult& result) {
+// The command that prints a line with an item's attributes, the font it
+// names (for the command that takes one) and the characters a line holds.
+struct TUnfiscalPrinter::LineFont {
+  uint16_t command = cmd::k2F_PRINT_TEXT_CUR_FONT;
+  int64_t font = 0;
+  int32_t width = 0;
+};
+
+TUnfiscalPrinter::LineFont TUnfiscalPrinter::LineFontFor(const TunfTextCommon_Tag* item) {
   const PrinterSettings& settings = printer_.Settings();
-  const uint8_t flags = TapeFlags(item != nullptr ? item->ReadTapes() : 1, sheet_);
   const bool bigWidth = item != nullptr && item->ReadBigWidth();
   const bool bigHeight = item != nullptr && item->ReadBigHeight();
   const int64_t fontNum = item != nullptr ? item->ReadFontNum().value_or(0) : 0;
   const TParameters& parameters = printer_.Parameters();
 
-  uint16_t command = cmd::k2F_PRINT_TEXT_CUR_FONT;
-  int64_t font = 0;
-  int32_t width = settings.lineLength;
+  LineFont line;
+  line.width = settings.lineLength;
   if (bigWidth && bigHeight) {
-    command = cmd::k12_PRINT_BOLD_TEXT;
-    width = settings.boldLineLength;
+    line.command = cmd::k12_PRINT_BOLD_TEXT;
+    line.width = settings.boldLineLength;
   } else if (bigWidth) {
-    font = fontNum > 0 ? fontNum : parameters.GetParam(kDoubleWFont).IntegerOr(4);
+    line.font = fontNum > 0 ? fontNum : parameters.GetParam(kDoubleWFont).IntegerOr(4);
   } else if (bigHeight) {
-    font = fontNum > 0 ? fontNum : parameters.GetParam(kDoubleHFont).IntegerOr(1);
+    line.font = fontNum > 0 ? fontNum : parameters.GetParam(kDoubleHFont).IntegerOr(1);
   } else if (fontNum > 0) {
-    font = fontNum;
+    line.font = fontNum;
   } else if (settings.defaultFont >= 1) {
-    font = settings.defaultFont;
+    line.font = settings.defaultFont;
   } else {
-    command = cmd::k17_PRINT_NORMAL_TEXT;
+    line.command = cmd::k17_PRINT_NORMAL_TEXT;
   }
   // A font number travels in one byte, and fonts count from 1: a number
   // outside is brought to the nearest font rather than failing the
   // document or wrapping into another font. The warning names where the
   // number came from.
-  if (command == cmd::k2F_PRINT_TEXT_CUR_FONT && (font < 1 || font > kMaxFontNumber)) {
+  if (line.command == cmd::k2F_PRINT_TEXT_CUR_FONT &&
+      (line.font < 1 || line.font > kMaxFontNumber)) {
     const char* source = fontNum > 0 ? "FontNum" : bigWidth ? "DoubleWFont" : "DoubleHFont";
-    const int64_t clamped = std::clamp<int64_t>(font, 1, kMaxFontNumber);
+    const int64_t clamped = std::clamp<int64_t>(line.font, 1, kMaxFontNumber);
     printer_.Log().Writef(kLogWarning, "%s %lld is not a font number, font %lld is used", source,
-                          static_cast<long long>(font), static_cast<long long>(clamped));
-    font = clamped;
+                          static_cast<long long>(line.font), static_cast<long long>(clamped));
+    line.font = clamped;
   }
+  return line;
+}
+
+bool TUnfiscalPrinter::SendTextLine(const std::string& cp1251, const TunfTextCommon_Tag* item,
+                                    TUFRresult& result) {
+  const uint8_t flags = TapeFlags(item != nullptr ? item->ReadTapes() : 1, sheet_);
+  const LineFont line = LineFontFor(item);
+  const uint16_t command = line.command;
+  const int64_t font = line.font;
+  const int32_t width = line.width;
 
   auto send = [&](std::string_view text) {
     if (command == cmd::k2F_PRINT_TEXT_CUR_FONT) {
@@ -226,76 +242,89 @@ bool TUnfiscalPrinter::PrintBlock(const TUnfiscal_Tag& block, TUFRresult& result
   const int32_t delay = printer_.Settings().unfiscalLineDelay;
   Pending pending;
   for (const auto& child : block.Items()) {
-    bool ok = true;
-    switch (child->Kind()) {
-      case kUnfTextLine: {
-        const auto& line = static_cast<const TunfTextLine_Tag&>(*child);
-        const std::string text = pending.text + PrintableText(line.Text(true).AsUTF8());
-        pending = Pending();
-        ok = PrintTextLine(text, &line, result);
-        break;
-      }
-      case kUnfTextPart: {
-        const auto& part = static_cast<const TunfTextPart_Tag&>(*child);
-        pending.text += PrintableText(part.Text(true).AsUTF8());
-        pending.item = &part;
-        break;
-      }
-      case kUnfTextBlock: {
-        const auto& text = static_cast<const TunfTextBlock_Tag&>(*child);
-        const std::string all = pending.text + Utf8ToCp1251(text.TextContent());
-        pending = Pending();
-        for (std::string line : Split(all, '\n')) {
-          if (!line.empty() && line.back() == '\r') line.pop_back();
-          std::replace(line.begin(), line.end(), '\r', ' ');
-          ok = PrintTextLine(line, &text, result);
-          if (!ok) break;
-        }
-        break;
-      }
-      case kUnfRawBlock: {
-        const auto& raw = static_cast<const TunfRawBlock_Tag&>(*child);
-        // The host's own bytes go as they are; text is printed in the
-        // printer's code page like every other text.
-        const std::string data = raw.IsBase64() ? raw.Data() : Utf8ToCp1251(raw.Data());
-        ok = Flush(pending, result);
-        pending.text = data;
-        break;
-      }
-      case kUnfBarCode:
-        ok = Flush(pending, result) &&
-             PrintBarcode(static_cast<const TunfBarCode_Tag&>(*child), result);
-        break;
-      case kUnfLogo:
-        ok = Flush(pending, result) && PrintLogo(static_cast<const TunfLogo_Tag&>(*child), result);
-        break;
-      case kUnfBeep:
-        ok = printer_.Execute(cmd::k13_BEEP, result);
-        break;
-      case kUnfDrawer:
-        ok = OpenDrawer(static_cast<const TunfDrawer_Tag&>(*child).Number().AsInteger(), result);
-        break;
-      case kUnfPass: {
-        const int64_t lines = WithinLimits(
-            "Pass Lines", static_cast<const TunfPass_Tag&>(*child).ReadLines(), 0, kMaxPassLines);
-        for (int64_t i = 0; ok && i < lines; ++i)
-          ok = PrintTextLine(" ", nullptr, result);
-        break;
-      }
-      case kUnfWait: {
-        const int64_t ms = WithinLimits(
-            "Wait MSecs", static_cast<const TunfWait_Tag&>(*child).ReadMSecs(), 0, kMaxWaitMs);
-        if (ms > 0) printer_.Clock().SleepMs(ms);
-        break;
-      }
-      case kUnfAddInfo:
-        // Additional data for the host's own use: nothing to print.
-        break;
-    }
-    if (!ok) return false;
+    if (!PrintItem(*child, pending, result)) return false;
     if (delay > 0) printer_.Clock().SleepMs(delay);
   }
   return Flush(pending, result);
+}
+
+bool TUnfiscalPrinter::PrintItem(const TUnfChild_Tag& item, Pending& pending, TUFRresult& result) {
+  switch (item.Kind()) {
+    case kUnfTextLine:
+      return PrintLineItem(static_cast<const TunfTextLine_Tag&>(item), pending, result);
+    case kUnfTextPart:
+      AddTextPart(static_cast<const TunfTextPart_Tag&>(item), pending);
+      return true;
+    case kUnfTextBlock:
+      return PrintTextBlock(static_cast<const TunfTextBlock_Tag&>(item), pending, result);
+    case kUnfRawBlock:
+      return StartRawBlock(static_cast<const TunfRawBlock_Tag&>(item), pending, result);
+    case kUnfBarCode:
+      return Flush(pending, result) &&
+             PrintBarcode(static_cast<const TunfBarCode_Tag&>(item), result);
+    case kUnfLogo:
+      return Flush(pending, result) && PrintLogo(static_cast<const TunfLogo_Tag&>(item), result);
+    case kUnfBeep:
+      return printer_.Execute(cmd::k13_BEEP, result);
+    case kUnfDrawer:
+      return OpenDrawer(static_cast<const TunfDrawer_Tag&>(item).Number().AsInteger(), result);
+    case kUnfPass:
+      return FeedLines(static_cast<const TunfPass_Tag&>(item), result);
+    case kUnfWait:
+      Pause(static_cast<const TunfWait_Tag&>(item));
+      return true;
+    case kUnfAddInfo:
+      // Additional data for the host's own use: nothing to print.
+      return true;
+  }
+  return true;
+}
+
+bool TUnfiscalPrinter::PrintLineItem(const TunfTextLine_Tag& line, Pending& pending,
+                                     TUFRresult& result) {
+  const std::string text = pending.text + PrintableText(line.Text(true).AsUTF8());
+  pending = Pending();
+  return PrintTextLine(text, &line, result);
+}
+
+void TUnfiscalPrinter::AddTextPart(const TunfTextPart_Tag& part, Pending& pending) {
+  pending.text += PrintableText(part.Text(true).AsUTF8());
+  pending.item = &part;
+}
+
+bool TUnfiscalPrinter::PrintTextBlock(const TunfTextBlock_Tag& text, Pending& pending,
+                                      TUFRresult& result) {
+  const std::string all = pending.text + Utf8ToCp1251(text.TextContent());
+  pending = Pending();
+  for (std::string line : Split(all, '\n')) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::replace(line.begin(), line.end(), '\r', ' ');
+    if (!PrintTextLine(line, &text, result)) return false;
+  }
+  return true;
+}
+
+bool TUnfiscalPrinter::StartRawBlock(const TunfRawBlock_Tag& raw, Pending& pending,
+                                     TUFRresult& result) {
+  // The host's own bytes go as they are; text is printed in the printer's
+  // code page like every other text.
+  const std::string data = raw.IsBase64() ? raw.Data() : Utf8ToCp1251(raw.Data());
+  const bool ok = Flush(pending, result);
+  pending.text = data;
+  return ok;
+}
+
+bool TUnfiscalPrinter::FeedLines(const TunfPass_Tag& pass, TUFRresult& result) {
+  const int64_t lines = WithinLimits("Pass Lines", pass.ReadLines(), 0, kMaxPassLines);
+  bool ok = true;
+  for (int64_t i = 0; ok && i < lines; ++i)
+    ok = PrintTextLine(" ", nullptr, result);
+  return ok;
+}
+
+void TUnfiscalPrinter::Pause(const TunfWait_Tag& wait) {
+  const int64_t ms = WithinLimits("Wait MSecs", wait.ReadMSecs(), 0, kMaxWaitMs);
+  if (ms > 0) printer_.Clock().SleepMs(ms);
 }
 
 int64_t TUnfiscalPrinter::WithinLimits(const char* name, int64_t value, int64_t minimum,

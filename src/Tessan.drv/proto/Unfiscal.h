@@ -17,9 +17,16 @@ namespace tessan {
 
 class TPrinter;
 class TBarcodeGenerator;
+class TUnfChild_Tag;
 class TunfTextCommon_Tag;
+class TunfTextLine_Tag;
+class TunfTextPart_Tag;
+class TunfTextBlock_Tag;
+class TunfRawBlock_Tag;
 class TunfBarCode_Tag;
 class TunfLogo_Tag;
+class TunfPass_Tag;
+class TunfWait_Tag;
 
 // Bounds on what a document may ask for, so that a wrong number means a
 // clear error and never a wait or a feed without end.
@@ -50,11 +57,23 @@ class TUnfiscalPrinter : public TBlockPrinter {
 
  private:
   struct Pending;
+  struct LineFont;
+
+  // One item of a block, handed to the function for its kind. Text parts
+  // and raw data wait in the pending line for what completes it.
+  bool PrintItem(const TUnfChild_Tag& item, Pending& pending, TUFRresult& result);
+  bool PrintLineItem(const TunfTextLine_Tag& line, Pending& pending, TUFRresult& result);
+  void AddTextPart(const TunfTextPart_Tag& part, Pending& pending);
+  bool PrintTextBlock(const TunfTextBlock_Tag& text, Pending& pending, TUFRresult& result);
+  bool StartRawBlock(const TunfRawBlock_Tag& raw, Pending& pending, TUFRresult& result);
+  bool FeedLines(const TunfPass_Tag& pass, TUFRresult& result);
+  void Pause(const TunfWait_Tag& wait);
 
   // One line (code page 1251) with the attributes of a text item (none: the
   // defaults); collected instead while a barcode is kept.
   bool PrintTextLine(const std::string& cp1251, const TunfTextCommon_Tag* item, TUFRresult& result);
   bool SendTextLine(const std::string& cp1251, const TunfTextCommon_Tag* item, TUFRresult& result);
+  LineFont LineFontFor(const TunfTextCommon_Tag* item);
   // Prints the pending line when there is one, then a kept barcode.
   bool Flush(Pending& pending, TUFRresult& result);
   bool PrintBarcode(const TunfBarCode_Tag& barcode, TUFRresult& result);

@@ -1,6 +1,6 @@
 #include "fpCommon/host/CallBacks.h"
 
-#include <cstring>
+#include <algorithm>
 #include <exception>
 
 #include "base/Text.h"
@@ -35,7 +35,7 @@ void PutShortString(uint8_t* field, std::string text, bool utf8) {
       --n;
   }
   field[0] = static_cast<uint8_t>(n);
-  std::memcpy(field + 1, text.data(), n);
+  std::copy_n(text.data(), n, field + 1);
 }
 
 std::string CallbackLine(const char* label, const void* p) {

@@ -67,10 +67,83 @@ std::string ElementText(const pugi::xml_node& element) {
   return std::string(s);
 }
 
+// A value of a parameter the table says is an integer must be one.
+bool CheckValue(const TParameterDef& def, const TParameter& param, std::string& errorText) {
+  if (!def.isInteger || param.IsInteger()) return true;
+  errorText = Format("Parameter %s value %s is not integer value", std::string(def.name).c_str(),
+                     param.IntegerValue().c_str());
+  return false;
+}
+
+bool CheckDefault(const TParameterDef& def, const TParameter& param, std::string& errorText) {
+  if (!def.isInteger || param.IsInteger()) return true;
+  errorText = Format("Parameter %s default value %s is not integer value",
+                     std::string(def.name).c_str(), std::string(def.defaultText).c_str());
+  return false;
+}
+
 TParameter MakeDefault(const TParameterDef& def) {
   const std::string text(def.defaultText);
   return def.isInteger ? TParameter(std::string(def.name), text, "", true)
                        : TParameter(std::string(def.name), "", text, true);
+}
+
+pugi::xml_node FindParameterNode(const pugi::xml_node& root, std::string_view name) {
+  for (pugi::xml_node p : root.children("Parameter")) {
+    if (name == p.attribute("Name").value()) return p;
+  }
+  return {};
+}
+
+// <DriverParameters> holds one <Parameter Name IntegerValue StringValue>
+// per parameter; a parameter without one takes its default.
+bool ReadParameterList(const pugi::xml_node& root, std::span<const TParameterDef> table,
+                       std::vector<TParameter>& params, std::string& errorText) {
+  for (size_t i = 0; i < table.size(); ++i) {
+    const pugi::xml_node found = FindParameterNode(root, table[i].name);
+    if (!found) {
+      params[i] = MakeDefault(table[i]);
+      if (!CheckDefault(table[i], params[i], errorText)) return false;
+      continue;
+    }
+    params[i] = TParameter(std::string(table[i].name), found.attribute("IntegerValue").value(),
+                           found.attribute("StringValue").value(), false);
+    if (!CheckValue(table[i], params[i], errorText)) return false;
+  }
+  return true;
+}
+
+// One element two levels below any other root: the value of every
+// parameter it names (in any case).
+bool ReadElement(const pugi::xml_node& element, std::span<const TParameterDef> table,
+                 std::vector<TParameter>& params, std::string& errorText) {
+  for (size_t i = 0; i < table.size(); ++i) {
+    if (!AsciiIEquals(element.name(), table[i].name)) continue;
+    // Blanks are never part of a number, wherever they stand.
+    const std::string text = ElementText(element);
+    params[i] = TParameter(element.name(), std::string(TrimControl(text)), text, false);
+    if (!CheckValue(table[i], params[i], errorText)) return false;
+  }
+  return true;
+}
+
+// Any other root: the parameters are the elements two levels below it; a
+// parameter no element names takes its default.
+bool ReadElements(const pugi::xml_node& root, std::span<const TParameterDef> table,
+                  std::vector<TParameter>& params, std::string& errorText) {
+  for (pugi::xml_node child : root.children()) {
+    if (child.type() != pugi::node_element) continue;
+    for (pugi::xml_node element : child.children()) {
+      if (element.type() != pugi::node_element) continue;
+      if (!ReadElement(element, table, params, errorText)) return false;
+    }
+  }
+  for (size_t i = 0; i < table.size(); ++i) {
+    if (!params[i].Name().empty()) continue;
+    params[i] = MakeDefault(table[i]);
+    if (!CheckDefault(table[i], params[i], errorText)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -136,63 +209,9 @@ bool TParameters::Read(std::span<const TParameterDef> table, std::string& errorT
   params_.assign(table.size(), TParameter());
 
   if (AsciiIEquals(root.name(), "DriverParameters")) {
-    for (size_t i = 0; i < table.size(); ++i) {
-      pugi::xml_node found;
-      for (pugi::xml_node p : root.children("Parameter")) {
-        if (table[i].name == p.attribute("Name").value()) {
-          found = p;
-          break;
-        }
-      }
-      if (!found) {
-        params_[i] = MakeDefault(table[i]);
-        if (table[i].isInteger && !params_[i].IsInteger()) {
-          errorText =
-              Format("Parameter %s default value %s is not integer value",
-                     std::string(table[i].name).c_str(), std::string(table[i].defaultText).c_str());
-          return false;
-        }
-        continue;
-      }
-      params_[i] = TParameter(std::string(table[i].name), found.attribute("IntegerValue").value(),
-                              found.attribute("StringValue").value(), false);
-      if (table[i].isInteger && !params_[i].IsInteger()) {
-        errorText = Format("Parameter %s value %s is not integer value",
-                           std::string(table[i].name).c_str(), params_[i].IntegerValue().c_str());
-        return false;
-      }
-    }
-    return true;
+    return ReadParameterList(root, table, params_, errorText);
   }
-
-  for (pugi::xml_node child : root.children()) {
-    if (child.type() != pugi::node_element) continue;
-    for (pugi::xml_node element : child.children()) {
-      if (element.type() != pugi::node_element) continue;
-      for (size_t i = 0; i < table.size(); ++i) {
-        if (!AsciiIEquals(element.name(), table[i].name)) continue;
-        // Blanks are never part of a number, wherever they stand.
-        const std::string text = ElementText(element);
-        params_[i] = TParameter(element.name(), std::string(TrimControl(text)), text, false);
-        if (table[i].isInteger && !params_[i].IsInteger()) {
-          errorText = Format("Parameter %s value %s is not integer value",
-                             std::string(table[i].name).c_str(), params_[i].IntegerValue().c_str());
-          return false;
-        }
-      }
-    }
-  }
-  for (size_t i = 0; i < table.size(); ++i) {
-    if (!params_[i].Name().empty()) continue;
-    params_[i] = MakeDefault(table[i]);
-    if (table[i].isInteger && !params_[i].IsInteger()) {
-      errorText =
-          Format("Parameter %s default value %s is not integer value",
-                 std::string(table[i].name).c_str(), std::string(table[i].defaultText).c_str());
-      return false;
-    }
-  }
-  return true;
+  return ReadElements(root, table, params_, errorText);
 }
 
 }  // namespace tessan

@@ -52,6 +52,77 @@ UFRDateTime HostDateTime(TDateTime value) {
   return UFRDateTime{static_cast<int32_t>(days), static_cast<int32_t>(ms)};
 }
 
+// A length byte, then up to 35 characters, the rest zero.
+void PutSerialNumber(const std::string& serial, UFRStatus& record) {
+  const size_t len = std::min<size_t>(serial.size(), 35);
+  std::memset(record.SerialNum, 0, sizeof record.SerialNum);
+  record.SerialNum[0] = static_cast<uint8_t>(len);
+  std::memcpy(record.SerialNum + 1, serial.data(), len);
+}
+
+// The host's record may be an older, shorter one: fields beyond its Size
+// are neither read nor written. Returns how many bytes of it count.
+size_t ReadHostRecord(const UFRStatus* record, UFRStatus& work) {
+  if (record == nullptr) return 0;
+  int32_t size = 0;
+  platform::CopyFromHost(&size, record, sizeof size);
+  const auto n = static_cast<size_t>(std::clamp<int64_t>(size, 0, sizeof(UFRStatus)));
+  platform::CopyFromHost(&work, record, n);
+  return n;
+}
+
+// One field of the host's record: the status field that fills it, and how.
+struct RecordRow {
+  StatusFieldId field;
+  void (*fill)(TfpStatus& status, UFRStatus& record);
+};
+
+// How each filled field goes into the host's record, one row per field the
+// record carries. XMLbuffer has none: its text goes into the host's own
+// buffer (CopyXmlToHost).
+constexpr RecordRow kRecordRows[] = {
+    {kReady, [](TfpStatus& s, UFRStatus& r) { r.NotReady = s.Ready().Value() ? 0 : 1; }},
+    {kBusy, [](TfpStatus& s, UFRStatus& r) { r.Busy = s.Busy().Value() ? 1 : 0; }},
+    {kCanPrintUnfisc,
+     [](TfpStatus& s, UFRStatus& r) { r.CannotPrintUnfisc = s.CanPrintUnfisc().Value() ? 0 : 1; }},
+    {kQueueSize, [](TfpStatus& s, UFRStatus& r) { r.QueueSize = s.QueueSize().Value(); }},
+    {kDrawerOpened,
+     [](TfpStatus& s, UFRStatus& r) { r.DrawerOpened = s.DrawerOpened().Value() ? 1 : 0; }},
+    {kShiftState,
+     [](TfpStatus& s, UFRStatus& r) { r.ShiftState = static_cast<uint8_t>(s.Shift().Value()); }},
+    {kSerialNum, [](TfpStatus& s, UFRStatus& r) { PutSerialNumber(s.SerialNum().Value(), r); }},
+    {kLastShiftNum,
+     [](TfpStatus& s, UFRStatus& r) {
+       r.LastShiftNum = static_cast<uint16_t>(std::clamp(s.LastShiftNum().Value(), 0, 65535));
+     }},
+    {kLastDocNum, [](TfpStatus& s, UFRStatus& r) { r.LastDocNum = s.LastDocNum().Value(); }},
+    {kLastReceiptNum,
+     [](TfpStatus& s, UFRStatus& r) { r.LastReceiptNum = s.LastReceiptNum().Value(); }},
+    {kSaledValue, [](TfpStatus& s, UFRStatus& r) { r.SaledValue = s.SaledValue().Value(); }},
+    {kCashRegValue, [](TfpStatus& s, UFRStatus& r) { r.CashRegValue = s.CashRegValue().Value(); }},
+    {kPaperStatus, [](TfpStatus& s, UFRStatus& r) { r.PaperStatus = s.PaperStatus().Value(); }},
+    {kEKLZnearEnd,
+     [](TfpStatus& s, UFRStatus& r) { r.EKLZnearEnd = s.EKLZnearEnd().Value() ? 1 : 0; }},
+    {kOFDunSentCount,
+     [](TfpStatus& s, UFRStatus& r) { r.OFDunSentCount = s.OFDunSentCount().Value(); }},
+    {kOFDoldestUnSent,
+     [](TfpStatus& s, UFRStatus& r) {
+       r.OFDoldestUnSent = HostDateTime(s.OFDoldestUnSent().Value());
+     }},
+    {kInternalDT,
+     [](TfpStatus& s, UFRStatus& r) { r.InternalDT = HostDateTime(s.InternalDT().Value()); }},
+    {kProgramDTmin,
+     [](TfpStatus& s, UFRStatus& r) { r.ProgramDTmin = HostDateTime(s.ProgramDTmin().Value()); }},
+    {kEKLZdaysNearEnd,
+     [](TfpStatus& s, UFRStatus& r) { r.EKLZdaysNearEnd = s.EKLZdaysNearEnd().Value(); }},
+};
+
+void FillRecord(TfpStatus& status, UFRStatus& work) {
+  for (const RecordRow& row : kRecordRows) {
+    if (status.Field(row.field).Filled()) row.fill(status, work);
+  }
+}
+
 }  // namespace
 
 const char* ShiftStateName(ShiftState state) {
@@ -181,107 +252,82 @@ uint32_t TfpStatus::FilledMask() const {
   return mask;
 }
 
-void TfpStatus::ToHost(UFRStatus* record, uint32_t* fieldsFilled, TUFRresult& result,
-                       const TErrorsHistory* history, bool fiscalDocument) {
+void TfpStatus::SetRequestedDefaults() {
   for (auto& f : fields_) {
     if (f->Requested() && !f->Filled()) f->SetDefault();
   }
+}
 
-  // The host's record may be an older, shorter one: fields beyond its Size
-  // are neither read nor written.
-  UFRStatus work{};
-  size_t n = 0;
-  if (record != nullptr) {
-    int32_t size = 0;
-    platform::CopyFromHost(&size, record, sizeof size);
-    n = static_cast<size_t>(std::clamp<int64_t>(size, 0, sizeof(UFRStatus)));
-    platform::CopyFromHost(&work, record, n);
+void TfpStatus::AddErrorHistory(const TErrorsHistory& history, const char* xmlBuffer,
+                                int32_t bufferSize, bool fiscalDocument) {
+  if (xmlBuffer == nullptr) {
+    if (history.Count() > 0) {
+      log_.Write(kLogDevice, "XMLBuffer is nil, driver cannot return error history: " +
+                                 history.LastErrorsText());
+    }
+    return;
   }
+  pugi::xml_document doc;
+  const std::string& current = XMLbuffer().Value();
+  if (!XMLbuffer().Filled() || current.empty() || !ParseOwnXml(doc, current)) {
+    NewXmlDocument(doc, fiscalDocument ? "FiscalDocumentReturn" : "GetStatusReturn");
+  }
+  pugi::xml_node root = doc.document_element();
+  pugi::xml_node info = root.child("PrinterInfo");
+  if (!info) info = root.append_child("PrinterInfo");
+  history.LastErrors(info);
+  const std::string text = XmlText(doc);
+  if (static_cast<int64_t>(text.size()) + 1 < bufferSize) {
+    XMLbuffer().Set(text);
+  } else if (history.Count() > 0) {
+    log_.Writef(kLogDevice,
+                "Not enough space in XMLBuffer to add error history, %d bytes are needed, %d "
+                "bytes are available: %s",
+                static_cast<int>(text.size() + 1), bufferSize, history.LastErrorsText().c_str());
+  }
+}
+
+void TfpStatus::CopyXmlToHost(char* xmlBuffer, int32_t bufferSize, UFRStatus& work,
+                              TUFRresult& result, bool fiscalDocument) {
+  const std::string& text = XMLbuffer().Value();
+  // The text, its terminating zero and one more zero.
+  const int64_t needed = static_cast<int64_t>(text.size()) + 2;
+  std::string error;
+  if (needed > bufferSize) {
+    error = Format("Need UFRStatus.XMLBufferSize %d or more", static_cast<int>(needed));
+  } else {
+    try {
+      platform::CopyToHost(xmlBuffer, text.data(), text.size());
+      platform::CopyToHost(xmlBuffer + text.size(), "\0", 2);
+    } catch (const platform::HostFault& fault) {
+      error = "UFRStatusIntern.XMLBuffer copy exception";
+      log_.Write(kLogError, fault.what());
+    }
+  }
+  if (error.empty()) return;
+  work.XMLBufferSize = static_cast<int32_t>(needed);
+  if (fiscalDocument || result.Code() != 0) {
+    log_.Write(kLogDevice, error);
+  } else {
+    result.Set(kAssertInsufficientBufferSize, error);
+  }
+}
+
+void TfpStatus::ToHost(UFRStatus* record, uint32_t* fieldsFilled, TUFRresult& result,
+                       const TErrorsHistory* history, bool fiscalDocument) {
+  SetRequestedDefaults();
+  UFRStatus work{};
+  const size_t n = ReadHostRecord(record, work);
   // An address cut by a short Size, or without its size field, is no buffer.
   const bool hasBuffer = n >= offsetof(UFRStatus, XMLBufferSize) + sizeof(work.XMLBufferSize);
   char* const xmlBuffer = hasBuffer ? work.XMLBuffer : nullptr;
   const int32_t hostSize = work.XMLBufferSize;  // a copy: the record is packed
   const int32_t bufferSize = hasBuffer && hostSize > 0 ? hostSize : 0;
 
-  if (history != nullptr) {
-    if (xmlBuffer != nullptr) {
-      pugi::xml_document doc;
-      const std::string& current = XMLbuffer().Value();
-      if (!XMLbuffer().Filled() || current.empty() || !ParseOwnXml(doc, current)) {
-        NewXmlDocument(doc, fiscalDocument ? "FiscalDocumentReturn" : "GetStatusReturn");
-      }
-      pugi::xml_node root = doc.document_element();
-      pugi::xml_node info = root.child("PrinterInfo");
-      if (!info) info = root.append_child("PrinterInfo");
-      history->LastErrors(info);
-      const std::string text = XmlText(doc);
-      if (static_cast<int64_t>(text.size()) + 1 < bufferSize) {
-        XMLbuffer().Set(text);
-      } else if (history->Count() > 0) {
-        log_.Writef(kLogDevice,
-                    "Not enough space in XMLBuffer to add error history, %d bytes are needed, %d "
-                    "bytes are available: %s",
-                    static_cast<int>(text.size() + 1), bufferSize,
-                    history->LastErrorsText().c_str());
-      }
-    } else if (history->Count() > 0) {
-      log_.Write(kLogDevice, "XMLBuffer is nil, driver cannot return error history: " +
-                                 history->LastErrorsText());
-    }
-  }
-
-  if (Ready().Filled()) work.NotReady = Ready().Value() ? 0 : 1;
-  if (Busy().Filled()) work.Busy = Busy().Value() ? 1 : 0;
-  if (CanPrintUnfisc().Filled()) work.CannotPrintUnfisc = CanPrintUnfisc().Value() ? 0 : 1;
-  if (QueueSize().Filled()) work.QueueSize = QueueSize().Value();
-  if (DrawerOpened().Filled()) work.DrawerOpened = DrawerOpened().Value() ? 1 : 0;
-  if (Shift().Filled()) work.ShiftState = static_cast<uint8_t>(Shift().Value());
-  if (SerialNum().Filled()) {
-    const std::string& serial = SerialNum().Value();
-    const size_t len = std::min<size_t>(serial.size(), 35);
-    std::memset(work.SerialNum, 0, sizeof work.SerialNum);
-    work.SerialNum[0] = static_cast<uint8_t>(len);
-    std::memcpy(work.SerialNum + 1, serial.data(), len);
-  }
-  if (LastShiftNum().Filled()) {
-    work.LastShiftNum = static_cast<uint16_t>(std::clamp(LastShiftNum().Value(), 0, 65535));
-  }
-  if (LastDocNum().Filled()) work.LastDocNum = LastDocNum().Value();
-  if (LastReceiptNum().Filled()) work.LastReceiptNum = LastReceiptNum().Value();
-  if (SaledValue().Filled()) work.SaledValue = SaledValue().Value();
-  if (CashRegValue().Filled()) work.CashRegValue = CashRegValue().Value();
-  if (PaperStatus().Filled()) work.PaperStatus = PaperStatus().Value();
-  if (EKLZnearEnd().Filled()) work.EKLZnearEnd = EKLZnearEnd().Value() ? 1 : 0;
-  if (OFDunSentCount().Filled()) work.OFDunSentCount = OFDunSentCount().Value();
-  if (OFDoldestUnSent().Filled()) work.OFDoldestUnSent = HostDateTime(OFDoldestUnSent().Value());
-  if (InternalDT().Filled()) work.InternalDT = HostDateTime(InternalDT().Value());
-  if (ProgramDTmin().Filled()) work.ProgramDTmin = HostDateTime(ProgramDTmin().Value());
-  if (EKLZdaysNearEnd().Filled()) work.EKLZdaysNearEnd = EKLZdaysNearEnd().Value();
-
+  if (history != nullptr) AddErrorHistory(*history, xmlBuffer, bufferSize, fiscalDocument);
+  FillRecord(*this, work);
   if (XMLbuffer().Filled() && xmlBuffer != nullptr) {
-    const std::string& text = XMLbuffer().Value();
-    // The text, its terminating zero and one more zero.
-    const int64_t needed = static_cast<int64_t>(text.size()) + 2;
-    std::string error;
-    if (needed > bufferSize) {
-      error = Format("Need UFRStatus.XMLBufferSize %d or more", static_cast<int>(needed));
-    } else {
-      try {
-        platform::CopyToHost(xmlBuffer, text.data(), text.size());
-        platform::CopyToHost(xmlBuffer + text.size(), "\0", 2);
-      } catch (const platform::HostFault& fault) {
-        error = "UFRStatusIntern.XMLBuffer copy exception";
-        log_.Write(kLogError, fault.what());
-      }
-    }
-    if (!error.empty()) {
-      work.XMLBufferSize = static_cast<int32_t>(needed);
-      if (fiscalDocument || result.Code() != 0) {
-        log_.Write(kLogDevice, error);
-      } else {
-        result.Set(kAssertInsufficientBufferSize, error);
-      }
-    }
+    CopyXmlToHost(xmlBuffer, bufferSize, work, result, fiscalDocument);
   }
 
   if (record != nullptr) platform::CopyToHost(record, &work, n);

@@ -167,6 +167,14 @@ class TfpStatus {
     return static_cast<F&>(*fields_[id]);
   }
 
+  // The steps of ToHost. xmlBuffer is the host's buffer for the reply XML
+  // (null when the record has none) and bufferSize its usable size.
+  void SetRequestedDefaults();
+  void AddErrorHistory(const TErrorsHistory& history, const char* xmlBuffer, int32_t bufferSize,
+                       bool fiscalDocument);
+  void CopyXmlToHost(char* xmlBuffer, int32_t bufferSize, UFRStatus& work, TUFRresult& result,
+                     bool fiscalDocument);
+
   TLog& log_;
   std::array<std::unique_ptr<TfpStatusField>, kStatusFieldCount> fields_;
 };

@@ -33,6 +33,67 @@ std::string FoldCase(std::string_view utf8) {
   return Utf16ToUtf8(wide);
 }
 
+// The flags, width and precision of a printf conversion, skipped; a width
+// or precision given as '*' takes an int argument ('i').
+void SkipFlagsWidthPrecision(const char*& p, std::string& kinds) {
+  while (*p != '\0' && std::string_view("-+ #0").find(*p) != std::string_view::npos)
+    ++p;
+  if (*p == '*') {
+    kinds += 'i';
+    ++p;
+  }
+  while (*p >= '0' && *p <= '9')
+    ++p;
+  if (*p == '.') {
+    ++p;
+    if (*p == '*') {
+      kinds += 'i';
+      ++p;
+    }
+    while (*p >= '0' && *p <= '9')
+      ++p;
+  }
+}
+
+// The length modifier of a printf conversion ("ll", "h", ...).
+std::string ReadLength(const char*& p) {
+  std::string length;
+  while (*p != '\0' && std::string_view("hlLqjzt").find(*p) != std::string_view::npos) {
+    length += *p++;
+  }
+  return length;
+}
+
+// What a conversion consumes: 'i' an int, 'L' a 64-bit integer, 'f' a
+// floating-point number, 's' a string, 'p' a pointer, '?' anything else.
+char ConversionKind(char conversion, const std::string& length) {
+  switch (conversion) {
+    case 'd':
+    case 'i':
+    case 'u':
+    case 'x':
+    case 'X':
+    case 'o':
+    case 'c':
+      return length == "ll" || length == "j" || length == "q" ? 'L' : 'i';
+    case 'f':
+    case 'F':
+    case 'e':
+    case 'E':
+    case 'g':
+    case 'G':
+    case 'a':
+    case 'A':
+      return 'f';
+    case 's':
+      return 's';
+    case 'p':
+      return 'p';
+    default:
+      return '?';
+  }
+}
+
 // The argument kinds a printf template consumes, in order; used to tell
 // whether a translated template can be formatted with the original's arguments.
 std::string ArgumentKinds(const char* tmpl) {
@@ -41,59 +102,10 @@ std::string ArgumentKinds(const char* tmpl) {
     if (*p != '%') continue;
     ++p;
     if (*p == '%') continue;
-    while (*p != '\0' && std::string_view("-+ #0").find(*p) != std::string_view::npos)
-      ++p;
-    if (*p == '*') {
-      kinds += 'i';
-      ++p;
-    }
-    while (*p >= '0' && *p <= '9')
-      ++p;
-    if (*p == '.') {
-      ++p;
-      if (*p == '*') {
-        kinds += 'i';
-        ++p;
-      }
-      while (*p >= '0' && *p <= '9')
-        ++p;
-    }
-    std::string length;
-    while (*p != '\0' && std::string_view("hlLqjzt").find(*p) != std::string_view::npos) {
-      length += *p++;
-    }
+    SkipFlagsWidthPrecision(p, kinds);
+    const std::string length = ReadLength(p);
     if (*p == '\0') return kinds + '?';
-    char kind = '?';
-    switch (*p) {
-      case 'd':
-      case 'i':
-      case 'u':
-      case 'x':
-      case 'X':
-      case 'o':
-      case 'c':
-        kind = length == "ll" || length == "j" || length == "q" ? 'L' : 'i';
-        break;
-      case 'f':
-      case 'F':
-      case 'e':
-      case 'E':
-      case 'g':
-      case 'G':
-      case 'a':
-      case 'A':
-        kind = 'f';
-        break;
-      case 's':
-        kind = 's';
-        break;
-      case 'p':
-        kind = 'p';
-        break;
-      default:
-        kind = '?';
-    }
-    kinds += kind;
+    kinds += ConversionKind(*p, length);
   }
   return kinds;
 }
@@ -154,10 +166,11 @@ void TDict::LoadLanguageFrom(const std::string& basePath, const std::string& lan
     LoadFileLocked(f, &language);
   for (const auto& f : FindFiles(folder, name + ".", ".xliff", true))
     LoadFileLocked(f, &language);
-  for (const auto& f : FindFiles(folder, name + "." + language, ".xlf", false)) {
+  const std::string localized = name + "." + language;
+  for (const auto& f : FindFiles(folder, localized, ".xlf", false)) {
     LoadFileLocked(f, nullptr);
   }
-  for (const auto& f : FindFiles(folder, name + "." + language, ".xliff", false)) {
+  for (const auto& f : FindFiles(folder, localized, ".xliff", false)) {
     LoadFileLocked(f, nullptr);
   }
 }
@@ -208,7 +221,7 @@ std::string TDict::FormatTranslatedV(const char* tmpl, va_list args) const {
   if (tmpl == nullptr) return {};
   va_list copy;
   va_copy(copy, args);
-  const std::string plain = FormatV(tmpl, copy);
+  std::string plain = FormatV(tmpl, copy);
   va_end(copy);
   const std::string translated = Translate(tmpl);
   if (translated == tmpl) return plain;

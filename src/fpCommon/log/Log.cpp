@@ -73,7 +73,7 @@ std::string LinePrefix(int32_t level) {
   std::string prefix = " [";
   prefix += LogLevelTag(level);
   prefix += "] ";
-  prefix.append(static_cast<size_t>(2 * std::max(level, 0) + 1), ' ');
+  prefix.append(2 * static_cast<size_t>(std::max(level, 0)) + 1, ' ');
   return prefix;
 }
 

@@ -71,7 +71,7 @@ class TLog : public platform::TraceSink {
   TLog(const Settings& settings, platform::Clock& clock);
   // A log that keeps its lines in memory instead of a file (tests, tools).
   static std::unique_ptr<TLog> InMemory(int32_t level, platform::Clock& clock);
-  ~TLog();
+  ~TLog() override;
   TLog(const TLog&) = delete;
   TLog& operator=(const TLog&) = delete;
 

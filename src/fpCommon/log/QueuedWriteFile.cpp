@@ -78,6 +78,16 @@ class TQueuedWriteFile::Core {
   // A record that does not fit the ring at once, or any record of a
   // synchronous writer: queued under the writers lock, in pieces if need be.
   void WriteInPieces(std::span<const std::string_view> parts, size_t total);
+  // The waits of a record queued in pieces, on a synchronous writer and
+  // on the thread. Both return false when a writer in error drops the rest
+  // of the record.
+  bool WaitWhileFullInError();
+  bool WaitForRoom();
+  // What the thread does next, after the wait its state asks for (under
+  // the buffer lock): look at its state again, write out the ring (and
+  // archive a slice when due), or only archive a slice.
+  enum class Turn { kLookAgain, kWrite, kArchiveOnly };
+  Turn WaitForTurn(std::unique_lock<std::mutex>& guard);
   // Writes out whole records, or with `all` every queued byte (a record
   // that does not fit the ring, a stop) and the archiving that is due.
   void Flush(bool all);
@@ -85,6 +95,10 @@ class TQueuedWriteFile::Core {
   void ArchiveSlice();
   void FlushAll();
   void FlushUnguarded(bool all);
+  // The bytes the next batch writes out, and whether it ends where a record
+  // ends; then writing them out (throws when the file takes fewer).
+  size_t PlanBatch(bool all, bool& endsRecord);
+  void WriteBatch(size_t planned);
   // A caller's wait on a full ring of a writer in error.
   void ReportFullWhileInError(std::unique_lock<std::mutex>& guard);
 
@@ -119,8 +133,8 @@ class TQueuedWriteFile::Core {
 };
 
 TQueuedWriteFile::TQueuedWriteFile(std::string fileName, uint8_t options, int64_t rotateSize,
-                                   size_t bufferSize, int32_t archiveCount, std::string archiveStem,
-                                   platform::Clock& clock)
+                                   size_t bufferSize, int32_t archiveCount,
+                                   const std::string& archiveStem, platform::Clock& clock)
     : core_(std::make_shared<Core>(std::move(fileName), options, rotateSize, bufferSize,
                                    archiveCount, archiveStem, clock)),
       clock_(clock) {
@@ -254,29 +268,37 @@ void TQueuedWriteFile::Core::WriteInPieces(std::span<const std::string_view> par
     if (synchronous) {
       // A record that does not fit goes out in pieces, into one file.
       Flush(done < total);
-      if (done == total) return;
-      std::unique_lock<std::mutex> guard(bufferLock_);
-      if (inError_ && ring_.Free() == 0) {
-        if ((options_ & kDropOnError) != 0) return;
-        ReportFullWhileInError(guard);
-      }
+      if (done == total || !WaitWhileFullInError()) return;
       continue;
     }
-    if (done == total) return;
-    // Ring full: the thread writes at once, the start of this record
-    // included, and the caller waits until there is room.
-    std::unique_lock<std::mutex> guard(bufferLock_);
-    if (!inError_) {
-      ++spaceWaiters_;
-      wakeRequested_ = true;
-      dataEvent_.notify_one();
-      spaceEvent_.wait(guard, [this] { return ring_.Free() > 0 || inError_; });
-      --spaceWaiters_;
-      if (!inError_) continue;
-    }
-    if ((options_ & kDropOnError) != 0) return;
+    if (done == total || !WaitForRoom()) return;
+  }
+}
+
+bool TQueuedWriteFile::Core::WaitWhileFullInError() {
+  std::unique_lock<std::mutex> guard(bufferLock_);
+  if (inError_ && ring_.Free() == 0) {
+    if ((options_ & kDropOnError) != 0) return false;
     ReportFullWhileInError(guard);
   }
+  return true;
+}
+
+bool TQueuedWriteFile::Core::WaitForRoom() {
+  // Ring full: the thread writes at once, the start of this record
+  // included, and the caller waits until there is room.
+  std::unique_lock<std::mutex> guard(bufferLock_);
+  if (!inError_) {
+    ++spaceWaiters_;
+    wakeRequested_ = true;
+    dataEvent_.notify_one();
+    spaceEvent_.wait(guard, [this] { return ring_.Free() > 0 || inError_; });
+    --spaceWaiters_;
+    if (!inError_) return true;
+  }
+  if ((options_ & kDropOnError) != 0) return false;
+  ReportFullWhileInError(guard);
+  return true;
 }
 
 void TQueuedWriteFile::Core::ReportFullWhileInError(std::unique_lock<std::mutex>& guard) {
@@ -344,45 +366,13 @@ void TQueuedWriteFile::Core::ThreadLoop() {
       dataEvent_.wait(guard, [] { return false; });
     }
     if (terminate_) break;
-    bool write = true;
-    if (inError_) {
-      // A failed flush is retried after a pause, or as soon as new data
-      // or a flush request arrives.
-      activity_ = Activity::kIdle;
-      dataEvent_.wait_for(guard, kRetryPause, [this] {
-        return activity_ != Activity::kIdle || flushRequested_ || spaceWaiters_ > 0 || terminate_ ||
-               parked_;
-      });
-    } else if (ring_.Used() == 0 && !flushRequested_) {
-      if (!archiving_) {
-        activity_ = Activity::kIdle;
-        dataEvent_.wait(guard, [this] {
-          return activity_ != Activity::kIdle || flushRequested_ || terminate_ || parked_;
-        });
-        continue;
-      }
-      write = false;
-    } else if (ring_.Used() < batchBytes_ && !flushRequested_ && spaceWaiters_ == 0) {
-      if (archiving_) {
-        // Between slices of the archiving the lines gather as they would
-        // in the pause.
-        write =
-            std::chrono::steady_clock::now() - lastWrite_ >= std::chrono::milliseconds(kGatherMs);
-      } else {
-        // Let the lines of one exchange with the printer gather into one write.
-        activity_ = Activity::kGathering;
-        wakeRequested_ = false;
-        dataEvent_.wait_for(guard, std::chrono::milliseconds(kGatherMs), [this] {
-          return wakeRequested_ || flushRequested_ || spaceWaiters_ > 0 || terminate_ || parked_;
-        });
-      }
-    }
-    if (parked_ || terminate_) continue;
+    const Turn turn = WaitForTurn(guard);
+    if (turn == Turn::kLookAgain || parked_ || terminate_) continue;
     activity_ = Activity::kWriting;
     flushRequested_ = false;
     const bool archiving = archiving_;
     guard.unlock();
-    if (write) {
+    if (turn == Turn::kWrite) {
       Flush(false);
       lastWrite_ = std::chrono::steady_clock::now();
     }
@@ -395,6 +385,43 @@ void TQueuedWriteFile::Core::ThreadLoop() {
   stopped_ = true;
   stoppedEvent_.notify_all();
   spaceEvent_.notify_all();
+}
+
+TQueuedWriteFile::Core::Turn TQueuedWriteFile::Core::WaitForTurn(
+    std::unique_lock<std::mutex>& guard) {
+  if (inError_) {
+    // A failed flush is retried after a pause, or as soon as new data
+    // or a flush request arrives.
+    activity_ = Activity::kIdle;
+    dataEvent_.wait_for(guard, kRetryPause, [this] {
+      return activity_ != Activity::kIdle || flushRequested_ || spaceWaiters_ > 0 || terminate_ ||
+             parked_;
+    });
+    return Turn::kWrite;
+  }
+  if (ring_.Used() == 0 && !flushRequested_) {
+    if (archiving_) return Turn::kArchiveOnly;
+    activity_ = Activity::kIdle;
+    dataEvent_.wait(guard, [this] {
+      return activity_ != Activity::kIdle || flushRequested_ || terminate_ || parked_;
+    });
+    return Turn::kLookAgain;
+  }
+  if (ring_.Used() >= batchBytes_ || flushRequested_ || spaceWaiters_ > 0) return Turn::kWrite;
+  if (archiving_) {
+    // Between slices of the archiving the lines gather as they would
+    // in the pause.
+    const bool gathered =
+        std::chrono::steady_clock::now() - lastWrite_ >= std::chrono::milliseconds(kGatherMs);
+    return gathered ? Turn::kWrite : Turn::kArchiveOnly;
+  }
+  // Let the lines of one exchange with the printer gather into one write.
+  activity_ = Activity::kGathering;
+  wakeRequested_ = false;
+  dataEvent_.wait_for(guard, std::chrono::milliseconds(kGatherMs), [this] {
+    return wakeRequested_ || flushRequested_ || spaceWaiters_ > 0 || terminate_ || parked_;
+  });
+  return Turn::kWrite;
 }
 
 void TQueuedWriteFile::Core::Park(int64_t limitMs) {
@@ -483,37 +510,11 @@ void TQueuedWriteFile::Core::ArchiveSlice() {
 
 void TQueuedWriteFile::Core::FlushUnguarded(bool all) {
   while (true) {
-    size_t planned = 0;
-    bool endsRecord = false;  // the batch ends where a record ends
-    {
-      std::lock_guard<std::mutex> guard(bufferLock_);
-      // Whole records first; the start of a record only when it is stuck
-      // in a ring too full to take the rest, or at a stop.
-      const size_t whole = ring_.WholeUsed();
-      planned = whole > 0 || !(all || spaceWaiters_ > 0) ? whole : ring_.Used();
-      endsRecord = whole > 0;
-    }
+    bool endsRecord = false;
+    const size_t planned = PlanBatch(all, endsRecord);
     if (planned == 0) break;
     output_.Open();
-    while (planned > 0) {
-      std::string_view chunk;
-      {
-        std::lock_guard<std::mutex> guard(bufferLock_);
-        chunk = ring_.Contiguous(planned);
-      }
-      // Only this side takes bytes out of the ring, so they stay put while
-      // they are written outside the buffer lock.
-      const size_t written = output_.Write(chunk);
-      {
-        std::lock_guard<std::mutex> guard(bufferLock_);
-        ring_.Consume(written);
-      }
-      spaceEvent_.notify_all();
-      if (written < chunk.size()) {
-        throw std::runtime_error("Cannot write log file " + output_.CurrentName());
-      }
-      planned -= written;
-    }
+    WriteBatch(planned);
     // A file past its size is rotated between two records: a record cut by
     // a full ring goes whole into the file it started in.
     if (rotateSize_ > 0 && output_.Size() > rotateSize_ && endsRecord) {
@@ -523,6 +524,37 @@ void TQueuedWriteFile::Core::FlushUnguarded(bool all) {
     if (!all) break;
   }
   output_.Done();
+}
+
+size_t TQueuedWriteFile::Core::PlanBatch(bool all, bool& endsRecord) {
+  std::lock_guard<std::mutex> guard(bufferLock_);
+  // Whole records first; the start of a record only when it is stuck in a
+  // ring too full to take the rest, or at a stop.
+  const size_t whole = ring_.WholeUsed();
+  endsRecord = whole > 0;
+  return whole > 0 || !(all || spaceWaiters_ > 0) ? whole : ring_.Used();
+}
+
+void TQueuedWriteFile::Core::WriteBatch(size_t planned) {
+  while (planned > 0) {
+    std::string_view chunk;
+    {
+      std::lock_guard<std::mutex> guard(bufferLock_);
+      chunk = ring_.Contiguous(planned);
+    }
+    // Only this side takes bytes out of the ring, so they stay put while
+    // they are written outside the buffer lock.
+    const size_t written = output_.Write(chunk);
+    {
+      std::lock_guard<std::mutex> guard(bufferLock_);
+      ring_.Consume(written);
+    }
+    spaceEvent_.notify_all();
+    if (written < chunk.size()) {
+      throw std::runtime_error("Cannot write log file " + output_.CurrentName());
+    }
+    planned -= written;
+  }
 }
 
 }  // namespace tessan

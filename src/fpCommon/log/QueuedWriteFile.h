@@ -48,7 +48,7 @@ class TQueuedWriteFile {
   // The archive folder is named after archiveStem (the module name) plus
   // ".logs.archive". The clock must outlive the writer's thread.
   TQueuedWriteFile(std::string fileName, uint8_t options, int64_t rotateSize, size_t bufferSize,
-                   int32_t archiveCount, std::string archiveStem, platform::Clock& clock);
+                   int32_t archiveCount, const std::string& archiveStem, platform::Clock& clock);
   // Lets the thread write out everything queued and waits for it up to
   // kStopWaitMs on the clock; a thread still busy then is left to finish
   // alone. While the module unloads, the queued bytes are written from the

@@ -51,10 +51,10 @@ struct TZipFileJob::Deflater {
   }
 };
 
-TZipFileJob::TZipFileJob(std::string zipPath, const std::string& sourcePath, std::string storedName,
+TZipFileJob::TZipFileJob(std::string zipPath, std::string sourcePath, std::string storedName,
                          TDateTime modified, int level)
     : zipPath_(std::move(zipPath)),
-      sourcePath_(sourcePath),
+      sourcePath_(std::move(sourcePath)),
       storedName_(std::move(storedName)),
       deflater_(std::make_unique<Deflater>()),
       crc_(crc32(0L, Z_NULL, 0)) {
@@ -69,7 +69,21 @@ TZipFileJob::TZipFileJob(std::string zipPath, const std::string& sourcePath, std
     return;
   }
   DosDateTime(modified, dosDate_, dosTime_);
-  // Local header with CRC and sizes patched in once the data is written.
+  if (!WriteLocalHeader()) {
+    Fail("cannot write " + zipPath_);
+    return;
+  }
+  if (deflateInit2(&deflater_->zs, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    Fail("deflateInit2 failed");
+    return;
+  }
+  deflater_->open = true;
+  inBuf_.resize(kBufferSize);
+  outBuf_.resize(kBufferSize);
+}
+
+bool TZipFileJob::WriteLocalHeader() {
+  // CRC and sizes are patched in once the data is written (PatchLocalHeader).
   std::vector<unsigned char> local;
   Put32(local, 0x04034b50);
   Put16(local, 20);  // version needed: deflate
@@ -82,18 +96,8 @@ TZipFileJob::TZipFileJob(std::string zipPath, const std::string& sourcePath, std
   Put32(local, 0);  // uncompressed size
   Put16(local, static_cast<unsigned>(storedName_.size()));
   Put16(local, 0);  // extra field length
-  if (!WriteAll(out_.get(), local.data(), local.size()) ||
-      !WriteAll(out_.get(), storedName_.data(), storedName_.size())) {
-    Fail("cannot write " + zipPath_);
-    return;
-  }
-  if (deflateInit2(&deflater_->zs, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-    Fail("deflateInit2 failed");
-    return;
-  }
-  deflater_->open = true;
-  inBuf_.resize(kBufferSize);
-  outBuf_.resize(kBufferSize);
+  return WriteAll(out_.get(), local.data(), local.size()) &&
+         WriteAll(out_.get(), storedName_.data(), storedName_.size());
 }
 
 TZipFileJob::~TZipFileJob() {
@@ -112,7 +116,6 @@ bool TZipFileJob::Fail(const std::string& why) {
 
 bool TZipFileJob::Step(size_t budget) {
   if (state_ != State::kPacking) return true;
-  z_stream& zs = deflater_->zs;
   size_t left = std::max<size_t>(budget, 1);
   while (left > 0) {
     const size_t n = std::fread(inBuf_.data(), 1, std::min(left, inBuf_.size()), in_.get());
@@ -120,21 +123,27 @@ bool TZipFileJob::Step(size_t budget) {
     left -= std::min(left, std::max<size_t>(n, 1));
     crc_ = crc32(crc_, inBuf_.data(), static_cast<uInt>(n));
     rawSize_ += n;
-    const int flush = std::feof(in_.get()) ? Z_FINISH : Z_NO_FLUSH;
-    zs.next_in = inBuf_.data();
-    zs.avail_in = static_cast<uInt>(n);
-    do {
-      zs.next_out = outBuf_.data();
-      zs.avail_out = static_cast<uInt>(outBuf_.size());
-      deflate(&zs, flush);
-      const size_t produced = outBuf_.size() - zs.avail_out;
-      packedSize_ += produced;
-      if (!WriteAll(out_.get(), outBuf_.data(), produced))
-        return Fail("cannot compress " + sourcePath_);
-    } while (zs.avail_out == 0);
-    if (flush == Z_FINISH) return Finish();
+    const bool last = std::feof(in_.get()) != 0;
+    if (!Deflate(n, last)) return Fail("cannot compress " + sourcePath_);
+    if (last) return Finish();
   }
   return false;
+}
+
+bool TZipFileJob::Deflate(size_t n, bool last) {
+  z_stream& zs = deflater_->zs;
+  const int flush = last ? Z_FINISH : Z_NO_FLUSH;
+  zs.next_in = inBuf_.data();
+  zs.avail_in = static_cast<uInt>(n);
+  do {
+    zs.next_out = outBuf_.data();
+    zs.avail_out = static_cast<uInt>(outBuf_.size());
+    deflate(&zs, flush);
+    const size_t produced = outBuf_.size() - zs.avail_out;
+    packedSize_ += produced;
+    if (!WriteAll(out_.get(), outBuf_.data(), produced)) return false;
+  } while (zs.avail_out == 0);
+  return true;
 }
 
 bool TZipFileJob::Finish() {
@@ -144,6 +153,18 @@ bool TZipFileJob::Finish() {
   if (rawSize_ > 0xFFFFFFFFull || packedSize_ > 0xFFFFFFFFull) {
     return Fail("file too large for a ZIP archive: " + sourcePath_);
   }
+  if (!WriteCentralDirectory() || !PatchLocalHeader()) return Fail("cannot write " + zipPath_);
+  if (std::fclose(out_.release()) != 0) {
+    RemoveFile(zipPath_);
+    error_ = "cannot close " + zipPath_;
+    state_ = State::kFailed;
+    return true;
+  }
+  state_ = State::kPacked;
+  return true;
+}
+
+bool TZipFileJob::WriteCentralDirectory() {
   const long centralOffset = std::ftell(out_.get());
   std::vector<unsigned char> central;
   Put32(central, 0x02014b50);
@@ -173,26 +194,18 @@ bool TZipFileJob::Finish() {
   Put32(end, static_cast<unsigned long>(central.size()));
   Put32(end, static_cast<unsigned long>(centralOffset));
   Put16(end, 0);
-  if (!WriteAll(out_.get(), central.data(), central.size()) ||
-      !WriteAll(out_.get(), end.data(), end.size())) {
-    return Fail("cannot write " + zipPath_);
-  }
+  return WriteAll(out_.get(), central.data(), central.size()) &&
+         WriteAll(out_.get(), end.data(), end.size());
+}
+
+bool TZipFileJob::PatchLocalHeader() {
   std::vector<unsigned char> sizes;
   Put32(sizes, crc_);
   Put32(sizes, static_cast<unsigned long>(packedSize_));
   Put32(sizes, static_cast<unsigned long>(rawSize_));
-  if (std::fseek(out_.get(), 14, SEEK_SET) != 0 ||
-      !WriteAll(out_.get(), sizes.data(), sizes.size())) {
-    return Fail("cannot write " + zipPath_);
-  }
-  if (std::fclose(out_.release()) != 0) {
-    RemoveFile(zipPath_);
-    error_ = "cannot close " + zipPath_;
-    state_ = State::kFailed;
-    return true;
-  }
-  state_ = State::kPacked;
-  return true;
+  // CRC-32 and both sizes follow the first 14 bytes of the local header.
+  return std::fseek(out_.get(), 14, SEEK_SET) == 0 &&
+         WriteAll(out_.get(), sizes.data(), sizes.size());
 }
 
 bool ZipSingleFile(const std::string& zipPath, const std::string& sourcePath,

@@ -20,7 +20,7 @@ namespace tessan {
 // archive.
 class TZipFileJob {
  public:
-  TZipFileJob(std::string zipPath, const std::string& sourcePath, std::string storedName,
+  TZipFileJob(std::string zipPath, std::string sourcePath, std::string storedName,
               TDateTime modified, int level);
   ~TZipFileJob();
   TZipFileJob(const TZipFileJob&) = delete;
@@ -43,6 +43,14 @@ class TZipFileJob {
   };
   using File = std::unique_ptr<std::FILE, FileCloser>;
 
+  // The steps of the job; each but Fail and Finish returns false when a
+  // write failed.
+  bool WriteLocalHeader();
+  // Deflates the n bytes read into inBuf_, the source's last with `last`,
+  // and writes out what deflate gives.
+  bool Deflate(size_t n, bool last);
+  bool WriteCentralDirectory();
+  bool PatchLocalHeader();
   bool Fail(const std::string& why);
   bool Finish();
 

@@ -9,6 +9,46 @@
 #include <mutex>
 
 namespace tessan::platform {
+namespace {
+
+// The references to a variable that ExpandEnvironment knows, each starting
+// at text[i]: one past its end and the name it gives, or npos for none.
+
+// %NAME%
+size_t PercentReference(const std::string& text, size_t i, std::string& name) {
+  const size_t end = text.find('%', i + 1);
+  if (end == std::string::npos || end <= i + 1) return std::string::npos;
+  name = text.substr(i + 1, end - i - 1);
+  return end + 1;
+}
+
+// ${NAME}
+size_t BracedReference(const std::string& text, size_t i, std::string& name) {
+  const size_t end = text.find('}', i + 2);
+  if (end == std::string::npos) return std::string::npos;
+  name = text.substr(i + 2, end - i - 2);
+  return end + 1;
+}
+
+// $NAME, the name of letters, digits and underscores
+size_t BareReference(const std::string& text, size_t i, std::string& name) {
+  size_t end = i + 1;
+  while (end < text.size() &&
+         (std::isalnum(static_cast<unsigned char>(text[end])) != 0 || text[end] == '_')) {
+    ++end;
+  }
+  if (end == i + 1) return std::string::npos;
+  name = text.substr(i + 1, end - i - 1);
+  return end;
+}
+
+size_t ReferenceAt(const std::string& text, size_t i, std::string& name) {
+  if (text[i] == '%') return PercentReference(text, i, name);
+  if (text[i] != '$' || i + 1 >= text.size()) return std::string::npos;
+  return text[i + 1] == '{' ? BracedReference(text, i, name) : BareReference(text, i, name);
+}
+
+}  // namespace
 
 void DebugOutput(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
@@ -38,42 +78,18 @@ std::vector<void*> CaptureStack(int skip, int maxFrames) {
 std::string ExpandEnvironment(const std::string& text) {
   std::string out;
   size_t i = 0;
-  auto append_var = [&](const std::string& name, const std::string& original) {
-    const char* value = name.empty() ? nullptr : std::getenv(name.c_str());
-    out += value != nullptr ? std::string(value) : original;
-  };
   while (i < text.size()) {
-    const char c = text[i];
-    if (c == '%') {
-      const size_t end = text.find('%', i + 1);
-      if (end != std::string::npos && end > i + 1) {
-        append_var(text.substr(i + 1, end - i - 1), text.substr(i, end - i + 1));
-        i = end + 1;
-        continue;
-      }
-    } else if (c == '$' && i + 1 < text.size()) {
-      if (text[i + 1] == '{') {
-        const size_t end = text.find('}', i + 2);
-        if (end != std::string::npos) {
-          append_var(text.substr(i + 2, end - i - 2), text.substr(i, end - i + 1));
-          i = end + 1;
-          continue;
-        }
-      } else {
-        size_t end = i + 1;
-        while (end < text.size() &&
-               (std::isalnum(static_cast<unsigned char>(text[end])) != 0 || text[end] == '_')) {
-          ++end;
-        }
-        if (end > i + 1) {
-          append_var(text.substr(i + 1, end - i - 1), text.substr(i, end - i));
-          i = end;
-          continue;
-        }
-      }
+    std::string name;
+    const size_t end = ReferenceAt(text, i, name);
+    if (end == std::string::npos) {
+      out += text[i];
+      ++i;
+      continue;
     }
-    out += c;
-    ++i;
+    // A variable that is not set, or an empty name, stays as written.
+    const char* value = name.empty() ? nullptr : std::getenv(name.c_str());
+    out += value != nullptr ? std::string(value) : text.substr(i, end - i);
+    i = end;
   }
   return out;
 }

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -64,6 +65,40 @@ int PollMs(int64_t ms) {
   if (ms < 0) return -1;
   return static_cast<int>(std::min<int64_t>(ms, std::numeric_limits<int>::max()));
 }
+
+// One read under the Windows meaning of the read timeouts: a total limit
+// (multiplier per byte plus constant), a limit between bytes once one has
+// arrived, the "return what is there" form (interval MAXDWORD, rest 0) and
+// the "return with the first byte" form (interval and multiplier MAXDWORD).
+struct ReadWait {
+  ReadWait(const CommTimeouts& t, int count)
+      : immediate(t.readInterval == kMaxDword && t.readMultiplier == 0 && t.readConstant == 0),
+        firstByteReturns(t.readInterval == kMaxDword && t.readMultiplier == kMaxDword &&
+                         t.readConstant > 0 && t.readConstant < kMaxDword),
+        hasTotal(firstByteReturns || t.readMultiplier != 0 || t.readConstant != 0),
+        total(firstByteReturns ? static_cast<int64_t>(t.readConstant)
+                               : static_cast<int64_t>(t.readMultiplier) * count +
+                                     static_cast<int64_t>(t.readConstant)),
+        hasInterval(t.readInterval != 0 && t.readInterval != kMaxDword),
+        interval(t.readInterval) {}
+
+  // When the read ends with what it has; the largest value for never.
+  int64_t Limit(int got) const {
+    int64_t limit = hasTotal ? start + total : std::numeric_limits<int64_t>::max();
+    if (got > 0 && hasInterval) limit = std::min(limit, lastByte + interval);
+    return limit;
+  }
+
+  const bool immediate;
+  const bool firstByteReturns;
+  const bool hasTotal;
+  const int64_t total;
+  const bool hasInterval;
+  const int64_t interval;
+  int64_t start = 0;     // when the line is first asked
+  int64_t lastByte = 0;  // when a byte last came
+  bool hungUp = false;   // the last poll found the other side gone
+};
 
 class PosixCOMprt final : public TCOMprt {
  public:
@@ -219,67 +254,73 @@ class PosixCOMprt final : public TCOMprt {
     return take;
   }
 
-  // The Windows meaning of the read timeouts: a total limit (multiplier per
-  // byte plus constant), a limit between bytes once one has arrived, the
-  // "return what is there" form (interval MAXDWORD, rest 0) and the "return
-  // with the first byte" form (interval and multiplier MAXDWORD). Bytes read
-  // ahead are handed out first; the line is polled only when none are left.
+  // Reads under the timeouts applied (see ReadWait). Bytes read ahead are
+  // handed out first; the line is polled only when none are left.
   bool ReadWithTimeouts(uint8_t* buffer, int count, int& got, int& error) {
-    const CommTimeouts& t = applied_;
-    const bool immediate =
-        t.readInterval == kMaxDword && t.readMultiplier == 0 && t.readConstant == 0;
-    const bool firstByteReturns = t.readInterval == kMaxDword && t.readMultiplier == kMaxDword &&
-                                  t.readConstant > 0 && t.readConstant < kMaxDword;
-    const bool hasTotal = firstByteReturns || t.readMultiplier != 0 || t.readConstant != 0;
-    const int64_t total = firstByteReturns ? static_cast<int64_t>(t.readConstant)
-                                           : static_cast<int64_t>(t.readMultiplier) * count +
-                                                 static_cast<int64_t>(t.readConstant);
-    const bool hasInterval = t.readInterval != 0 && t.readInterval != kMaxDword;
+    ReadWait wait(applied_, count);
     got = TakeAhead(buffer, count);
-    if (got == count || (firstByteReturns && got > 0)) return true;
-    const int64_t start = clock_.MonotonicMs();
-    int64_t lastByte = start;
-    bool hungUp = false;
+    if (got == count || (wait.firstByteReturns && got > 0)) return true;
+    wait.start = clock_.MonotonicMs();
+    wait.lastByte = wait.start;
     // Without bytes in hand the line is asked once, then waited on.
     bool readable = true;
     for (;;) {
       if (readable) {
-        const ssize_t r = ReadAvailable(buffer + got, count - got);
-        if (r > 0) {
-          got += static_cast<int>(r);
-          lastByte = clock_.MonotonicMs();
-          if (got == count || firstByteReturns) return true;
-          continue;
-        }
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-          error = errno;
-          return false;
-        }
-        if (hungUp) {
-          error = EIO;  // the other side is gone; waiting would only spin
-          return false;
-        }
-        if (immediate) return true;
+        if (const auto done = ReadArrived(buffer, count, got, wait, error)) return *done;
       }
-      int64_t limit = hasTotal ? start + total : std::numeric_limits<int64_t>::max();
-      if (got > 0 && hasInterval) limit = std::min(limit, lastByte + t.readInterval);
-      int64_t waitMs = -1;
-      if (limit != std::numeric_limits<int64_t>::max()) {
-        waitMs = limit - clock_.MonotonicMs();
-        if (waitMs <= 0) return true;
+      if (const auto done = WaitForLine(got, wait, readable, error)) return *done;
+    }
+  }
+
+  // Reads what has arrived until the line has no more. Returns whether the
+  // read succeeded once it is over (all bytes there, the first byte of the
+  // form that returns with it, the form that returns what is there, an
+  // error, a line hung up), nothing while it goes on.
+  std::optional<bool> ReadArrived(uint8_t* buffer, int count, int& got, ReadWait& wait,
+                                  int& error) {
+    for (;;) {
+      const ssize_t r = ReadAvailable(buffer + got, count - got);
+      if (r > 0) {
+        got += static_cast<int>(r);
+        wait.lastByte = clock_.MonotonicMs();
+        if (got == count || wait.firstByteReturns) return true;
+        continue;
       }
-      pollfd p{fd_, POLLIN, 0};
-      CountIoSystemCall();
-      const int pr = ::poll(&p, 1, PollMs(waitMs));
-      if (pr < 0) {
-        if (errno == EINTR) continue;
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
         error = errno;
         return false;
       }
-      readable = pr > 0;
-      hungUp = pr > 0 && (p.revents & POLLIN) == 0 && (p.revents & (POLLHUP | POLLERR)) != 0;
+      if (wait.hungUp) {
+        error = EIO;  // the other side is gone; waiting would only spin
+        return false;
+      }
+      if (wait.immediate) return true;
+      return std::nullopt;
     }
+  }
+
+  // Waits on the line up to the limit in force. Returns true when the limit
+  // has passed (the read ends with what it has), false on an error, nothing
+  // when the line is to be looked at again (readable tells whether to read).
+  std::optional<bool> WaitForLine(int got, ReadWait& wait, bool& readable, int& error) {
+    const int64_t limit = wait.Limit(got);
+    int64_t waitMs = -1;
+    if (limit != std::numeric_limits<int64_t>::max()) {
+      waitMs = limit - clock_.MonotonicMs();
+      if (waitMs <= 0) return true;
+    }
+    pollfd p{fd_, POLLIN, 0};
+    CountIoSystemCall();
+    const int pr = ::poll(&p, 1, PollMs(waitMs));
+    if (pr < 0) {
+      if (errno == EINTR) return std::nullopt;
+      error = errno;
+      return false;
+    }
+    readable = pr > 0;
+    wait.hungUp = pr > 0 && (p.revents & POLLIN) == 0 && (p.revents & (POLLHUP | POLLERR)) != 0;
+    return std::nullopt;
   }
 
   // A short count after the write timeout is not an error here; the caller

@@ -31,6 +31,37 @@ bool Exists(const char* path) {
   return true;
 }
 
+// Sets the dots of the glyph just rendered, its pen at penX on the
+// baseline, that fall within the rows [top, bottom) and the picture.
+void DrawGlyph(const FT_GlyphSlotRec& glyph, int penX, int baseline, int top, int bottom,
+               DotPicture& picture) {
+  const FT_Bitmap& bitmap = glyph.bitmap;
+  for (unsigned row = 0; row < bitmap.rows; ++row) {
+    const int y = baseline - glyph.bitmap_top + static_cast<int>(row);
+    if (y < top || y >= bottom) continue;
+    for (unsigned col = 0; col < bitmap.width; ++col) {
+      const int x = penX + glyph.bitmap_left + static_cast<int>(col);
+      if (x < 0 || x >= picture.width) continue;
+      if (bitmap.buffer[row * static_cast<unsigned>(bitmap.pitch) + col] >= 128) {
+        picture.At(x, y) = 1;
+      }
+    }
+  }
+}
+
+// One line of text in the rows from top on, as far as the picture's width.
+void DrawLine(FT_Face face, const std::string& utf8, int top, int lineHeight, int ascender,
+              DotPicture& picture) {
+  const int baseline = top + ascender;
+  int penX = 0;
+  for (char16_t c : Utf8ToUtf16(utf8)) {
+    if (penX >= picture.width) break;
+    if (FT_Load_Char(face, c, FT_LOAD_RENDER) != 0) continue;
+    DrawGlyph(*face->glyph, penX, baseline, top, top + lineHeight, picture);
+    penX += static_cast<int>(face->glyph->advance.x >> 6);
+  }
+}
+
 }  // namespace
 
 std::string MonospaceFont() {
@@ -66,28 +97,8 @@ bool DrawTextLines(const std::vector<std::string>& utf8Lines, int width, int lin
   const int ascender = static_cast<int>(face->size->metrics.ascender >> 6);
 
   for (size_t line = 0; line < utf8Lines.size(); ++line) {
-    const int baseline = static_cast<int>(line) * lineHeight + ascender;
-    int penX = 0;
-    for (char16_t c : Utf8ToUtf16(utf8Lines[line])) {
-      if (penX >= width) break;
-      if (FT_Load_Char(face.get(), c, FT_LOAD_RENDER) != 0) continue;
-      const FT_GlyphSlot glyph = face->glyph;
-      const FT_Bitmap& bitmap = glyph->bitmap;
-      for (unsigned row = 0; row < bitmap.rows; ++row) {
-        const int y = baseline - glyph->bitmap_top + static_cast<int>(row);
-        if (y < static_cast<int>(line) * lineHeight ||
-            y >= (static_cast<int>(line) + 1) * lineHeight)
-          continue;
-        for (unsigned col = 0; col < bitmap.width; ++col) {
-          const int x = penX + glyph->bitmap_left + static_cast<int>(col);
-          if (x < 0 || x >= width) continue;
-          if (bitmap.buffer[row * static_cast<unsigned>(bitmap.pitch) + col] >= 128) {
-            picture.At(x, y) = 1;
-          }
-        }
-      }
-      penX += static_cast<int>(glyph->advance.x >> 6);
-    }
+    DrawLine(face.get(), utf8Lines[line], static_cast<int>(line) * lineHeight, lineHeight, ascender,
+             picture);
   }
   return true;
 }

@@ -12,7 +12,9 @@ int AnsiCodePage() {
 
 int CodePageFromCharset(int charset) {
   CHARSETINFO info{};
-  // The charset number travels in the pointer argument (TCI_SRCCHARSET).
+  // The charset number travels in the pointer argument (TCI_SRCCHARSET):
+  // the function's own convention, not a pointer made up.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
   if (TranslateCharsetInfo(reinterpret_cast<DWORD*>(static_cast<uintptr_t>(charset)), &info,
                            TCI_SRCCHARSET)) {
     return static_cast<int>(info.ciACP);

@@ -31,7 +31,7 @@ void ShowErrorBox(const std::string& text, const std::string& caption) {
 
 std::vector<void*> CaptureStack(int skip, int maxFrames) {
   std::vector<void*> frames(static_cast<size_t>(maxFrames));
-  const USHORT n = RtlCaptureStackBackTrace(static_cast<DWORD>(skip + 1),
+  const USHORT n = RtlCaptureStackBackTrace(static_cast<DWORD>(skip) + 1,
                                             static_cast<DWORD>(maxFrames), frames.data(), nullptr);
   frames.resize(n);
   return frames;

@@ -18,6 +18,13 @@ Bytes Corrupt(Bytes frame) {
   return frame;
 }
 
+// The frame with its command byte (after start, length and number, none of
+// them stuffed here) damaged on the line: its checksum no longer holds.
+Bytes CorruptCommand(Bytes frame) {
+  frame[5] ^= 0x03;
+  return frame;
+}
+
 struct Row {
   const char* name;
   uint32_t code;
@@ -139,6 +146,18 @@ TEST(AltProtocol, ExchangesAndTheirFailures) {
        "UnEqual CMDExt",
        "",
        3,
+       0},
+      // A damaged command byte is a damaged frame, not another command's
+      // answer: fetched again under the same number, the device replays its
+      // answer instead of executing the command twice.
+      {"a damaged command byte keeps the number",
+       0x11,
+       {CorruptCommand(AltAnswer(0x11, 1, H("00"))), AltAnswer(0x11, 1, H("00 05"))},
+       {1, 1},
+       0,
+       "",
+       "00 05",
+       1,
        0},
       {"a corrupted answer keeps the number, another command then takes a new one",
        0x11,
