@@ -39,7 +39,7 @@ TEST(OfdQueue, CountOldestDateAndAgeing) {
   ASSERT_EQ(Set(rig, "ofd-age", "172800"), "ok\n");
   a = FnAnswer(rig, 0xFF39);
   EXPECT_EQ(Bytes(a.begin() + 9, a.end()), (Bytes{26, 12, 3, 12, 0}));
-  rig.clock.Advance(3600 * 1000);
+  rig.clock.Advance(int64_t{3600} * 1000);
   EXPECT_EQ(rig.emu.Control("get ofd-age"), "176400\nok\n");
 
   ASSERT_EQ(Set(rig, "ofd-bad-date", "1"), "ok\n");

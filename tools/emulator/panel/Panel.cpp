@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -117,8 +118,9 @@ struct Panel::Impl {
         controlLines.push_back(it->kind == TapeItem::Kind::kText ? it->text : "[" + it->text + "]");
       }
     }
-    for (auto it = controlLines.rbegin(); it != controlLines.rend(); ++it)
-      control += *it + "\n";
+    std::reverse(controlLines.begin(), controlLines.end());
+    for (const std::string& line : controlLines)
+      control += line + "\n";
     std::string json = "{\"state\":" + Json(DataLines(emu.Control("state")));
     json += ",\"counters\":" + Json(DataLines(emu.Control("counters")));
     json += ",\"journal\":" + Json(DataLines(emu.Control(Format("journal %d", kJournalLines))));
@@ -284,7 +286,7 @@ struct Panel::Impl {
       }
     });
     http.set_exception_handler([](const httplib::Request&, httplib::Response& res,
-                                  std::exception_ptr) { Text(res, 500, "internal error\n"); });
+                                  const std::exception_ptr&) { Text(res, 500, "internal error\n"); });
     http.Get("/", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(kPanelPage, "text/html; charset=utf-8");
     });

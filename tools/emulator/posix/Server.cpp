@@ -113,72 +113,11 @@ class Server::Impl {
       ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     }
     while (!emu_.QuitRequested() && !stop_) {
-      std::vector<pollfd> fds;
-      auto add = [&fds](int fd, short events) {
-        fds.push_back(pollfd{fd, events, 0});
-        return fds.size() - 1;
-      };
-      const int64_t now = NowNs();
-      int64_t wakeAt = now + kIdleWakeNs;
-      int64_t runEndAt = INT64_MAX;  // the next end of a paced run
-      const auto wakeFor = [&](int64_t at, bool endsRun) {
-        int64_t& when = endsRun ? runEndAt : wakeAt;
-        when = std::min(when, at);
-      };
-      const size_t wakeIdx = add(wakeRead_.Get(), POLLIN);
-      const size_t stopIdx = stopFd >= 0 ? add(stopFd, POLLIN) : SIZE_MAX;
-      const size_t tcpListenIdx = tcpListen_.Valid() ? add(tcpListen_.Get(), POLLIN) : SIZE_MAX;
-      const size_t ctlListenIdx =
-          controlListen_.Valid() ? add(controlListen_.Get(), POLLIN) : SIZE_MAX;
-      std::vector<std::pair<Channel*, size_t>> channels;
-      for (Channel* ch : {tcpChannel_.get(), ptyChannel_.get()}) {
-        if (ch == nullptr) continue;
-        short events = POLLIN;
-        const int64_t due = NextDue(*ch, now);
-        if (due >= 0 && due <= now) events |= POLLOUT;
-        if (due > now) wakeFor(due, NextEndsRun(*ch));
-        if (!ch->inbound.empty()) {
-          const PacedRun& heard = ch->inbound.front().run;
-          wakeFor(heard.NextSlotNs(), heard.NextIsLast());
-        }
-        channels.emplace_back(ch, add(ch->fd, events));
-      }
-      std::vector<size_t> controlIdx;
-      for (ControlClient& c : controls_) {
-        controlIdx.push_back(
-            add(c.fd.Get(), static_cast<short>(POLLIN | (c.out.empty() ? 0 : POLLOUT))));
-      }
-
-      const int64_t sleepUntil =
-          runEndAt == INT64_MAX ? wakeAt : std::min(wakeAt, runEndAt - kEndOfRunSpinNs);
-      const int64_t waitNs = std::max<int64_t>(0, sleepUntil - now);
-      const timespec timeout{static_cast<time_t>(waitNs / 1000000000),
-                             static_cast<long>(waitNs % 1000000000)};
-      if (::ppoll(fds.data(), fds.size(), &timeout, nullptr) < 0 && errno != EINTR) break;
-
-      if (fds[wakeIdx].revents != 0) {
-        Drain(wakeRead_.Get());
-        RunJobs();
-      }
-      if (stopIdx != SIZE_MAX && fds[stopIdx].revents != 0) {
-        trace_.Event("emu", "stop signal");
-        break;
-      }
-      if (tcpListenIdx != SIZE_MAX && (fds[tcpListenIdx].revents & POLLIN)) AcceptPrinterClient();
-      if (ctlListenIdx != SIZE_MAX && (fds[ctlListenIdx].revents & POLLIN)) AcceptControlClient();
-      for (auto [ch, idx] : channels) {
-        // The TCP channel may have been replaced by a new client above.
-        if (ch != tcpChannel_.get() && ch != ptyChannel_.get()) continue;
-        if (fds[idx].revents & (POLLIN | POLLHUP | POLLERR)) ReadChannel(*ch);
-      }
-      for (Channel* ch : {tcpChannel_.get(), ptyChannel_.get()}) {
-        if (ch != nullptr) HearPaced(*ch);
-      }
-      for (size_t i = 0; i < controlIdx.size() && i < controls_.size(); ++i) {
-        if (fds[controlIdx[i]].revents & (POLLIN | POLLHUP | POLLERR)) ReadControl(controls_[i]);
-      }
-      FlushChannels();
-      FlushControls();
+      Turn turn = PrepareTurn(stopFd);
+      const timespec timeout{static_cast<time_t>(turn.waitNs / 1000000000),
+                             static_cast<long>(turn.waitNs % 1000000000)};
+      if (::ppoll(turn.fds.data(), turn.fds.size(), &timeout, nullptr) < 0 && errno != EINTR) break;
+      if (!HandleTurn(turn)) break;
     }
     FlushControls();
     // Whoever still waits for a job hears that it will not run.
@@ -208,6 +147,100 @@ class Server::Impl {
   std::string PtyPath() const { return pty_ ? pty_->SlavePath() : std::string(); }
 
  private:
+  // What one turn of the loop waits for: the descriptors, where each one is
+  // in the list (SIZE_MAX: not there), and how long it may sleep.
+  struct Turn {
+    std::vector<pollfd> fds;
+    size_t wake = SIZE_MAX, stop = SIZE_MAX, tcpListen = SIZE_MAX, controlListen = SIZE_MAX;
+    std::vector<std::pair<Channel*, size_t>> channels;
+    std::vector<size_t> controls;
+    int64_t waitNs = 0;
+
+    size_t Add(int fd, short events) {
+      fds.push_back(pollfd{fd, events, 0});
+      return fds.size() - 1;
+    }
+    bool Ready(size_t i, short events) const {
+      return i != SIZE_MAX && (fds[i].revents & events) != 0;
+    }
+  };
+  static constexpr short kAnyEvent = -1;
+  static constexpr short kReadable = POLLIN | POLLHUP | POLLERR;
+
+  // When the next turn must wake: at the latest after the idle interval, at
+  // a paced byte's time, and a little before the end of a paced run.
+  struct WakeTimes {
+    int64_t at;
+    int64_t runEndAt = INT64_MAX;
+    void For(int64_t when, bool endsRun) {
+      int64_t& slot = endsRun ? runEndAt : at;
+      slot = std::min(slot, when);
+    }
+  };
+
+  // What a printer channel waits for; its paced bytes set the wake times.
+  short ChannelEvents(const Channel& ch, int64_t now, WakeTimes& wake) const {
+    short events = POLLIN;
+    const int64_t due = NextDue(ch, now);
+    if (due >= 0 && due <= now) events |= POLLOUT;
+    if (due > now) wake.For(due, NextEndsRun(ch));
+    if (!ch.inbound.empty()) {
+      const PacedRun& heard = ch.inbound.front().run;
+      wake.For(heard.NextSlotNs(), heard.NextIsLast());
+    }
+    return events;
+  }
+
+  Turn PrepareTurn(int stopFd) {
+    Turn turn;
+    const int64_t now = NowNs();
+    WakeTimes wake{now + kIdleWakeNs};
+    turn.wake = turn.Add(wakeRead_.Get(), POLLIN);
+    if (stopFd >= 0) turn.stop = turn.Add(stopFd, POLLIN);
+    if (tcpListen_.Valid()) turn.tcpListen = turn.Add(tcpListen_.Get(), POLLIN);
+    if (controlListen_.Valid()) turn.controlListen = turn.Add(controlListen_.Get(), POLLIN);
+    for (Channel* ch : {tcpChannel_.get(), ptyChannel_.get()}) {
+      if (ch != nullptr)
+        turn.channels.emplace_back(ch, turn.Add(ch->fd, ChannelEvents(*ch, now, wake)));
+    }
+    for (ControlClient& c : controls_) {
+      turn.controls.push_back(
+          turn.Add(c.fd.Get(), static_cast<short>(POLLIN | (c.out.empty() ? 0 : POLLOUT))));
+    }
+    const int64_t sleepUntil =
+        wake.runEndAt == INT64_MAX ? wake.at : std::min(wake.at, wake.runEndAt - kEndOfRunSpinNs);
+    turn.waitNs = std::max<int64_t>(0, sleepUntil - now);
+    return turn;
+  }
+
+  // Serves what the turn's wait found; false when a stop signal came.
+  bool HandleTurn(const Turn& turn) {
+    if (turn.Ready(turn.wake, kAnyEvent)) {
+      Drain(wakeRead_.Get());
+      RunJobs();
+    }
+    if (turn.Ready(turn.stop, kAnyEvent)) {
+      trace_.Event("emu", "stop signal");
+      return false;
+    }
+    if (turn.Ready(turn.tcpListen, POLLIN)) AcceptPrinterClient();
+    if (turn.Ready(turn.controlListen, POLLIN)) AcceptControlClient();
+    for (auto [ch, idx] : turn.channels) {
+      // The TCP channel may have been replaced by a new client above.
+      if (ch != tcpChannel_.get() && ch != ptyChannel_.get()) continue;
+      if (turn.Ready(idx, kReadable)) ReadChannel(*ch);
+    }
+    for (Channel* ch : {tcpChannel_.get(), ptyChannel_.get()}) {
+      if (ch != nullptr) HearPaced(*ch);
+    }
+    for (size_t i = 0; i < turn.controls.size() && i < controls_.size(); ++i) {
+      if (turn.Ready(turn.controls[i], kReadable)) ReadControl(controls_[i]);
+    }
+    FlushChannels();
+    FlushControls();
+    return true;
+  }
+
   struct Job {
     const std::function<void()>* fn;
     bool ran = false;
@@ -349,60 +382,77 @@ class Server::Impl {
     }
   }
 
+  // The pause at the front of the queue: true once it is over and gone.
+  bool PauseOver(Channel& ch, int64_t now) {
+    if (ch.holdUntilNs < 0) {
+      // Paced, the line holds still from the moment it is free.
+      const int64_t from = pace_.Paced() ? ch.outFreeNs : now;
+      ch.holdUntilNs = from + ch.queue.front().pauseMs * kNsPerMs;
+    }
+    if (now < ch.holdUntilNs) return false;
+    ch.outFreeNs = std::max(ch.outFreeNs, ch.holdUntilNs);
+    ch.holdUntilNs = -1;
+    ch.queue.pop_front();
+    return true;
+  }
+
+  // A paced run of bytes has all gone: the counters take it.
+  void EndRun(Channel& ch, int64_t now) {
+    emu_.Stats().pacedBytesOut += ch.out->Size();
+    // The run took until its last byte was handed to the line; what
+    // the write itself costs is the system's, not the pace's.
+    emu_.Stats().pacedNsOut += static_cast<uint64_t>(now - ch.out->StartNs());
+    ch.outFreeNs = ch.out->EndNs();
+    ch.out.reset();
+  }
+
+  enum class Wrote { kMore, kWait, kGone };
+  // Writes what pacing allows of the bytes at the front of the queue: kMore
+  // when the next step may follow at once, kWait when the line is not ready,
+  // kGone when the channel went.
+  Wrote WriteFront(Channel& ch, int64_t now) {
+    const OutStep& front = ch.queue.front();
+    size_t allowed = front.bytes.size() - ch.sent;
+    if (pace_.Paced()) {
+      if (!ch.out) ch.out.emplace(pace_, ch.outFreeNs, front.bytes.size());
+      allowed = ch.out->DueBy(now);
+      if (allowed == 0) return Wrote::kWait;
+    }
+    const ssize_t n = ::write(ch.fd, front.bytes.data() + ch.sent, allowed);
+    if (n < 0) {
+      if (errno == EAGAIN || errno == EINTR || &ch != tcpChannel_.get()) return Wrote::kWait;
+      CloseChannel(ch, "write failed");
+      return Wrote::kGone;
+    }
+    trace_.Out(ch.name, front.bytes.data() + ch.sent, static_cast<size_t>(n));
+    emu_.Stats().bytesOut += static_cast<uint64_t>(n);
+    ch.sent += static_cast<size_t>(n);
+    if (ch.out) {
+      ch.out->Passed(static_cast<size_t>(n));
+      if (ch.out->Finished()) EndRun(ch, now);
+    }
+    if (ch.sent == front.bytes.size()) {
+      ch.sent = 0;
+      ch.queue.pop_front();
+    }
+    return Wrote::kMore;
+  }
+
   // Writes what pacing and pauses allow; returns false when the channel went.
   bool FlushChannel(Channel& ch) {
     while (!ch.queue.empty()) {
       const int64_t now = NowNs();
-      OutStep& front = ch.queue.front();
-      if (front.kind == OutStep::Kind::kPause) {
-        if (ch.holdUntilNs < 0) {
-          // Paced, the line holds still from the moment it is free.
-          const int64_t from = pace_.Paced() ? ch.outFreeNs : now;
-          ch.holdUntilNs = from + front.pauseMs * kNsPerMs;
-        }
-        if (now < ch.holdUntilNs) return true;
-        ch.outFreeNs = std::max(ch.outFreeNs, ch.holdUntilNs);
-        ch.holdUntilNs = -1;
-        ch.queue.pop_front();
+      const OutStep::Kind kind = ch.queue.front().kind;
+      if (kind == OutStep::Kind::kPause) {
+        if (!PauseOver(ch, now)) return true;
         continue;
       }
-      if (front.kind == OutStep::Kind::kClose) {
+      if (kind == OutStep::Kind::kClose) {
         CloseChannel(ch, "closed by fault");
         return false;
       }
-      size_t allowed = front.bytes.size() - ch.sent;
-      if (pace_.Paced()) {
-        if (!ch.out) ch.out.emplace(pace_, ch.outFreeNs, front.bytes.size());
-        allowed = ch.out->DueBy(now);
-        if (allowed == 0) return true;
-      }
-      const ssize_t n = ::write(ch.fd, front.bytes.data() + ch.sent, allowed);
-      if (n < 0) {
-        if (errno == EAGAIN || errno == EINTR) return true;
-        if (&ch == tcpChannel_.get()) {
-          CloseChannel(ch, "write failed");
-          return false;
-        }
-        return true;
-      }
-      trace_.Out(ch.name, front.bytes.data() + ch.sent, static_cast<size_t>(n));
-      emu_.Stats().bytesOut += static_cast<uint64_t>(n);
-      ch.sent += static_cast<size_t>(n);
-      if (ch.out) {
-        ch.out->Passed(static_cast<size_t>(n));
-        if (ch.out->Finished()) {
-          emu_.Stats().pacedBytesOut += ch.out->Size();
-          // The run took until its last byte was handed to the line; what
-          // the write itself costs is the system's, not the pace's.
-          emu_.Stats().pacedNsOut += static_cast<uint64_t>(now - ch.out->StartNs());
-          ch.outFreeNs = ch.out->EndNs();
-          ch.out.reset();
-        }
-      }
-      if (ch.sent == front.bytes.size()) {
-        ch.sent = 0;
-        ch.queue.pop_front();
-      }
+      const Wrote wrote = WriteFront(ch, now);
+      if (wrote != Wrote::kMore) return wrote == Wrote::kWait;
     }
     return true;
   }

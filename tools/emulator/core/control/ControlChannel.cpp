@@ -1,6 +1,7 @@
 // The control channel's line commands. A line is a command and its
 // arguments separated by blanks; the reply ends with "ok" or "error: ...".
 #include <functional>
+#include <optional>
 #include <span>
 #include <sstream>
 
@@ -216,6 +217,62 @@ std::string FaultCommand(Emulator& emu, const std::vector<std::string>& w, Reply
   return r.Error("usage: fault add RULE | fault list | fault clear [ID|all]");
 }
 
+// The commands that only read: the reply, or nothing when the line is not
+// one of them.
+std::optional<std::string> ReadingCommand(Emulator& emu, const std::vector<std::string>& w,
+                                          Reply& r) {
+  const std::string& cmd = w[0];
+  if (cmd == "help") {
+    for (const ControlCommandHelp& h : kHelp)
+      r.Line(Format("%-22s %s", h.syntax, h.help));
+  } else if (cmd == "counters") {
+    for (const auto& [name, value] : emu.Stats().List())
+      r.Line(Format("%s %llu", name.c_str(), static_cast<unsigned long long>(value)));
+  } else if (cmd == "get" && w.size() == 2) {
+    const StateKey* key = FindStateKey(w[1]);
+    if (key == nullptr) return r.Error("unknown key " + w[1]);
+    r.Line(key->get(emu.Model()));
+  } else if (cmd == "state" && w.size() == 1) {
+    for (const StateKey& k : StateKeys())
+      r.Line(std::string(k.name) + " " + k.get(emu.Model()));
+  } else if (cmd == "keys" && w.size() == 1) {
+    for (const StateKey& k : StateKeys())
+      r.Line(Format("%-20s %s", k.name, k.help));
+  } else if (cmd == "commands" && w.size() == 1) {
+    for (const CommandDef& c : CommandTable())
+      r.Line(HexU(c.code, c.code > 0xFF ? 4 : 2) + " " + c.name);
+  } else {
+    return std::nullopt;
+  }
+  return r.Ok();
+}
+
+// The commands that change the printer, its faults or its counters.
+std::optional<std::string> ChangingCommand(Emulator& emu, std::string_view line,
+                                           const std::vector<std::string>& w, Reply& r) {
+  const std::string& cmd = w[0];
+  const std::string sub = w.size() == 2 ? w[1] : "";
+  if (cmd == "reset" && sub == "counters") {
+    emu.Stats().Reset();
+  } else if (cmd == "reset" && sub == "state") {
+    emu.Model().ResetState();
+  } else if (cmd == "seed" && w.size() == 2) {
+    auto seed = ParseInt64(w[1]);
+    if (!seed || *seed < 0) return r.Error("a seed 0.. is expected");
+    emu.Faults().Reseed(static_cast<uint64_t>(*seed));
+  } else if (cmd == "set" && w.size() >= 3) {
+    const StateKey* key = FindStateKey(w[1]);
+    if (key == nullptr) return r.Error("unknown key " + w[1]);
+    const std::string error = key->set(emu.Model(), RestAfter(line, 2));
+    if (!error.empty()) return r.Error(error);
+  } else if (cmd == "quit" && w.size() == 1) {
+    emu.RequestQuit();
+  } else {
+    return std::nullopt;
+  }
+  return r.Ok();
+}
+
 }  // namespace
 
 std::span<const ControlCommandHelp> ControlCommands() {
@@ -230,69 +287,13 @@ std::string Emulator::Control(std::string_view line) {
   // What the channel reads and sets is the printer of this moment.
   model_.Advance();
 
-  if (cmd == "help") {
-    for (const ControlCommandHelp& h : kHelp)
-      r.Line(Format("%-22s %s", h.syntax, h.help));
-    return r.Ok();
-  }
-  if (cmd == "counters") {
-    for (const auto& [name, value] : counters_.List()) {
-      r.Line(Format("%s %llu", name.c_str(), static_cast<unsigned long long>(value)));
-    }
-    return r.Ok();
-  }
-  if (cmd == "reset" && w.size() == 2 && w[1] == "counters") {
-    counters_.Reset();
-    return r.Ok();
-  }
-  if (cmd == "reset" && w.size() == 2 && w[1] == "state") {
-    model_.ResetState();
-    return r.Ok();
-  }
   if (cmd == "archive") return ArchiveCommand(*this, w, r);
   if (cmd == "tape") return TapeCommand(*this, w, r);
   if (cmd == "journal") return JournalCommand(*this, w, r);
   if (cmd == "fault") return FaultCommand(*this, w, r);
-  if (cmd == "seed" && w.size() == 2) {
-    auto seed = ParseInt64(w[1]);
-    if (!seed || *seed < 0) return r.Error("a seed 0.. is expected");
-    faults_.Reseed(static_cast<uint64_t>(*seed));
-    return r.Ok();
-  }
-  if (cmd == "set" && w.size() >= 3) {
-    const StateKey* key = FindStateKey(w[1]);
-    if (key == nullptr) return r.Error("unknown key " + w[1]);
-    const std::string error = key->set(model_, RestAfter(line, 2));
-    if (!error.empty()) return r.Error(error);
-    return r.Ok();
-  }
-  if (cmd == "get" && w.size() == 2) {
-    const StateKey* key = FindStateKey(w[1]);
-    if (key == nullptr) return r.Error("unknown key " + w[1]);
-    r.Line(key->get(model_));
-    return r.Ok();
-  }
-  if (cmd == "state" && w.size() == 1) {
-    for (const StateKey& k : StateKeys())
-      r.Line(std::string(k.name) + " " + k.get(model_));
-    return r.Ok();
-  }
-  if (cmd == "keys" && w.size() == 1) {
-    for (const StateKey& k : StateKeys())
-      r.Line(Format("%-20s %s", k.name, k.help));
-    return r.Ok();
-  }
   if (cmd == "table") return TableCommand(*this, line, w, r);
-  if (cmd == "commands" && w.size() == 1) {
-    for (const CommandDef& c : CommandTable()) {
-      r.Line(HexU(c.code, c.code > 0xFF ? 4 : 2) + " " + c.name);
-    }
-    return r.Ok();
-  }
-  if (cmd == "quit" && w.size() == 1) {
-    quit_ = true;
-    return r.Ok();
-  }
+  if (auto reply = ReadingCommand(*this, w, r)) return *reply;
+  if (auto reply = ChangingCommand(*this, line, w, r)) return *reply;
   return r.Error("unknown command '" + std::string(TrimControl(line)) + "', try help");
 }
 

@@ -62,6 +62,98 @@ std::string FontList() {
 
 }  // namespace
 
+namespace {
+
+// One option that takes a value: it sets the options from the value, or
+// returns false for a value it does not take (a reason may go into `why`).
+struct OptionRule {
+  const char* name;
+  bool (*apply)(Options& o, const std::string& value, std::string& why);
+};
+
+bool Port(std::optional<int>& out, const std::string& value) {
+  auto n = Number(value, 0, 65535);
+  if (n) out = static_cast<int>(*n);
+  return n.has_value();
+}
+
+bool Path(std::optional<std::string>& out, const std::string& value) {
+  out = value;
+  return !value.empty();
+}
+
+bool Protocol(Options& o, const std::string& v, std::string&) {
+  if (v == "auto") {
+    o.protocol = ProtocolChoice::kAuto;
+  } else if (v == "old") {
+    o.protocol = ProtocolChoice::kOld;
+  } else if (v == "alt") {
+    o.protocol = ProtocolChoice::kAlt;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool Fault(Options& o, const std::string& v, std::string& why) {
+  auto rule = ParseFault(v, why);
+  if (rule) o.faults.push_back(*rule);
+  return rule.has_value();
+}
+
+// --print-ms and --report-ms: shorthands of the state keys of the same names.
+template <size_t N>
+bool PrintLength(Options& o, const std::string& v, std::string&) {
+  static constexpr const char* kKeys[] = {"print-ms", "report-ms"};
+  o.presets.emplace_back(kKeys[N], v);
+  return Number(v, 0, kMaxPrintMs).has_value();
+}
+
+bool Preset(Options& o, const std::string& v, std::string&) {
+  const size_t eq = v.find('=');
+  if (eq == std::string::npos || FindStateKey(v.substr(0, eq)) == nullptr) return false;
+  o.presets.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+  return true;
+}
+
+constexpr OptionRule kOptionRules[] = {
+    {"--tcp", [](Options& o, const std::string& v, std::string&) { return Port(o.tcpPort, v); }},
+    {"--control",
+     [](Options& o, const std::string& v, std::string&) { return Port(o.controlPort, v); }},
+    {"--http", [](Options& o, const std::string& v, std::string&) { return Port(o.httpPort, v); }},
+    {"--pty", [](Options& o, const std::string& v, std::string&) { return Path(o.ptyLink, v); }},
+    {"--trace",
+     [](Options& o, const std::string& v, std::string&) { return Path(o.traceFile, v); }},
+    {"--tape", [](Options& o, const std::string& v, std::string&) { return Path(o.tapeDir, v); }},
+    {"--tape-font",
+     [](Options& o, const std::string& v, std::string&) { return Path(o.tapeFont, v); }},
+    {"--baud",
+     [](Options& o, const std::string& v, std::string&) {
+       const auto n = Number(v, 0, 4000000);
+       o.baud = n.value_or(0);
+       return n.has_value();
+     }},
+    {"--protocol", Protocol},
+    {"--seed",
+     [](Options& o, const std::string& v, std::string&) {
+       const auto n = ParseInt64(v);
+       o.seed = static_cast<uint64_t>(n.value_or(0));
+       return n && *n >= 0;
+     }},
+    {"--frame-timeout",
+     [](Options& o, const std::string& v, std::string&) {
+       const auto n = Number(v, 10, 60000);
+       o.frameTimeoutMs = static_cast<int>(n.value_or(0));
+       return n.has_value();
+     }},
+    {"--fault", Fault},
+    {"--print-ms", PrintLength<0>},
+    {"--report-ms", PrintLength<1>},
+    {"--set", Preset},
+};
+
+}  // namespace
+
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
   Options o;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -70,79 +162,24 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       o.help = true;
       continue;
     }
+    const OptionRule* rule = nullptr;
+    for (const OptionRule& r : kOptionRules) {
+      if (a == r.name) rule = &r;
+    }
+    if (rule == nullptr) {
+      error = a.rfind("--", 0) == 0 ? "unknown option " + a : "unknown argument " + a;
+      return std::nullopt;
+    }
     if (i + 1 >= args.size()) {
-      error = a.rfind("--", 0) == 0 ? a + " needs a value" : "unknown argument " + a;
+      error = a + " needs a value";
       return std::nullopt;
     }
     const std::string& v = args[++i];
-    auto port = [&](std::optional<int>& out) {
-      auto n = Number(v, 0, 65535);
-      if (n) out = static_cast<int>(*n);
-      return n.has_value();
-    };
-    bool ok = true;
-    if (a == "--tcp") {
-      ok = port(o.tcpPort);
-    } else if (a == "--control") {
-      ok = port(o.controlPort);
-    } else if (a == "--http") {
-      ok = port(o.httpPort);
-    } else if (a == "--pty") {
-      ok = !v.empty();
-      o.ptyLink = v;
-    } else if (a == "--trace") {
-      ok = !v.empty();
-      o.traceFile = v;
-    } else if (a == "--tape") {
-      ok = !v.empty();
-      o.tapeDir = v;
-    } else if (a == "--tape-font") {
-      ok = !v.empty();
-      o.tapeFont = v;
-    } else if (a == "--baud") {
-      auto n = Number(v, 0, 4000000);
-      ok = n.has_value();
-      o.baud = n.value_or(0);
-    } else if (a == "--protocol") {
-      if (v == "auto") {
-        o.protocol = ProtocolChoice::kAuto;
-      } else if (v == "old") {
-        o.protocol = ProtocolChoice::kOld;
-      } else if (v == "alt") {
-        o.protocol = ProtocolChoice::kAlt;
-      } else {
-        ok = false;
-      }
-    } else if (a == "--seed") {
-      auto n = ParseInt64(v);
-      ok = n && *n >= 0;
-      o.seed = static_cast<uint64_t>(n.value_or(0));
-    } else if (a == "--frame-timeout") {
-      auto n = Number(v, 10, 60000);
-      ok = n.has_value();
-      o.frameTimeoutMs = static_cast<int>(n.value_or(0));
-    } else if (a == "--fault") {
-      std::string why;
-      auto rule = ParseFault(v, why);
-      if (!rule) {
-        error = "--fault " + v + ": " + why;
-        return std::nullopt;
-      }
-      o.faults.push_back(*rule);
-    } else if (a == "--print-ms" || a == "--report-ms") {
-      // Shorthands of the state keys of the same names.
-      ok = Number(v, 0, kMaxPrintMs).has_value();
-      o.presets.emplace_back(a.substr(2), v);
-    } else if (a == "--set") {
-      const size_t eq = v.find('=');
-      ok = eq != std::string::npos && FindStateKey(v.substr(0, eq)) != nullptr;
-      if (ok) o.presets.emplace_back(v.substr(0, eq), v.substr(eq + 1));
-    } else {
-      error = "unknown option " + a;
-      return std::nullopt;
-    }
-    if (!ok) {
-      error = "bad value for " + a + ": " + v;
+    std::string why;
+    if (!rule->apply(o, v, why)) {
+      error = why.empty() ? "bad value for " : "";
+      error.append(a).append(why.empty() ? ": " : " ").append(v);
+      if (!why.empty()) error.append(": ").append(why);
       return std::nullopt;
     }
   }

@@ -96,17 +96,16 @@ void Printout::FiscalFooter(const JournalEntry& entry) {
 void Printout::ShiftTotals() {
   const Shift& shift = state_.shift;
   const char* const operations[] = {"ПРИХОД", "РАСХОД", "ВОЗВРАТ ПРИХОДА", "ВОЗВРАТ РАСХОДА"};
-  for (int o = 0; o < 4; ++o) {
+  for (size_t o = 0; o < 4; ++o) {
     uint64_t total = 0;
-    for (int g = 0; g < 4; ++g)
-      total += shift.cashRegisters[static_cast<size_t>(registers::kTakings + o + 4 * g)];
-    Pair(Format("%s (%u)", operations[o],
-                shift.operationRegisters[static_cast<size_t>(registers::kReceiptsClosed + o)]),
+    for (size_t g = 0; g < 4; ++g)
+      total += shift.cashRegisters[registers::kTakings + o + 4 * g];
+    Pair(Format("%s (%u)", operations[o], shift.operationRegisters[registers::kReceiptsClosed + o]),
          "=" + MoneyText(total));
   }
   uint64_t vat = 0;
-  for (int r = 0; r < 4; ++r)
-    vat += shift.cashRegisters[static_cast<size_t>(registers::kVat + 4 * r)];
+  for (size_t r = 0; r < 4; ++r)
+    vat += shift.cashRegisters[registers::kVat + 4 * r];
   Pair("НДС ПРИХОДА", "=" + MoneyText(vat));
   Pair("ВНЕСЕНИЙ", "=" + MoneyText(shift.cashRegisters[registers::kCashIn]));
   Pair("ВЫПЛАТ", "=" + MoneyText(shift.cashRegisters[registers::kCashOut]));

@@ -120,9 +120,9 @@ void SettingsTables::SetTaxRates(TaxRates rates) {
   for (TableDef& t : tables_) {
     if (t.number == tables::kTaxRates) t.rows = static_cast<uint16_t>(rows.size());
   }
-  for (uint16_t row = 1; row <= rows.size(); ++row) {
-    SetNumber(tables::kTaxRates, row, 1, rows[row - 1].hundredths);
-    SetText(tables::kTaxRates, row, 2, rows[row - 1].name);
+  for (size_t row = 1; row <= rows.size(); ++row) {
+    SetNumber(tables::kTaxRates, static_cast<uint16_t>(row), 1, rows[row - 1].hundredths);
+    SetText(tables::kTaxRates, static_cast<uint16_t>(row), 2, rows[row - 1].name);
   }
   taxRates_ = rates;
 }
