@@ -38,7 +38,8 @@ bool Preset(Emulator& emulator, const Options& options, std::string& error) {
   for (const auto& [key, value] : options.presets) {
     const std::string why = FindStateKey(key)->set(emulator.Model(), value);
     if (!why.empty()) {
-      error = "--set " + key + ": " + why;
+      error = "--set ";
+      error.append(key).append(": ").append(why);
       return false;
     }
   }

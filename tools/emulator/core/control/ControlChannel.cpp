@@ -217,7 +217,15 @@ std::string FaultCommand(Emulator& emu, const std::vector<std::string>& w, Reply
   return r.Error("usage: fault add RULE | fault list | fault clear [ID|all]");
 }
 
-// The commands that only read: the reply, or nothing when the line is not
+// get KEY.
+std::string GetCommand(Emulator& emu, const std::string& name, Reply& r) {
+  const StateKey* key = FindStateKey(name);
+  if (key == nullptr) return r.Error("unknown key " + name);
+  r.Line(key->get(emu.Model()));
+  return r.Ok();
+}
+
+// The other commands that only read: the reply, or nothing when the line is not
 // one of them.
 std::optional<std::string> ReadingCommand(Emulator& emu, const std::vector<std::string>& w,
                                           Reply& r) {
@@ -228,10 +236,6 @@ std::optional<std::string> ReadingCommand(Emulator& emu, const std::vector<std::
   } else if (cmd == "counters") {
     for (const auto& [name, value] : emu.Stats().List())
       r.Line(Format("%s %llu", name.c_str(), static_cast<unsigned long long>(value)));
-  } else if (cmd == "get" && w.size() == 2) {
-    const StateKey* key = FindStateKey(w[1]);
-    if (key == nullptr) return r.Error("unknown key " + w[1]);
-    r.Line(key->get(emu.Model()));
   } else if (cmd == "state" && w.size() == 1) {
     for (const StateKey& k : StateKeys())
       r.Line(std::string(k.name) + " " + k.get(emu.Model()));
@@ -292,6 +296,7 @@ std::string Emulator::Control(std::string_view line) {
   if (cmd == "journal") return JournalCommand(*this, w, r);
   if (cmd == "fault") return FaultCommand(*this, w, r);
   if (cmd == "table") return TableCommand(*this, line, w, r);
+  if (cmd == "get" && w.size() == 2) return GetCommand(*this, w[1], r);
   if (auto reply = ReadingCommand(*this, w, r)) return *reply;
   if (auto reply = ChangingCommand(*this, line, w, r)) return *reply;
   return r.Error("unknown command '" + std::string(TrimControl(line)) + "', try help");

@@ -152,6 +152,21 @@ constexpr OptionRule kOptionRules[] = {
     {"--set", Preset},
 };
 
+const OptionRule* FindRule(const std::string& name) {
+  for (const OptionRule& r : kOptionRules) {
+    if (name == r.name) return &r;
+  }
+  return nullptr;
+}
+
+// "bad value for --tcp: x", or with the rule's reason "--fault x: why".
+std::string BadValue(const std::string& option, const std::string& value, const std::string& why) {
+  std::string error = why.empty() ? "bad value for " + option + ": " : option + " ";
+  error += value;
+  if (!why.empty()) error.append(": ").append(why);
+  return error;
+}
+
 }  // namespace
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
@@ -162,10 +177,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       o.help = true;
       continue;
     }
-    const OptionRule* rule = nullptr;
-    for (const OptionRule& r : kOptionRules) {
-      if (a == r.name) rule = &r;
-    }
+    const OptionRule* rule = FindRule(a);
     if (rule == nullptr) {
       error = a.rfind("--", 0) == 0 ? "unknown option " + a : "unknown argument " + a;
       return std::nullopt;
@@ -177,9 +189,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     const std::string& v = args[++i];
     std::string why;
     if (!rule->apply(o, v, why)) {
-      error = why.empty() ? "bad value for " : "";
-      error.append(a).append(why.empty() ? ": " : " ").append(v);
-      if (!why.empty()) error.append(": ").append(why);
+      error = BadValue(a, v, why);
       return std::nullopt;
     }
   }
