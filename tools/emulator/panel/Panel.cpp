@@ -285,8 +285,10 @@ struct Panel::Impl {
           Text(res, res.status, Format("HTTP %d\n", res.status));
       }
     });
-    http.set_exception_handler([](const httplib::Request&, httplib::Response& res,
-                                  const std::exception_ptr&) { Text(res, 500, "internal error\n"); });
+    http.set_exception_handler(
+        [](const httplib::Request&, httplib::Response& res, const std::exception_ptr&) {
+          Text(res, 500, "internal error\n");
+        });
     http.Get("/", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(kPanelPage, "text/html; charset=utf-8");
     });
