@@ -11,11 +11,6 @@
 namespace tessan::emu::test {
 namespace {
 
-uint64_t Le(const Bytes& b, size_t at, int width) {
-  ByteReader r(b, at);
-  return r.Le(width);
-}
-
 // Answer data of a two-byte command from the error byte on (position 0).
 Bytes FnAnswer(Rig& rig, uint16_t code, const Bytes& params = {}) {
   const Bytes a = rig.Execute(Request(code, kAdmin, params));

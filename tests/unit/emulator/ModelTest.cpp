@@ -10,11 +10,6 @@
 namespace tessan::emu::test {
 namespace {
 
-uint64_t Le(const Bytes& b, size_t at, int width) {
-  ByteReader r(b, at);
-  return r.Le(width);
-}
-
 Bytes TableAddress(uint8_t table, uint16_t row, uint8_t field) {
   Bytes p{table};
   PutLE(p, row, 2);

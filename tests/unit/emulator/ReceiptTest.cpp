@@ -17,11 +17,6 @@
 namespace tessan::emu::test {
 namespace {
 
-uint64_t Le(const Bytes& b, size_t at, int width) {
-  ByteReader r(b, at);
-  return r.Le(width);
-}
-
 struct Pos {
   uint64_t quantity = 1000000;  // millionths
   uint64_t price = 10000;
