@@ -5,7 +5,9 @@
 //    per receipt stand the bytes it put on the wire both ways (the printer's
 //    counters) and their wire-time limit (bytes x 10 / baud), so the ratio
 //    shows what the driver adds to the line itself. Printing takes no time
-//    here, so the figures are the link's and the driver's.
+//    here, so the figures are the link's and the driver's. Then the driver
+//    process's processor time (user and system, the log's writer included)
+//    and its transport's system calls, per command the printer executed.
 // 2. The long soak: receipts of 1 to 20 items over the four routes with the
 //    soak test's faults (corrupted, lost and dropped answers), every receipt
 //    checked in the printer's journal; per route and in all it prints
@@ -16,6 +18,7 @@
 //
 // TESSAN_BENCH_EMU_ARGS adds arguments to every tessan-emu the bench starts,
 // separated by blanks ("--http 47001": the printer's panel on).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +30,7 @@
 #include "fpCommon/host/BaseProto.h"
 #include "fpCommon/host/Device.h"
 #include "fpCommon/host/DeviceTable.h"
+#include "platform/ByteTransport.h"
 #include "platform/Clock.h"
 #include "platform/Process.h"
 #include "support/Emulator.h"
@@ -128,11 +132,15 @@ void TwentyItemReceipts(int runs) {
     }
     const auto before = emu->Counters();
     int failures = 0;
+    const int64_t cpuBefore = platform::ProcessCpuMicroseconds();
+    const uint64_t callsBefore = platform::IoSystemCalls();
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < runs; ++i)
       failures += host.Fiscal(receipt) != 0;
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto cpuUs = static_cast<double>(platform::ProcessCpuMicroseconds() - cpuBefore);
+    const auto calls = static_cast<double>(platform::IoSystemCalls() - callsBefore);
     const auto after = emu->Counters();
     const double bytes = static_cast<double>(after.at("bytes-in") - before.at("bytes-in") +
                                              after.at("bytes-out") - before.at("bytes-out")) /
@@ -148,6 +156,8 @@ void TwentyItemReceipts(int runs) {
     } else {
       std::printf("  (unpaced)");
     }
+    const double executed = std::max(1.0, commands * runs);
+    std::printf("  cpu %.1f us/cmd  %.1f calls/cmd", cpuUs / executed, calls / executed);
     std::printf("%s\n", failures ? Format("  (%d failed)", failures).c_str() : "");
   }
 }

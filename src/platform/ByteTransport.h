@@ -36,7 +36,8 @@ class ByteTransport {
   virtual IoStatus Open() = 0;
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
-  // Discards whatever arrived and was not read.
+  // Discards whatever arrived and was not read (over TCP: what was read
+  // ahead into the transport; a serial line flushes its buffers too).
   virtual IoStatus Purge() = 0;
   // Writes every byte.
   virtual IoStatus WriteAll(const uint8_t* data, size_t size) = 0;

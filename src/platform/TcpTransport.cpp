@@ -90,22 +90,13 @@ IoStatus TcpTransport::ClosedByPeer() {
 
 IoStatus TcpTransport::Purge() {
   if (!IsOpen()) return Fail(IoStatus::kClosed, 0, "Not connected");
+  // What a send discards is the client's input buffer: the bytes read ahead
+  // and not handed out. A stream has no line to flush, and asking the
+  // system for more before every send would cost a call per send; bytes
+  // still on their way are the next read's, where the framings skip what
+  // is not a frame (an exchange that timed out drops the connection).
   head_ = tail_ = 0;
-  IoError error;
-  for (;;) {
-    size_t got = 0;
-    CountCall();
-    switch (sockets::Receive(handle_, buffer_.data(), buffer_.size(), got, error)) {
-      case IoStatus::kOk:
-        continue;
-      case IoStatus::kTimeout:
-        return Succeed();
-      case IoStatus::kClosed:
-        return ClosedByPeer();
-      case IoStatus::kFailed:
-        return Fail(IoStatus::kFailed, error.code, "recv(): " + error.text);
-    }
-  }
+  return Succeed();
 }
 
 IoStatus TcpTransport::WriteAll(const uint8_t* data, size_t size) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ class Device : public HostDevice {
   Device(int32_t number, const std::string& config) : HostDevice(Exports(), number, config) {}
 };
 
+// The virtual printer's storage number, as its QR texts carry it.
+constexpr const char* kFnNumber = "9999078900012345";
+
 // Transports and framings the driver can reach the printer by.
 enum class Transport { kTcp, kSerial };
 struct Route {
@@ -42,6 +46,10 @@ struct Route {
   int protocol = 0;  // 0 old, 1 alternative
 };
 std::string RouteName(const Route& route);
+// How gtest shows a route (in test lists and failures).
+inline void PrintTo(const Route& route, std::ostream* os) {
+  *os << RouteName(route);
+}
 
 // A configuration for the route; `extra` goes inside <Parameters>.
 std::string Config(const Emulator& emu, const Route& route, const TempDir& logs,

@@ -12,8 +12,7 @@
 namespace tessan::test {
 namespace {
 
-constexpr const char* kFnNumber = "9999078900012345";
-constexpr int32_t kDevice = 63;
+constexpr int32_t kLostDevice = 63;
 
 struct LostCase {
   const char* name;  // also the test's name
@@ -45,6 +44,10 @@ const LostCase kCases[] = {
     {"ItemSentAgain", {Transport::kTcp, 0}, "mute:frame=1,cmd=FF46,ms=8500", true, true},
 };
 
+void PrintTo(const LostCase& c, std::ostream* os) {
+  *os << c.name << " over " << RouteName(c.route);
+}
+
 class LostAnswers : public ::testing::TestWithParam<LostCase> {
  protected:
   void SetUp() override {
@@ -68,7 +71,7 @@ TEST_P(LostAnswers, HostResultAndJournalAgreeAndARepeatMakesNoSecondDocument) {
   emu_->Control("reset state");
   emu_->Control("fault clear all");
   emu_->Control("reset counters");
-  Device device(kDevice, Config(*emu_, c.route, logs_));
+  Device device(kLostDevice, Config(*emu_, c.route, logs_));
   ASSERT_EQ(device.InitCode(), 0) << device.LastError().message;
   if (c.shiftOpen) {
     ASSERT_EQ(device.Fiscal(CashInOut(0)).code, 0) << "opens the shift";

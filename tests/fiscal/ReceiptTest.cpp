@@ -10,8 +10,7 @@
 namespace tessan::test {
 namespace {
 
-constexpr const char* kFnNumber = "9999078900012345";  // the printer's storage
-constexpr int32_t kDevice = 61;
+constexpr int32_t kReceiptDevice = 61;
 
 class Receipts : public ::testing::Test {
  protected:
@@ -23,7 +22,7 @@ class Receipts : public ::testing::Test {
   void TearDown() override { SetDialogAnswer(nullptr); }
 
   std::unique_ptr<Device> Open(const Route& route = {}, const std::string& extra = "") {
-    auto device = std::make_unique<Device>(kDevice, Config(*emu_, route, logs_, extra));
+    auto device = std::make_unique<Device>(kReceiptDevice, Config(*emu_, route, logs_, extra));
     EXPECT_EQ(device->InitCode(), 0) << device->LastError().message;
     return device;
   }

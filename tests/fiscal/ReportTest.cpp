@@ -13,7 +13,7 @@
 namespace tessan::test {
 namespace {
 
-constexpr int32_t kDevice = 62;
+constexpr int32_t kReportDevice = 62;
 
 class Reports : public ::testing::Test {
  protected:
@@ -25,7 +25,7 @@ class Reports : public ::testing::Test {
   void TearDown() override { SetDialogAnswer(nullptr); }
 
   std::unique_ptr<Device> Open(const std::string& extra = "") {
-    auto device = std::make_unique<Device>(kDevice, Config(*emu_, {}, logs_, extra));
+    auto device = std::make_unique<Device>(kReportDevice, Config(*emu_, {}, logs_, extra));
     EXPECT_EQ(device->InitCode(), 0) << device->LastError().message;
     return device;
   }

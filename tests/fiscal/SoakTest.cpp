@@ -16,7 +16,7 @@
 namespace tessan::test {
 namespace {
 
-constexpr int32_t kDevice = 64;
+constexpr int32_t kSoakDevice = 64;
 constexpr int kRoutes = 4;
 
 int SoakReceipts() {
@@ -48,7 +48,7 @@ class Soak : public ::testing::TestWithParam<Route> {
 TEST_P(Soak, EveryReceiptDoneOnceEveryFailedOneNotAtAll) {
   const Route route = GetParam();
   const int receipts = std::max(1, SoakReceipts() / kRoutes);
-  Device device(kDevice, Config(*emu_, route, logs_, "<LogLevel>2</LogLevel>"));
+  Device device(kSoakDevice, Config(*emu_, route, logs_, "<LogLevel>2</LogLevel>"));
   ASSERT_EQ(device.InitCode(), 0) << device.LastError().message;
 
   // 2 % of the answer frames corrupted, 1 % lost, 0.2 % of the requests

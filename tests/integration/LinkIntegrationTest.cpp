@@ -26,9 +26,18 @@ struct Route {
   uint8_t protocol;
 };
 
+std::string Name(const Route& route) {
+  return std::string(route.transport == Transport::Tcp ? "Tcp" : "Serial") +
+         (route.protocol == 0 ? "Old" : "Alternative");
+}
+
+// How gtest shows a route (in test lists and failures).
+void PrintTo(const Route& route, std::ostream* os) {
+  *os << Name(route);
+}
+
 std::string RouteName(const ::testing::TestParamInfo<Route>& info) {
-  return std::string(info.param.transport == Transport::Tcp ? "Tcp" : "Serial") +
-         (info.param.protocol == 0 ? "Old" : "Alternative");
+  return Name(info.param);
 }
 
 // How many state queries the fault soak runs (200 by default; scripts/test

@@ -22,12 +22,12 @@ using test::Payment;
 using test::Receipt;
 using test::Reply;
 
-constexpr uint16_t kPort = 4301;
+constexpr uint16_t kDayPort = 4301;
 
 class CashierDay : public ::testing::Test {
  protected:
-  void SetUp() override { printer_ = &Rig::Instance().Place(kPort); }
-  void TearDown() override { Rig::Instance().Remove(kPort); }
+  void SetUp() override { printer_ = &Rig::Instance().Place(kDayPort); }
+  void TearDown() override { Rig::Instance().Remove(kDayPort); }
 
   std::vector<std::string> Kinds() {
     std::vector<std::string> kinds;
@@ -51,7 +51,7 @@ class CashierDay : public ::testing::Test {
 // only document), nothing is left open, and the cashier's second press
 // opens no second shift.
 TEST_F(CashierDay, TheFirstRefundOfTheDayFromAnEmptyDrawer) {
-  HostDevice device(LinkedExports(), 81, Rig::Config(kPort, 0, logs_));
+  HostDevice device(LinkedExports(), 81, Rig::Config(kDayPort, 0, logs_));
   ASSERT_EQ(device.InitCode(), 0) << device.LastError().message;
   const std::string refund = Receipt(Item("Суп", 1000, 10000, 10000), Payment(1, 10000), "Return");
   for (int press = 0; press < 2; ++press) {
@@ -67,7 +67,7 @@ TEST_F(CashierDay, TheFirstRefundOfTheDayFromAnEmptyDrawer) {
 // An electronic receipt prints nothing; the X report and the deposit after
 // it print as ever.
 TEST_F(CashierDay, DocumentsAfterAnElectronicReceiptPrint) {
-  HostDevice device(LinkedExports(), 82, Rig::Config(kPort, 1, logs_));
+  HostDevice device(LinkedExports(), 82, Rig::Config(kDayPort, 1, logs_));
   ASSERT_EQ(device.InitCode(), 0) << device.LastError().message;
   std::string electronic = Receipt(Item("Чай", 1000, 5000, 5000), Payment(2, 5000));
   const std::string properties =
@@ -87,7 +87,7 @@ TEST_F(CashierDay, DocumentsAfterAnElectronicReceiptPrint) {
 // A shift open for more than a day stays in mode 3 while its Z report
 // prints for half a minute: one request, no paper dialog, the shift closed.
 TEST_F(CashierDay, TheZReportOfAShiftOlderThanADayPrintsForHalfAMinute) {
-  HostDevice device(LinkedExports(), 83, Rig::Config(kPort, 0, logs_));
+  HostDevice device(LinkedExports(), 83, Rig::Config(kDayPort, 0, logs_));
   ASSERT_EQ(device.InitCode(), 0) << device.LastError().message;
   ASSERT_EQ(device.Fiscal(Receipt(Item("Чай", 1000, 5000, 5000), Payment(1, 5000))).code, 0);
   Rig::Instance().Clock().Advance(25LL * 3600 * 1000);

@@ -13,7 +13,7 @@
 namespace tessan::matrix {
 namespace {
 
-constexpr uint16_t kPort = 4400;
+constexpr uint16_t kRowPort = 4400;
 constexpr int32_t kDevice = 90;
 
 // Each row starts at the same moment of the printer's and the driver's
@@ -47,14 +47,14 @@ class Bench {
   explicit Bench(const Row& row) : row_(row), doc_(Documents()[row.document]) {
     rig::Rig& rig = rig::Rig::Instance();
     rig.Clock().Set(StartOfRow());
-    rig.Place(kPort);
-    printer_ = rig.At(kPort);
+    rig.Place(kRowPort);
+    printer_ = rig.At(kRowPort);
     printer_->Control(Format("set cash-register 241 %lld", static_cast<long long>(DrawerCash())));
     if (row.shiftOpen) printer_->Control("set shift-open 1");
     device_ = std::make_unique<test::HostDevice>(
         rig::LinkedExports(), kDevice,
         "<xmlConfig ProtocolVersion=\"32\"><Parameters><LogsFolderPath>" + LogsFolder() +
-            "</LogsFolderPath>" + rig::Rig::LinkParameters(kPort, row.protocol) +
+            "</LogsFolderPath>" + rig::Rig::LinkParameters(kRowPort, row.protocol) +
             "</Parameters></xmlConfig>");
     printer_->ForgetExecuted();
   }

@@ -25,7 +25,7 @@
 namespace tessan::rig {
 namespace {
 
-constexpr uint16_t kPort = 4311;
+constexpr uint16_t kSoakPort = 4311;
 constexpr int32_t kDevice = 84;
 
 int FromEnvironment(const char* name, int fallback) {
@@ -35,8 +35,8 @@ int FromEnvironment(const char* name, int fallback) {
 
 class RigSoak : public ::testing::TestWithParam<int> {
  protected:
-  void SetUp() override { printer_ = &Rig::Instance().Place(kPort, 31 + GetParam()); }
-  void TearDown() override { Rig::Instance().Remove(kPort); }
+  void SetUp() override { printer_ = &Rig::Instance().Place(kSoakPort, 31 + GetParam()); }
+  void TearDown() override { Rig::Instance().Remove(kSoakPort); }
 
   VirtualPrinter* printer_ = nullptr;
   test::TempDir logs_;
@@ -46,7 +46,7 @@ TEST_P(RigSoak, EveryReceiptDoneOnceEveryFailedOneNotAtAll) {
   const int protocol = GetParam();
   const int receipts = std::max(1, FromEnvironment("TESSAN_RIG_SOAK_RECEIPTS", 1000) / 2);
   test::HostDevice device(LinkedExports(), kDevice,
-                          Rig::Config(kPort, protocol, logs_, "<LogLevel>2</LogLevel>"));
+                          Rig::Config(kSoakPort, protocol, logs_, "<LogLevel>2</LogLevel>"));
   ASSERT_EQ(device.InitCode(), 0) << device.LastError().message;
   // Prints take no time: the soak is about the link and the fiscal data.
   printer_->Control("set print-ms 0");
@@ -86,7 +86,7 @@ TEST_P(RigSoak, StateQueriesNeverRunTwice) {
   if (protocol == 0) printer_->Control("fault add drop:rate=0.01");
   auto log = TLog::InMemory(kLogPhysic, Rig::Instance().Clock());
   log->EndInitBlock();
-  TLowLvlTCP link("127.0.0.1", static_cast<uint8_t>(protocol), *log, 30, kPort,
+  TLowLvlTCP link("127.0.0.1", static_cast<uint8_t>(protocol), *log, 30, kSoakPort,
                   Rig::Instance().Clock(), nullptr,
                   [](const std::string& host, uint16_t port, int /*connectTimeoutMs*/) {
                     return Rig::Instance().NewClient(host, port);

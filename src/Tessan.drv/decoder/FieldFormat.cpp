@@ -10,7 +10,7 @@ namespace {
 
 constexpr size_t kMaxFieldLength = 255;
 
-struct Field {
+struct FieldText {
   std::string_view type;
   std::string_view length;  // empty: what the other fields leave
   std::string_view description;
@@ -18,7 +18,7 @@ struct Field {
 
 // One field of the format from `pos`, which moves past it; on a malformed
 // field the reason instead.
-std::optional<Field> NextField(std::string_view format, size_t& pos, const char*& error) {
+std::optional<FieldText> NextField(std::string_view format, size_t& pos, const char*& error) {
   const size_t open = format.find('[', pos);
   if (open == std::string_view::npos) {
     error = "no length separator: [";
@@ -34,8 +34,8 @@ std::optional<Field> NextField(std::string_view format, size_t& pos, const char*
     error = "no finish separator: }";
     return std::nullopt;
   }
-  Field field{format.substr(pos, open - pos), format.substr(open + 1, close - open - 1),
-              format.substr(close + 2, end - close - 2)};
+  FieldText field{format.substr(pos, open - pos), format.substr(open + 1, close - open - 1),
+                  format.substr(close + 2, end - close - 2)};
   pos = end + 1;
   return field;
 }

@@ -13,11 +13,6 @@
 namespace tessan {
 namespace {
 
-std::string Hex(ByteSpan bytes, bool blanks) {
-  return HexDump(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                 blanks);
-}
-
 std::string Text1251(ByteSpan bytes, bool verbose) {
   size_t size = bytes.size();
   // Fixed-width texts are padded with zero bytes; only the verbose log shows
@@ -133,9 +128,9 @@ struct TypeRenderer {
 
 // The type codes rendered by type alone, whatever the command.
 constexpr TypeRenderer kRenderers[] = {
-    {"I", [](const Field& f) { return f.TooWide() ? Hex(f.bytes, true) : Decimal(f.value); }},
+    {"I", [](const Field& f) { return f.TooWide() ? HexBytes(f.bytes, true) : Decimal(f.value); }},
     {"S", [](const Field& f) { return Text1251(f.bytes, f.verbose); }},
-    {"H", [](const Field& f) { return Hex(f.bytes, true); }},
+    {"H", [](const Field& f) { return HexBytes(f.bytes, true); }},
     {"d", [](const Field& f) { return DateText(f.bytes, 0, 1, 2); }},
     {"D", [](const Field& f) { return DateText(f.bytes, 2, 1, 0); }},
     {"T",
@@ -147,8 +142,9 @@ constexpr TypeRenderer kRenderers[] = {
        return DateText(f.bytes, 2, 1, 0) + " " + Part2(f.bytes, 3) + ":" + Part2(f.bytes, 4);
      }},
     {"_", [](const Field&) { return std::string(".."); }},
-    {"A", [](const Field& f) { return f.TooWide() ? Hex(f.bytes, true) : Money(f.bytes); }},
-    {"Q", [](const Field& f) { return f.TooWide() ? Hex(f.bytes, true) : FixedPoint(f.value, 6); }},
+    {"A", [](const Field& f) { return f.TooWide() ? HexBytes(f.bytes, true) : Money(f.bytes); }},
+    {"Q",
+     [](const Field& f) { return f.TooWide() ? HexBytes(f.bytes, true) : FixedPoint(f.value, 6); }},
     {"P", [](const Field& f) { return Percent(f.bytes); }},
     {"B",
      [](const Field& f) { return f.bytes.empty() ? std::string("??") : BinaryBytes(f.bytes); }},
@@ -177,6 +173,11 @@ const TypeRenderer* RendererOf(std::string_view type) {
 }
 
 }  // namespace
+
+std::string HexBytes(ByteSpan bytes, bool blanks) {
+  return HexDump(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                 blanks);
+}
 
 uint64_t LittleEndian(ByteSpan bytes) {
   uint64_t value = 0;

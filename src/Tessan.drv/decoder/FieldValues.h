@@ -28,6 +28,10 @@ std::string RenderFieldValue(std::string_view type, ByteSpan bytes, bool verbose
 // by its command.
 bool IsGeneralFieldType(std::string_view type);
 
+// Bytes in hexadecimal, two upper-case digits each, with blanks between
+// them or without.
+std::string HexBytes(ByteSpan bytes, bool blanks = true);
+
 // Unsigned little-endian value of up to the first 8 bytes.
 uint64_t LittleEndian(ByteSpan bytes);
 

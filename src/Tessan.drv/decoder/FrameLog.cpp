@@ -1,18 +1,11 @@
 #include "Tessan.drv/decoder/FrameLog.h"
 
+#include "Tessan.drv/decoder/FieldValues.h"
 #include "Tessan.drv/decoder/PacketDecoder.h"
 #include "base/Text.h"
 #include "fpCommon/log/Log.h"
 
 namespace tessan {
-namespace {
-
-std::string Hex(ByteSpan bytes, bool spaced = true) {
-  return HexDump(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                 spaced);
-}
-
-}  // namespace
 
 void TFrameLog::Frame(const FrameEvent& event) {
   if (event.alternative) {
@@ -34,14 +27,14 @@ void TFrameLog::OldFrame(const FrameEvent& event) {
     text = answer ? DecodeAnswerBody(event.body, verbose) : DecodeRequestBody(event.body, verbose);
   }
   log_.Write(kLogSerial, std::string(answer ? "Recv " : "Send ") + text +
-                             (answer ? " <= " : " => ") + Hex(event.raw, level >= kLogPhysic));
+                             (answer ? " <= " : " => ") + HexBytes(event.raw, level >= kLogPhysic));
 }
 
 void TFrameLog::AltFrame(const FrameEvent& event) {
   const int level = log_.Level();
   const bool verbose = level >= kLogTalk;
   if (event.side == FrameSide::kSent) {
-    log_.Writef(kLogSerial, "Send(%d) <= %s", event.sequence, Hex(event.raw).c_str());
+    log_.Writef(kLogSerial, "Send(%d) <= %s", event.sequence, HexBytes(event.raw).c_str());
     if (level >= kLogSerial) {
       log_.Writef(kLogSerial, "Send(%d) %s", event.sequence,
                   DecodeRequestBody(event.body, verbose).c_str());
@@ -50,7 +43,7 @@ void TFrameLog::AltFrame(const FrameEvent& event) {
   }
   const bool ok = event.verdict == FrameVerdict::kOk;
   log_.Writef(ok ? kLogSerial : kLogWarning, "Recv(%d) => %s", event.sequence,
-              Hex(event.raw).c_str());
+              HexBytes(event.raw).c_str());
   if (ok && level >= kLogSerial) {
     log_.Writef(kLogSerial, "Recv(%d) %s", event.sequence,
                 DecodeAnswerBody(event.body, verbose).c_str());
@@ -67,7 +60,7 @@ void TFrameLog::HandshakeByte(FrameSide side, uint8_t byte) {
 }
 
 void TFrameLog::Trash(ByteSpan bytes) {
-  log_.Write(kLogPhysic, "Recv trash <= " + Hex(bytes));
+  log_.Write(kLogPhysic, "Recv trash <= " + HexBytes(bytes));
 }
 
 }  // namespace tessan

@@ -6,6 +6,7 @@
 #include "Tessan.drv/proto/Receipt.h"
 #include "Tessan.drv/proto/Settlement.h"
 #include "Tessan.drv/proto/Shift.h"
+#include "Tessan.drv/proto/Tags.h"
 #include "base/Errors.h"
 #include "base/Text.h"
 #include "fpCommon/document/FiscalDocumentTags.h"
@@ -19,8 +20,6 @@ namespace {
 
 using layout::CorrectionRequest;
 
-constexpr uint16_t kCorrectionTypeTag = 1173;
-constexpr uint16_t kCalculationSignTag = 1054;
 constexpr uint16_t kTotalTag = 1020;
 constexpr uint16_t kTaxationTag = 1055;
 // Cash, electronic, prepayment, credit, counter-provision, then the VAT
@@ -29,10 +28,7 @@ constexpr std::array<uint16_t, CorrectionRequest::kSums> kOptionalMoneyTags = {
     1031, 1081, 1215, 1216, 1217, 1102, 1103, 1104, 1105, 1106, 1107};
 
 constexpr uint16_t kCashierTag = 1021;
-constexpr uint16_t kCashierInnTag = 1203;
 constexpr uint16_t kReasonTag = 1177;
-constexpr uint16_t kCorrectedDateTag = 1178;
-constexpr uint16_t kOrderNumberTag = 1179;
 
 // A missing tag of these is the host's mistake: code 200 with the tag.
 bool RequiredTag(const TFFD_Tag& ffd, uint16_t tag, int64_t& value, TUFRresult& result) {

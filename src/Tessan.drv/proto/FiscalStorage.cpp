@@ -8,6 +8,7 @@
 #include "Tessan.drv/proto/Marking.h"
 #include "Tessan.drv/proto/Printer.h"
 #include "Tessan.drv/proto/Shift.h"
+#include "Tessan.drv/proto/Tags.h"
 #include "base/Text.h"
 #include "fpCommon/document/Base64.h"
 #include "fpCommon/document/FiscalDocumentReturn.h"
@@ -29,9 +30,7 @@ constexpr uint16_t kFlagDrawer = 1u << 11;
 constexpr int32_t kPaperOut = 0x01;
 constexpr int32_t kCoverOpen = 0x04;
 
-// Cash registers: the cash in the drawer, and the shift's sales by the four
-// payment groups.
-constexpr uint8_t kCashInDrawerRegister = 241;
+// Cash registers of the shift's sales by the four payment groups.
 constexpr uint8_t kSalesRegisters[] = {193, 197, 201, 205};
 
 using layout::CashRegisterAnswer;

@@ -12,6 +12,7 @@
 #include "Tessan.drv/proto/ReceiptItems.h"
 #include "Tessan.drv/proto/Settlement.h"
 #include "Tessan.drv/proto/Shift.h"
+#include "Tessan.drv/proto/Tags.h"
 #include "base/Encoding.h"
 #include "base/Errors.h"
 #include "base/Text.h"
@@ -52,20 +53,14 @@ constexpr uint8_t kMarkingModeField = 41;
 constexpr uint8_t kTwentyPercentField = 71;
 
 // Fiscal data tags.
-constexpr uint16_t kCashierInnTag = 1203;
 constexpr uint16_t kBuyerNameTag = 1227;
 constexpr uint16_t kBuyerInnTag = 1228;
 constexpr uint16_t kBuyerAddressTag = 1254;
 constexpr uint16_t kBuyerTag = 1256;
 constexpr uint16_t kBuyerContactTag = 1008;
-constexpr uint16_t kCorrectionTypeTag = 1173;
-constexpr uint16_t kCorrectedDateTag = 1178;
-constexpr uint16_t kOrderNumberTag = 1179;
-constexpr uint16_t kAdditionalAttributeTag = 1192;
-constexpr uint16_t kCalculationSignTag = 1054;
+constexpr uint16_t kReceiptAttributeTag = 1192;
 constexpr uint32_t kDocumentRoot = 1;
 
-constexpr size_t kInnWidth = 12;
 constexpr size_t kBuyerNameMax = 250;
 constexpr size_t kBuyerContactMax = 64;
 constexpr size_t kOrderNumberMax = 32;
@@ -192,10 +187,10 @@ bool SendCorrectionAttributes(TPrinter& printer, TBlockPrinter& blocks,
       !printer.SendTextAttribute(kOrderNumberTag, kOrderNumberMax, order.AsUTF8(), false, result)) {
     return false;
   }
-  const T_Attr& additional = ffd.FindTag(kAdditionalAttributeTag, true);
+  const T_Attr& additional = ffd.FindTag(kReceiptAttributeTag, true);
   if (!additional.IsDefault()) {
-    if (!printer.SendTextAttribute(kAdditionalAttributeTag,
-                                   static_cast<size_t>(TextTagMaxLength(kAdditionalAttributeTag)),
+    if (!printer.SendTextAttribute(kReceiptAttributeTag,
+                                   static_cast<size_t>(TextTagMaxLength(kReceiptAttributeTag)),
                                    additional.AsUTF8(), false, result) ||
         !blocks.PrintLine(additional.AsUTF8(), result)) {
       return false;

@@ -50,7 +50,7 @@ constexpr uint32_t kItemRoot = 1059;
 constexpr uint32_t kMarkingCodeTag = 1162;
 constexpr uint32_t kIndustryAttributeTag = 1260;
 constexpr uint32_t kAgentDataTag = 1223;
-constexpr uint32_t kAdditionalAttributeTag = 1191;
+constexpr uint32_t kItemAttributeTag = 1191;
 constexpr uint16_t kMeasureTag = 2108;
 constexpr uint16_t kPackageUnitsTag = 1293;
 constexpr uint16_t kPackagePartsTag = 1294;
@@ -104,7 +104,7 @@ void LogSplit(TPrinter& printer, const TItem_Tag& item, const Position& first,
 // additional attribute from 1.2 on.
 bool SentElsewhere(uint32_t tag, bool marked, uint8_t ffd) {
   return (tag == kMarkingCodeTag && marked) || (tag == kIndustryAttributeTag && ffd < kFfd12) ||
-         (tag == kAdditionalAttributeTag && ffd >= kFfd12);
+         (tag == kItemAttributeTag && ffd >= kFfd12);
 }
 
 // A structure child by child.

@@ -9,6 +9,7 @@
 #include "Tessan.drv/proto/Printer.h"
 #include "Tessan.drv/proto/Settlement.h"
 #include "Tessan.drv/proto/Shift.h"
+#include "Tessan.drv/proto/Tags.h"
 #include "base/Text.h"
 #include "fpCommon/document/DocumentTypes.h"
 #include "fpCommon/document/FiscalDocumentReturn.h"
@@ -19,9 +20,6 @@
 
 namespace tessan {
 namespace {
-
-constexpr uint16_t kCashierInnTag = 1203;
-constexpr size_t kInnWidth = 12;
 
 // The Z report: the printer needs about two seconds before it reports the
 // shift closed, and one second between state queries while it prints.

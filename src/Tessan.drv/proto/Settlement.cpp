@@ -6,6 +6,7 @@
 #include "Tessan.drv/command/CommandCodes.h"
 #include "Tessan.drv/command/StateLayouts.h"
 #include "Tessan.drv/proto/Printer.h"
+#include "Tessan.drv/proto/Tags.h"
 #include "base/Text.h"
 #include "fpCommon/document/Tag.h"
 #include "fpCommon/log/Log.h"
@@ -20,9 +21,6 @@ constexpr const char* kFileHeader = "tessan pending document 1";
 using layout::CashRegisterAnswer;
 using layout::CashRegisterRequest;
 using layout::FnStatusAnswer;
-
-// Cash in the drawer.
-constexpr uint8_t kCashInDrawerRegister = 241;
 
 struct KindName {
   DocumentKind kind;

@@ -3,6 +3,7 @@
 #include "Tessan.drv/command/CommandCodes.h"
 #include "Tessan.drv/proto/Printer.h"
 #include "Tessan.drv/proto/Settlement.h"
+#include "Tessan.drv/proto/Tags.h"
 #include "base/Errors.h"
 #include "fpCommon/document/CommonTags.h"
 #include "fpCommon/host/Parameters.h"
@@ -13,8 +14,8 @@ namespace tessan {
 namespace {
 
 // The driver works with the system administrator's password, so the name
-// printed on documents is the one in the administrator's row.
-constexpr uint8_t kOperatorTable = 2;
+// printed on documents is the one in the administrator's row of the
+// operators' table.
 constexpr uint16_t kAdministratorRow = 30;
 constexpr uint8_t kOperatorNameField = 2;
 
@@ -24,9 +25,6 @@ constexpr uint8_t kNonPaperField = 7;
 // After a cut the printer needs a moment before a shift opening prints no
 // paper report; sooner, the report is cut off.
 constexpr int64_t kPauseAfterCutMs = 2000;
-
-constexpr size_t kInnWidth = 12;
-constexpr uint16_t kCashierInnTag = 1203;
 
 // A shift opening that prints no paper report waits out the moment the
 // printer needs after a cut.

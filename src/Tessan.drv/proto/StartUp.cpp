@@ -8,6 +8,7 @@
 #include "Tessan.drv/command/StateLayouts.h"
 #include "Tessan.drv/decoder/NameTables.h"
 #include "Tessan.drv/proto/Printer.h"
+#include "Tessan.drv/proto/Tags.h"
 #include "base/Text.h"
 #include "fpCommon/host/Parameters.h"
 #include "fpCommon/log/Log.h"
@@ -30,7 +31,6 @@ constexpr uint8_t kDefaultFontField = 23;
 constexpr uint8_t kFiscalStorageTable = 18;
 constexpr uint8_t kDefaultTaxationField = 5;
 
-constexpr uint8_t kOperatorTable = 2;
 constexpr uint8_t kPasswordField = 1;
 constexpr uint8_t kAdministrator = 30;
 // One round per operator of the table, and one more.

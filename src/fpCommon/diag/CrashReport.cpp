@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 namespace tessan {
 namespace {
 
-constexpr const char* kCrLf = "\r\n";
+constexpr const char* kReportLineEnd = "\r\n";
 
 std::mutex& DumpLock() {
   static std::mutex lock;
@@ -59,16 +59,16 @@ std::string ModuleLine(void* address) {
 
 std::string StackWalk() {
   std::string out = "-------------------Start STACK------------------";
-  out += kCrLf;
+  out += kReportLineEnd;
   // Skip this function, Dump and its public caller.
   for (void* frame : platform::CaptureStack(3)) {
     const std::string line = ModuleLine(frame);
     if (line.empty()) break;  // an address outside every module ends the walk
     out += line;
-    out += kCrLf;
+    out += kReportLineEnd;
   }
   out += "-------------------END STACK------------------";
-  out += kCrLf;
+  out += kReportLineEnd;
   return out;
 }
 
@@ -99,11 +99,11 @@ std::string StackDumpAt(const std::string& text, const void* faultAddress, platf
 namespace {
 
 std::string Dump(const std::string& head, const void* faultAddress, platform::Clock& clock) {
-  std::string description = head + kCrLf;
+  std::string description = head + kReportLineEnd;
   if (faultAddress != nullptr) {
     // Where it happened first: the module line of the faulting address.
     const std::string line = ModuleLine(const_cast<void*>(faultAddress));
-    if (!line.empty()) description += line + kCrLf;
+    if (!line.empty()) description += line + kReportLineEnd;
   }
   description += StackWalk();
 

@@ -16,7 +16,7 @@
 namespace tessan {
 namespace {
 
-constexpr const char* kCrLf = "\r\n";
+constexpr const char* kLineEnd = "\r\n";
 constexpr const char* kHeaderHead =
     "\xEF\xBB\xBF\r\n"
     "++++++++++++ copy of init block enter { ++++++++++++++++++++++++++++++++++++++\r\n\r\n";
@@ -171,7 +171,7 @@ void TLog::Write(int32_t level, std::string_view text) {
   const std::string_view prefix = level >= kLogWarning && level <= kLogOsFunc
                                       ? KnownLinePrefix(level)
                                       : std::string_view(other = LinePrefix(level));
-  const std::string_view parts[] = {stamp_.Render(clock_), prefix, text, kCrLf};
+  const std::string_view parts[] = {stamp_.Render(clock_), prefix, text, kLineEnd};
   writer_->Write(parts);
 }
 
@@ -181,15 +181,15 @@ void TLog::WriteCollecting(int32_t level, std::string_view text) {
   std::string line(stamp_.Render(clock_));
   line += LinePrefix(level);
   line += text;
-  line += kCrLf;
+  line += kLineEnd;
 
   std::string collected = line;
   const size_t chars = Utf8Length(collected);
   initBlockChars_ += chars;
   if (initBlockChars_ > initBlockLimit_) {
-    collected += kCrLf;
+    collected += kLineEnd;
     collected += "...";
-    collected += kCrLf;
+    collected += kLineEnd;
     collected += "copy of init block abort by size, try to increase RotateSize";
     collecting_.store(false, std::memory_order_relaxed);
   }

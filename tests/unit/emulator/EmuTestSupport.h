@@ -82,6 +82,10 @@ struct Rig {
 
 inline constexpr uint32_t kAdmin = 30;  // factory password of operator 30
 
+// The old framing's handshake bytes.
+inline constexpr uint8_t ENQ = 0x05, ACK = 0x06, NAK = 0x15;
+
+// The little-endian number of `width` bytes at `at`.
 inline uint64_t Le(const Bytes& b, size_t at, int width) {
   ByteReader r(b, at);
   return r.Le(width);

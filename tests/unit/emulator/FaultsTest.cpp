@@ -7,8 +7,6 @@
 namespace tessan::emu::test {
 namespace {
 
-constexpr uint8_t ENQ = 0x05, ACK = 0x06, NAK = 0x15;
-
 FaultRule Parse(const std::string& text) {
   std::string error;
   auto rule = ParseFault(text, error);

@@ -9,8 +9,6 @@
 namespace tessan::emu::test {
 namespace {
 
-constexpr uint8_t ENQ = 0x05, ACK = 0x06, NAK = 0x15;
-
 TEST(Checksums, KnownValues) {
   const Bytes text = ToBytes("123456789");
   EXPECT_EQ(Crc16(text), 0x29B1);

@@ -58,9 +58,11 @@ TEST(TcpTransport, BytesBothWaysTimeoutsAndClearing) {
   uint8_t byte = 0;
   ASSERT_EQ(client->ReadByte(byte, 2000), IoStatus::kOk);
   EXPECT_EQ(byte, 0x06);
-  // What is left over from an earlier exchange is discarded, also the part
-  // already read into the transport's buffer.
+  // What is left over from an earlier exchange and already read into the
+  // transport's buffer is discarded, without a system call.
+  const uint64_t calls = platform::IoSystemCalls();
   EXPECT_EQ(client->Purge(), IoStatus::kOk);
+  EXPECT_EQ(platform::IoSystemCalls(), calls);
   EXPECT_EQ(ErrorOf(*client, [&] { return client->ReadByte(byte, 50); }), "Read timeout (50 ms)");
   EXPECT_TRUE(client->IsOpen());
 
