@@ -61,11 +61,6 @@ std::string DataLines(const std::string& reply) {
   return reply;
 }
 
-struct Route {
-  std::regex path;
-  const char* methods;  // "GET" or "POST"
-};
-
 void Text(httplib::Response& res, int status, const std::string& text) {
   res.status = status;
   res.set_content(text, "text/plain; charset=utf-8");
@@ -76,6 +71,12 @@ void Text(httplib::Response& res, int status, const std::string& text) {
 struct Panel::Impl {
   Impl(Emulator& e, Trace& t, OnLoop loop, TapeRenderer& r)
       : emu(e), trace(t), onLoop(std::move(loop)), renderer(r) {}
+
+  // A page the panel serves, and the method it takes.
+  struct Route {
+    std::regex path;
+    const char* methods;  // "GET" or "POST"
+  };
 
   struct Document {
     uint64_t id = 0;
