@@ -77,14 +77,8 @@ TEST_P(Soak, EveryReceiptDoneOnceEveryFailedOneNotAtAll) {
       RunReceiptSoak([&](const std::string& command) { return emu_->Control(command); }, options,
                      [&](const std::string& xml) { return device.Fiscal(xml).code; });
   std::printf("[ soak     ] %s: %s\n", RouteName(route).c_str(), SoakLine(f).c_str());
-  std::string problems;
-  for (const std::string& p : f.problems)
-    problems += p + "\n";
-  EXPECT_EQ(f.duplicates, 0) << problems;
-  EXPECT_EQ(f.losses, 0) << problems;
-  EXPECT_EQ(f.strays, 0) << problems;
+  ExpectEveryReceiptOnce(f, receipts);
   EXPECT_GT(f.faultsFired, 0);
-  EXPECT_EQ(f.done + f.failed, receipts);
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, Soak,

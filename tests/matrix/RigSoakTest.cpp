@@ -65,14 +65,8 @@ TEST_P(RigSoak, EveryReceiptDoneOnceEveryFailedOneNotAtAll) {
       [&](const std::string& command) { return printer_->Control(command); }, options,
       [&](const std::string& xml) { return device.Fiscal(xml).code; });
   std::printf("[ soak     ] rig, protocol %d: %s\n", protocol, test::SoakLine(f).c_str());
-  std::string problems;
-  for (const std::string& p : f.problems)
-    problems += p + "\n";
-  EXPECT_EQ(f.duplicates, 0) << problems;
-  EXPECT_EQ(f.losses, 0) << problems;
-  EXPECT_EQ(f.strays, 0) << problems;
+  test::ExpectEveryReceiptOnce(f, receipts);
   EXPECT_GT(f.faultsFired, receipts / 4);
-  EXPECT_EQ(f.done + f.failed, receipts);
 }
 
 // State queries through the link alone: whatever the printer does to the

@@ -1,5 +1,7 @@
 #include "support/ReceiptSoak.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <map>
 #include <random>
@@ -142,6 +144,16 @@ SoakFigures RunReceiptSoak(const ControlChannel& control, const SoakOptions& opt
     }
   }
   return f;
+}
+
+void ExpectEveryReceiptOnce(const SoakFigures& f, int receipts) {
+  std::string problems;
+  for (const std::string& p : f.problems)
+    problems += p + "\n";
+  EXPECT_EQ(f.duplicates, 0) << problems;
+  EXPECT_EQ(f.losses, 0) << problems;
+  EXPECT_EQ(f.strays, 0) << problems;
+  EXPECT_EQ(f.done + f.failed, receipts);
 }
 
 std::string SoakLine(const SoakFigures& f) {

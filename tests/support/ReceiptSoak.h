@@ -47,6 +47,10 @@ using SendDocument = std::function<int32_t(const std::string& xml)>;
 SoakFigures RunReceiptSoak(const ControlChannel& control, const SoakOptions& options,
                            const SendDocument& send);
 
+// The checks every soak makes: no receipt twice, none reported done and
+// missing, none reported failed and made, every receipt ended one way.
+void ExpectEveryReceiptOnce(const SoakFigures& f, int receipts);
+
 // "receipts 250 done 250 failed 0 repeats 0 duplicates 0 losses 0 strays 0
 // faults 123 commands 4567 seconds 12.3"
 std::string SoakLine(const SoakFigures& f);

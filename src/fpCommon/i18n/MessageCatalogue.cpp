@@ -33,25 +33,25 @@ std::string FoldCase(std::string_view utf8) {
   return Utf16ToUtf8(wide);
 }
 
-// The flags, width and precision of a printf conversion, skipped; a width
-// or precision given as '*' takes an int argument ('i').
-void SkipFlagsWidthPrecision(const char*& p, std::string& kinds) {
-  while (*p != '\0' && std::string_view("-+ #0").find(*p) != std::string_view::npos)
-    ++p;
+// A width or precision of a printf conversion, skipped; one given as '*'
+// takes an int argument ('i').
+void SkipCount(const char*& p, std::string& kinds) {
   if (*p == '*') {
     kinds += 'i';
     ++p;
   }
   while (*p >= '0' && *p <= '9')
     ++p;
+}
+
+// The flags, width and precision of a printf conversion, skipped.
+void SkipFlagsWidthPrecision(const char*& p, std::string& kinds) {
+  while (*p != '\0' && std::string_view("-+ #0").find(*p) != std::string_view::npos)
+    ++p;
+  SkipCount(p, kinds);
   if (*p == '.') {
     ++p;
-    if (*p == '*') {
-      kinds += 'i';
-      ++p;
-    }
-    while (*p >= '0' && *p <= '9')
-      ++p;
+    SkipCount(p, kinds);
   }
 }
 

@@ -243,10 +243,11 @@ class PosixCOMprt final : public TCOMprt {
   // One read of whatever has arrived: what the caller asked for goes to it,
   // the rest is kept for the next read, so that a frame arriving in one
   // piece costs one system call, not one per byte.
-  ssize_t ReadAvailable(uint8_t* buffer, int want) {
+  ssize_t ReadAvailable(uint8_t* buffer, int want, bool& drained) {
     uint8_t chunk[512];
     CountIoSystemCall();
     const ssize_t r = ::read(fd_, chunk, sizeof chunk);
+    drained = r < static_cast<ssize_t>(sizeof chunk);
     if (r <= 0) return r;
     const int take = std::min(want, static_cast<int>(r));
     std::copy_n(chunk, take, buffer);
@@ -262,8 +263,10 @@ class PosixCOMprt final : public TCOMprt {
     if (got == count || (wait.firstByteReturns && got > 0)) return true;
     wait.start = clock_.MonotonicMs();
     wait.lastByte = wait.start;
-    // Without bytes in hand the line is asked once, then waited on.
-    bool readable = true;
+    // Without bytes in hand the line is waited on first (a read would most
+    // often hear that nothing has come yet), unless the read is the form
+    // that returns what is there.
+    bool readable = wait.immediate;
     for (;;) {
       if (readable) {
         if (const auto done = ReadArrived(buffer, count, got, wait, error)) return *done;
@@ -279,12 +282,17 @@ class PosixCOMprt final : public TCOMprt {
   std::optional<bool> ReadArrived(uint8_t* buffer, int count, int& got, ReadWait& wait,
                                   int& error) {
     for (;;) {
-      const ssize_t r = ReadAvailable(buffer + got, count - got);
+      bool drained = false;
+      const ssize_t r = ReadAvailable(buffer + got, count - got, drained);
       if (r > 0) {
         got += static_cast<int>(r);
         wait.lastByte = clock_.MonotonicMs();
         if (got == count || wait.firstByteReturns) return true;
-        continue;
+        // A read that did not fill its chunk took all there was: asking
+        // again at once would only hear that nothing has come since.
+        if (!drained) continue;
+        if (wait.immediate) return true;
+        return std::nullopt;
       }
       if (r < 0 && errno == EINTR) continue;
       if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
