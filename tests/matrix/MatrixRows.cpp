@@ -250,6 +250,97 @@ std::vector<Row> BuildRows() {
   return rows;
 }
 
+namespace {
+
+// What the first call left: the printer's counts before and after it, its
+// reply, the documents it made, whether its outcome is unknown to the host.
+struct FirstCall {
+  PrinterCounts before;
+  PrinterCounts middle;
+  test::Reply reply;
+  int made = 0;
+  bool unknown = false;
+};
+
+void CheckFirstCall(Bench& bench, const Row& row, const FirstCall& call, RowOutcome& out) {
+  const test::Reply& first = call.reply;
+  if (row.fault != Fault::kNone && !out.faultFired) {
+    out.violations.emplace_back("the fault did not fire: the call sent another sequence");
+  }
+  if (first.code == 0 && call.made != 1) {
+    out.violations.push_back(Format("reported done but made %d", call.made));
+  } else if (first.code != 0 && call.made != 0 && !call.unknown) {
+    out.violations.push_back(
+        Format("reported failed (%s) but made %d", Outcome(first).c_str(), call.made));
+  }
+  if (call.made == 1) CheckContents(bench, "the call", out);
+  if (!MakesDocument(row) && first.code == 0) {
+    out.violations.emplace_back("reported done where the printer must refuse the document");
+  }
+  CheckOthers(bench, call.before, call.middle, "the call", out);
+  // A printer that says nothing cannot be cleaned up; the host's repeat
+  // does it, once the printer answers again.
+  if (row.fault != Fault::kSilenced) CheckNothingOpen(bench, "the call", out);
+  CheckReply(bench, first, "the call's", out);
+}
+
+// A host told "done" moves on: the same document sent again is the next
+// customer's identical sale, and must be made again, not taken for a
+// repeat. Checked once per document on the fault-free rows.
+void CheckSameAgainIsNew(Bench& bench, const Row& row, const FirstCall& call, RowOutcome& out) {
+  out.documentsMade = call.made;
+  if (row.fault != Fault::kNone || !bench.Doc().sameAgainIsNew) return;
+  const test::Reply next = bench.Device().Fiscal(bench.Doc().xml);
+  const int byNext = Made(bench.Doc(), call.middle, bench.Counts());
+  ++out.documentChecks;
+  if (next.code != 0 || byNext != 1) {
+    out.violations.push_back(Format("the same document sent again after a done call made %d (%s)",
+                                    byNext, Outcome(next).c_str()));
+  }
+}
+
+// The host was told the call failed and sends the same document again, as
+// a cashier presses the button once more; the fault has had its turn.
+void CheckRepeat(Bench& bench, const Row& row, const FirstCall& call, RowOutcome& out) {
+  const test::Reply repeat = bench.Device().Fiscal(bench.Doc().xml);
+  out.repeatCode = repeat.code;
+  out.repeatMessage = repeat.message;
+  const PrinterCounts after = bench.Counts();
+  const int total = Made(bench.Doc(), call.before, after);
+  const int byRepeat = Made(bench.Doc(), call.middle, after);
+  out.documentsMade = total;
+  ++out.documentChecks;
+  // A non-fiscal printout whose outcome was unknown may print again.
+  const bool mayPrintAgain = call.unknown && !bench.Doc().fiscal;
+  if (MakesDocument(row)) {
+    if (total != 1 && !(mayPrintAgain && total == 2)) {
+      out.violations.push_back(
+          Format("after the repeat the document exists %d times (call %s, repeat %s)", total,
+                 Outcome(call.reply).c_str(), Outcome(repeat).c_str()));
+    }
+    if (repeat.code != 0 && repeat.code != bench.Doc().repeatMayAnswer) {
+      out.violations.push_back("the repeat reported failed: " + Outcome(repeat));
+    }
+    if (byRepeat == 1 && call.made == 0) CheckContents(bench, "the repeat", out);
+  } else {
+    if (total != 0) {
+      out.violations.push_back(Format("the printer made %d documents it must refuse", total));
+    }
+    if (repeat.code == 0) {
+      out.violations.emplace_back("the repeat reported done where the printer must refuse");
+    }
+  }
+  if (repeat.code != 0 && byRepeat != 0) {
+    out.violations.push_back(
+        Format("the repeat reported failed (%s) but made %d", Outcome(repeat).c_str(), byRepeat));
+  }
+  CheckOthers(bench, call.before, after, "the call and its repeat", out);
+  CheckNothingOpen(bench, "the repeat", out);
+  CheckReply(bench, repeat, "the repeat's", out);
+}
+
+}  // namespace
+
 RowOutcome RunRow(const Row& row) {
   RowOutcome out;
   Bench bench(row);
@@ -257,101 +348,32 @@ RowOutcome RunRow(const Row& row) {
     out.violations.push_back("the device did not open: " + bench.Device().LastError().message);
     return out;
   }
-  const bool makes = MakesDocument(row);
-  const PrinterCounts before = bench.Counts();
+  FirstCall call;
+  call.before = bench.Counts();
   const int64_t firedBefore = bench.FaultsFired();
   if (row.fault != Fault::kNone) bench.Printer().Control("fault add " + row.FaultRule());
 
-  const test::Reply first = bench.Device().Fiscal(bench.Doc().xml);
-  out.firstCode = first.code;
-  out.firstMessage = first.message;
+  call.reply = bench.Device().Fiscal(bench.Doc().xml);
+  out.firstCode = call.reply.code;
+  out.firstMessage = call.reply.message;
   out.faultFired = bench.FaultsFired() > firedBefore;
-  if (row.fault != Fault::kNone && !out.faultFired) {
-    out.violations.push_back("the fault did not fire: the call sent another sequence");
-  }
-  const PrinterCounts middle = bench.Counts();
-  const int made = Made(bench.Doc(), before, middle);
+  call.middle = bench.Counts();
+  call.made = Made(bench.Doc(), call.before, call.middle);
   ++out.documentChecks;
   // A printer that falls silent after carrying the command out cannot tell
   // anybody so: the call fails with the link's code, which tells the host
   // that the outcome is unknown and the document is to be sent again (the
   // repeat below must then find it made, not make it twice).
-  const bool unknown = row.fault == Fault::kSilenced && IsLinkFailureCode(first.code);
-  if (first.code == 0 && made != 1) {
-    out.violations.push_back(Format("reported done but made %d", made));
-  } else if (first.code != 0 && made != 0 && !unknown) {
-    out.violations.push_back(
-        Format("reported failed (%s) but made %d", Outcome(first).c_str(), made));
-  }
-  if (made == 1) CheckContents(bench, "the call", out);
-  if (!makes && first.code == 0) {
-    out.violations.push_back("reported done where the printer must refuse the document");
-  }
-  CheckOthers(bench, before, middle, "the call", out);
-  // A printer that says nothing cannot be cleaned up; the host's repeat
-  // does it, once the printer answers again.
-  if (row.fault != Fault::kSilenced) CheckNothingOpen(bench, "the call", out);
-  CheckReply(bench, first, "the call's", out);
+  call.unknown = row.fault == Fault::kSilenced && IsLinkFailureCode(call.reply.code);
+  CheckFirstCall(bench, row, call, out);
 
   bench.Printer().Control("fault clear all");
   bench.Printer().Control("set silent 0");
-  if (first.code == 0) {
-    // A host told "done" moves on: the same document sent again is the next
-    // customer's identical sale, and must be made again, not taken for a
-    // repeat. Checked once per document on the fault-free rows.
-    out.documentsMade = made;
-    if (row.fault == Fault::kNone && bench.Doc().sameAgainIsNew) {
-      const test::Reply next = bench.Device().Fiscal(bench.Doc().xml);
-      const int byNext = Made(bench.Doc(), middle, bench.Counts());
-      ++out.documentChecks;
-      if (next.code != 0 || byNext != 1) {
-        out.violations.push_back(
-            Format("the same document sent again after a done call made %d "
-                   "(%s)",
-                   byNext, Outcome(next).c_str()));
-      }
-    }
-    return out;
-  }
-
-  // The host was told the call failed and sends the same document again, as
-  // a cashier presses the button once more; the fault has had its turn.
-  const test::Reply repeat = bench.Device().Fiscal(bench.Doc().xml);
-  out.repeatCode = repeat.code;
-  out.repeatMessage = repeat.message;
-  const PrinterCounts after = bench.Counts();
-  const int total = Made(bench.Doc(), before, after);
-  const int byRepeat = Made(bench.Doc(), middle, after);
-  out.documentsMade = total;
-  ++out.documentChecks;
-  // A non-fiscal printout whose outcome was unknown may print again.
-  const bool mayPrintAgain = unknown && !bench.Doc().fiscal;
-  if (makes) {
-    if (total != 1 && !(mayPrintAgain && total == 2)) {
-      out.violations.push_back(
-          Format("after the repeat the document exists %d times (call %s, "
-                 "repeat %s)",
-                 total, Outcome(first).c_str(), Outcome(repeat).c_str()));
-    }
-    if (repeat.code != 0 && repeat.code != bench.Doc().repeatMayAnswer) {
-      out.violations.push_back("the repeat reported failed: " + Outcome(repeat));
-    }
-    if (byRepeat == 1 && made == 0) CheckContents(bench, "the repeat", out);
+  if (call.reply.code == 0) {
+    CheckSameAgainIsNew(bench, row, call, out);
   } else {
-    if (total != 0) {
-      out.violations.push_back(Format("the printer made %d documents it must refuse", total));
-    }
-    if (repeat.code == 0) {
-      out.violations.push_back("the repeat reported done where the printer must refuse");
-    }
+    CheckRepeat(bench, row, call, out);
   }
-  if (repeat.code != 0 && byRepeat != 0) {
-    out.violations.push_back(
-        Format("the repeat reported failed (%s) but made %d", Outcome(repeat).c_str(), byRepeat));
-  }
-  CheckOthers(bench, before, after, "the call and its repeat", out);
-  CheckNothingOpen(bench, "the repeat", out);
-  CheckReply(bench, repeat, "the repeat's", out);
   return out;
 }
 

@@ -20,7 +20,8 @@ std::vector<std::string> VirtualPrinter::Control(const std::string& command) {
     std::string line = reply.substr(at, end - at);
     at = end + 1;
     if (line == "ok") return lines;
-    if (line.rfind("error:", 0) == 0) throw std::runtime_error(command + ": " + line);
+    if (line.rfind("error:", 0) == 0)
+      throw std::runtime_error(std::string(command).append(": ").append(line));
     lines.push_back(std::move(line));
   }
   throw std::runtime_error(command + ": the reply has no last line");

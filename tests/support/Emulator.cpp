@@ -20,55 +20,63 @@ uint16_t PortFrom(const std::string& text) {
 
 }  // namespace
 
+bool Emulator::Attach(const Options& options, std::string& error) {
+  attached_ = true;
+  tcpPort_ = PortFrom(platform::GetEnv("TESSAN_EMU_TCP"));
+  controlPort_ = PortFrom(platform::GetEnv("TESSAN_EMU_CONTROL"));
+  comPort_ = static_cast<int>(ParseInt64(platform::GetEnv("TESSAN_EMU_COM")).value_or(0));
+  if (options.pty && comPort_ == 0) {
+    error = "the emulator of the environment serves no COM port";
+    return false;
+  }
+  return true;
+}
+
+bool Emulator::Launch(const Options& options, std::string& error) {
+#if defined(TESSAN_EMU_PATH)
+  process_ = std::make_unique<platform::ChildProcess>();
+  std::vector<std::string> args = {"--tcp", "0", "--control", "0"};
+  if (options.pty) {
+    std::random_device rd;
+    ptyDir_ = (std::filesystem::temp_directory_path() /
+               ("tessan-emu-" + std::to_string(rd()) + std::to_string(rd())))
+                  .string();
+    std::filesystem::create_directories(ptyDir_);
+    args.emplace_back("--pty");
+    args.push_back(ptyDir_ + "/com");
+  }
+  args.insert(args.end(), options.extra.begin(), options.extra.end());
+  if (!process_->Start(TESSAN_EMU_PATH, args)) {
+    error = process_->Error();
+    return false;
+  }
+  std::string line;
+  while (process_->ReadLine(line, 10000) && line != "ready") {
+    if (line.rfind("tcp-port ", 0) == 0) tcpPort_ = PortFrom(line.substr(9));
+    if (line.rfind("control-port ", 0) == 0) controlPort_ = PortFrom(line.substr(13));
+  }
+  if (line != "ready") {
+    error = "tessan-emu did not start";
+    return false;
+  }
+  if (options.pty) {
+    comPort_ = options.comPort;
+    platform::SetEnv("TESSAN_COM" + std::to_string(options.comPort), ptyDir_ + "/com");
+  }
+  return true;
+#else
+  (void)options;
+  error = "no emulator: set TESSAN_EMU_TCP (and TESSAN_EMU_CONTROL, TESSAN_EMU_COM)";
+  return false;
+#endif
+}
+
 std::unique_ptr<Emulator> Emulator::Start(const Options& options, std::string& error) {
   std::unique_ptr<Emulator> emu(new Emulator());
-  const std::string tcp = platform::GetEnv("TESSAN_EMU_TCP");
-  if (!tcp.empty()) {
-    emu->attached_ = true;
-    emu->tcpPort_ = PortFrom(tcp);
-    emu->controlPort_ = PortFrom(platform::GetEnv("TESSAN_EMU_CONTROL"));
-    emu->comPort_ = static_cast<int>(ParseInt64(platform::GetEnv("TESSAN_EMU_COM")).value_or(0));
-    if (options.pty && emu->comPort_ == 0) {
-      error = "the emulator of the environment serves no COM port";
-      return nullptr;
-    }
-  } else {
-#if defined(TESSAN_EMU_PATH)
-    emu->process_ = std::make_unique<platform::ChildProcess>();
-    std::vector<std::string> args = {"--tcp", "0", "--control", "0"};
-    if (options.pty) {
-      std::random_device rd;
-      emu->ptyDir_ = (std::filesystem::temp_directory_path() /
-                      ("tessan-emu-" + std::to_string(rd()) + std::to_string(rd())))
-                         .string();
-      std::filesystem::create_directories(emu->ptyDir_);
-      args.push_back("--pty");
-      args.push_back(emu->ptyDir_ + "/com");
-    }
-    args.insert(args.end(), options.extra.begin(), options.extra.end());
-    if (!emu->process_->Start(TESSAN_EMU_PATH, args)) {
-      error = emu->process_->Error();
-      return nullptr;
-    }
-    std::string line;
-    while (emu->process_->ReadLine(line, 10000) && line != "ready") {
-      if (line.rfind("tcp-port ", 0) == 0) emu->tcpPort_ = PortFrom(line.substr(9));
-      if (line.rfind("control-port ", 0) == 0) emu->controlPort_ = PortFrom(line.substr(13));
-    }
-    if (line != "ready") {
-      error = "tessan-emu did not start";
-      return nullptr;
-    }
-    if (options.pty) {
-      emu->comPort_ = options.comPort;
-      platform::SetEnv("TESSAN_COM" + std::to_string(options.comPort), emu->ptyDir_ + "/com");
-    }
-#else
-    (void)options;
-    error = "no emulator: set TESSAN_EMU_TCP (and TESSAN_EMU_CONTROL, TESSAN_EMU_COM)";
-    return nullptr;
-#endif
-  }
+  // Under wine the tests share the one that scripts/with-emulator started.
+  const bool ready = platform::GetEnv("TESSAN_EMU_TCP").empty() ? emu->Launch(options, error)
+                                                                : emu->Attach(options, error);
+  if (!ready) return nullptr;
   if (emu->tcpPort_ == 0 || emu->controlPort_ == 0) {
     error = "the emulator's ports are unknown";
     return nullptr;
@@ -113,7 +121,8 @@ std::vector<std::string> Emulator::Control(const std::string& command) {
       continue;
     }
     if (line == "ok") return lines;
-    if (line.rfind("error:", 0) == 0) throw std::runtime_error(command + ": " + line);
+    if (line.rfind("error:", 0) == 0)
+      throw std::runtime_error(std::string(command).append(": ").append(line));
     lines.push_back(line);
     line.clear();
   }

@@ -50,6 +50,9 @@ class Emulator {
 
  private:
   Emulator() = default;
+  // The one the environment names (TESSAN_EMU_*), or a tessan-emu of its own.
+  bool Attach(const Options& options, std::string& error);
+  bool Launch(const Options& options, std::string& error);
   bool attached_ = false;
   uint16_t tcpPort_ = 0;
   uint16_t controlPort_ = 0;

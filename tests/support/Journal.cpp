@@ -28,10 +28,10 @@ std::string JournalDocument::PositionName(size_t i) const {
   return name;
 }
 
-JournalDocument ParseJournalLine(const std::string& line) {
-  JournalDocument doc;
-  doc.line = line;
-  size_t at = 0;
+namespace {
+
+// The words before the first position, from `at`, which moves past them.
+std::vector<std::string> HeadWords(const std::string& line, size_t& at) {
   std::vector<std::string> head;
   while (at < line.size() && line[at] != '[') {
     const size_t end = line.find(' ', at);
@@ -44,6 +44,36 @@ JournalDocument ParseJournalLine(const std::string& line) {
     }
     at = end + 1;
   }
+  return head;
+}
+
+// One position from the '[' at `at` to its ']' (a quoted name may hold
+// brackets and escaped characters); `at` moves past it.
+std::string Position(const std::string& line, size_t& at) {
+  std::string text;
+  bool quoted = false;
+  for (++at; at < line.size(); ++at) {
+    const char ch = line[at];
+    if (quoted && ch == '\\' && at + 1 < line.size()) {
+      text += ch;
+      text += line[++at];
+      continue;
+    }
+    if (ch == '"') quoted = !quoted;
+    if (!quoted && ch == ']') break;
+    text += ch;
+  }
+  ++at;
+  return text;
+}
+
+}  // namespace
+
+JournalDocument ParseJournalLine(const std::string& line) {
+  JournalDocument doc;
+  doc.line = line;
+  size_t at = 0;
+  const std::vector<std::string> head = HeadWords(line, at);
   if (head.size() >= 3) {
     doc.number = static_cast<uint32_t>(ParseInt64(head[0]).value_or(0));
     doc.kind = head[1];
@@ -53,33 +83,19 @@ JournalDocument ParseJournalLine(const std::string& line) {
     const size_t eq = head[i].find('=');
     if (eq != std::string::npos) doc.fields[head[i].substr(0, eq)] = head[i].substr(eq + 1);
   }
-  // Positions: [...] with quoted names that may hold brackets.
   while (at < line.size()) {
-    if (line[at] != '[') {
+    if (line[at] == '[') {
+      doc.positions.push_back(Position(line, at));
+    } else {
       ++at;
-      continue;
     }
-    std::string text;
-    bool quoted = false;
-    for (++at; at < line.size(); ++at) {
-      const char ch = line[at];
-      if (quoted && ch == '\\' && at + 1 < line.size()) {
-        text += ch;
-        text += line[++at];
-        continue;
-      }
-      if (ch == '"') quoted = !quoted;
-      if (!quoted && ch == ']') break;
-      text += ch;
-    }
-    doc.positions.push_back(text);
-    ++at;
   }
   return doc;
 }
 
 std::vector<JournalDocument> ParseJournal(const std::vector<std::string>& lines) {
   std::vector<JournalDocument> docs;
+  docs.reserve(lines.size());
   for (const std::string& line : lines)
     docs.push_back(ParseJournalLine(line));
   return docs;

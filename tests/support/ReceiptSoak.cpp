@@ -91,6 +91,39 @@ int64_t Counter(const ControlChannel& control, const char* name) {
   return it == counters.end() ? 0 : it->second;
 }
 
+// Each planned receipt against the journal, found by the receipt named in
+// its first position: counts duplicates, losses and strays into f.
+void CheckJournal(const ControlChannel& control, const std::string& prefix,
+                  const std::vector<Planned>& planned, SoakFigures& f) {
+  std::map<std::string, std::vector<JournalDocument>> byId;
+  for (JournalDocument& doc : ParseJournal(control("journal"))) {
+    if (doc.kind != "receipt") continue;
+    const std::string name = doc.PositionName(0);
+    if (name.rfind(prefix, 0) != 0) continue;
+    byId[name.substr(0, name.find(' '))].push_back(std::move(doc));
+  }
+  for (const Planned& p : planned) {
+    auto it = byId.find(p.id);
+    const size_t found = it == byId.end() ? 0 : it->second.size();
+    if (found > 1) {
+      ++f.duplicates;
+      Problem(f, p.id + " is in the journal " + std::to_string(found) + " times");
+    }
+    if (p.done && found == 0) {
+      ++f.losses;
+      Problem(f, p.id + " was reported done but is not in the journal");
+    } else if (p.done && it->second.front().Field("total") != Money(p.total)) {
+      ++f.losses;
+      Problem(f, p.id + " has the total " + it->second.front().Field("total") + ", not " +
+                     Money(p.total));
+    }
+    if (!p.done && found > 0) {
+      ++f.strays;
+      Problem(f, p.id + " was reported failed but is in the journal");
+    }
+  }
+}
+
 }  // namespace
 
 SoakFigures RunReceiptSoak(const ControlChannel& control, const SoakOptions& options,
@@ -115,34 +148,7 @@ SoakFigures RunReceiptSoak(const ControlChannel& control, const SoakOptions& opt
   f.faultsFired = Counter(control, "faults-fired") - faultsBefore;
   f.commands = Counter(control, "commands-executed") - commandsBefore;
 
-  // The journal, by the receipt named in its first position.
-  std::map<std::string, std::vector<JournalDocument>> byId;
-  for (JournalDocument& doc : ParseJournal(control("journal"))) {
-    if (doc.kind != "receipt") continue;
-    const std::string name = doc.PositionName(0);
-    if (name.rfind(options.prefix, 0) != 0) continue;
-    byId[name.substr(0, name.find(' '))].push_back(std::move(doc));
-  }
-  for (const Planned& p : planned) {
-    auto it = byId.find(p.id);
-    const size_t found = it == byId.end() ? 0 : it->second.size();
-    if (found > 1) {
-      ++f.duplicates;
-      Problem(f, p.id + " is in the journal " + std::to_string(found) + " times");
-    }
-    if (p.done && found == 0) {
-      ++f.losses;
-      Problem(f, p.id + " was reported done but is not in the journal");
-    } else if (p.done && it->second.front().Field("total") != Money(p.total)) {
-      ++f.losses;
-      Problem(f, p.id + " has the total " + it->second.front().Field("total") + ", not " +
-                     Money(p.total));
-    }
-    if (!p.done && found > 0) {
-      ++f.strays;
-      Problem(f, p.id + " was reported failed but is in the journal");
-    }
-  }
+  CheckJournal(control, options.prefix, planned, f);
   return f;
 }
 

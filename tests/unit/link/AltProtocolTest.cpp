@@ -70,7 +70,7 @@ TEST(AltProtocol, ExchangesAndTheirFailures) {
        0},
       // A failed attempt is repeated under the same number: a device that
       // executed the command but lost its answer sends the answer again.
-      {"silence", 0x11, {}, {1, 1, 1}, kLowAnswerTimeout, "", "", 1, 3 * 2000},
+      {"silence", 0x11, {}, {1, 1, 1}, kLowAnswerTimeout, "", "", 1, 3 * 2000LL},
       {"frame cut short",
        0x11,
        Times(3, H("8F 07 00 01")),
@@ -79,7 +79,7 @@ TEST(AltProtocol, ExchangesAndTheirFailures) {
        "",
        "",
        1,
-       3 * 200},
+       3 * 200LL},
       {"LEN 1",
        0x11,
        Times(3, H("8F 01 00 00 00")),

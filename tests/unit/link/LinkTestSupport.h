@@ -51,6 +51,7 @@ inline std::string Hex(const Bytes& b) {
 
 inline std::vector<std::string> HexList(const std::vector<Bytes>& list) {
   std::vector<std::string> out;
+  out.reserve(list.size());
   for (const Bytes& b : list)
     out.push_back(Hex(b));
   return out;
