@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "DeviceCalls.h"
 #include "base/Text.h"
 #include "fpCommon/host/BaseProto.h"
 #include "fpCommon/host/Device.h"
@@ -71,15 +72,7 @@ class Host {
   }
   ~Host() { table_.Close(1); }
   int32_t InitCode() const { return code_; }
-  int32_t Fiscal(const std::string& xml) {
-    std::vector<char> buffer(UFR_REPLY_BUFFER_SIZE, '\0');
-    UFRStatus status{};
-    status.Size = UFR_STATUS_SIZE;
-    status.XMLBuffer = buffer.data();
-    status.XMLBufferSize = static_cast<int32_t>(buffer.size());
-    uint32_t filled = 0;
-    return table_.Find(1)->FiscalDocument(xml, &status, &filled);
-  }
+  int32_t Fiscal(const std::string& xml) { return bench::FiscalDocument(*table_.Find(1), xml); }
 
  private:
   TDeviceTable table_;

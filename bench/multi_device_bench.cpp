@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "DeviceCalls.h"
 #include "base/Text.h"
 #include "fpCommon/host/BaseProto.h"
 #include "fpCommon/host/Device.h"
@@ -32,16 +33,6 @@ std::string Config(const test::Emulator& emu, int protocol, const test::TempDir&
   return "<xmlConfig ProtocolVersion=\"32\"><Parameters><LogLevel>3</LogLevel><LogsFolderPath>" +
          logs.Path() + "</LogsFolderPath>" + emu.TcpParameters(protocol) +
          "</Parameters></xmlConfig>";
-}
-
-int32_t Fiscal(TUFRdevice& device, const std::string& xml) {
-  std::vector<char> buffer(UFR_REPLY_BUFFER_SIZE, '\0');
-  UFRStatus status{};
-  status.Size = UFR_STATUS_SIZE;
-  status.XMLBuffer = buffer.data();
-  status.XMLBufferSize = static_cast<int32_t>(buffer.size());
-  uint32_t filled = 0;
-  return device.FiscalDocument(xml, &status, &filled);
 }
 
 int32_t StateQuery(TUFRdevice& device) {
@@ -81,18 +72,20 @@ double Run(int n, int protocol, double seconds) {
                         test::Item("Сок", 1000, 9000, 9000),
                     test::Payment(1, 38000));
   std::vector<int64_t> before;
+  before.reserve(printers.size());
   for (auto& emu : printers)
     before.push_back(emu->Counters().at("commands-executed"));
   std::atomic<bool> stop{false};
   std::atomic<int> failures{0};
   std::vector<std::thread> tills;
+  tills.reserve(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
     tills.emplace_back([&, number = i + 1] {
       const std::shared_ptr<TUFRdevice> device = table.Find(number);
       while (!stop.load()) {
         for (int q = 0; q < 5; ++q)
           failures += StateQuery(*device) != 0;
-        failures += Fiscal(*device, receipt) != 0;
+        failures += bench::FiscalDocument(*device, receipt) != 0;
       }
     });
   }

@@ -40,6 +40,14 @@ struct LinkContext {
     ++counters.executed[PrinterModel::CommandCode(request)];
     return model.Execute(request);
   }
+
+  // The faults of a request frame that arrived whole, those that fired
+  // counted.
+  FrameFaults DecideFaults(const Bytes& request) {
+    FrameFaults decided = faults.OnFrame(PrinterModel::CommandCode(request));
+    counters.faultsFired += static_cast<uint64_t>(decided.fired);
+    return decided;
+  }
 };
 
 // Control bytes of the old protocol.

@@ -78,8 +78,7 @@ int OldFraming::Feed(uint8_t byte, int64_t nowMs, Output& out) {
 int OldFraming::OnFrame(Output& out, int64_t nowMs) {
   Counters& counters = ctx_.counters;
   ++counters.framesReceived;
-  const FrameFaults faults = ctx_.faults.OnFrame(PrinterModel::CommandCode(body_));
-  counters.faultsFired += static_cast<uint64_t>(faults.fired);
+  const FrameFaults faults = ctx_.DecideFaults(body_);
   if (faults.close) {
     Reset();
     out.Close();
