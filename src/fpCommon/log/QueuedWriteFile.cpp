@@ -51,7 +51,9 @@ class TQueuedWriteFile::Core {
   void Terminate();
   // Asks the thread to stop where it is and wait for ever (the module is
   // being unloaded), and waits up to limitMs on the clock until it does.
-  void Park(int64_t limitMs);
+  // Returns whether the output is free for the caller: the thread parked,
+  // ended or never started.
+  bool Park(int64_t limitMs);
   // Waits until the thread has ended, at most limitMs on the clock.
   bool WaitStopped(int64_t limitMs);
   // Writes out everything queued from the calling thread, then closes.
@@ -152,9 +154,11 @@ TQueuedWriteFile::~TQueuedWriteFile() {
     // The system holds the loader lock: the thread could not end, and
     // joining it would wait forever. The thread is parked in a wait that
     // nothing ends, where it stays, keeping its core, once the module's code
-    // is gone; what is queued is written from here.
-    core_->Park(kStopWaitMs);
-    core_->FlushAllAndClose();
+    // is gone; what is queued is written from here. A thread that does not
+    // park in time is stuck in the middle of a write, waiting for the loader
+    // lock itself, and holds the output: taking it would wait forever too,
+    // so what is queued stays unwritten.
+    if (core_->Park(kStopWaitMs)) core_->FlushAllAndClose();
     thread_.detach();
     return;
   }
@@ -424,15 +428,16 @@ TQueuedWriteFile::Core::Turn TQueuedWriteFile::Core::WaitForTurn(
   return Turn::kWrite;
 }
 
-void TQueuedWriteFile::Core::Park(int64_t limitMs) {
+bool TQueuedWriteFile::Core::Park(int64_t limitMs) {
   std::unique_lock<std::mutex> guard(bufferLock_);
   parked_ = true;
   dataEvent_.notify_all();
   // A thread that has not started waits for the loader lock we hold.
-  if (!started_) return;
+  if (!started_) return true;
   const int64_t deadline = clock_.MonotonicMs() + limitMs;
   while (!parkedThread_ && !stopped_ && clock_.MonotonicMs() < deadline)
     stoppedEvent_.wait_for(guard, std::chrono::milliseconds(20));
+  return parkedThread_ || stopped_;
 }
 
 void TQueuedWriteFile::Core::Terminate() {
