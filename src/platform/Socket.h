@@ -1,5 +1,6 @@
-// The system's sockets, as thin as the TCP transport needs them: non-blocking
-// stream sockets, one system call per function (name resolution aside). A
+// The system's sockets, as thin as the TCP transport needs them: stream
+// sockets that connect and accept without blocking, one system call per
+// function (name resolution and Prepare aside). A
 // failure leaves the system's text and error number in `error`; the caller
 // names the operation. The
 // transport's algorithm (TcpTransport.cpp) is the same on every system; only
@@ -35,14 +36,22 @@ IoStatus Open(const Address& address, Handle& handle, IoError& error);
 IoStatus StartConnect(Handle handle, const Address& address, IoError& error);
 // How the connection started before ended, once the socket is writable.
 IoStatus FinishConnect(Handle handle, IoError& error);
-// Nagle's algorithm off: the printer's small frames go out at once.
-void SetNoDelay(Handle handle);
+// Readies a connection once it stands (made or accepted): Nagle's algorithm
+// off, so that the printer's small frames go out at once, and, where the
+// system can bound a blocking receive and keep the connection usable after
+// it ran out, receives that wait by themselves. Returns how long one such
+// receive waits at most (ReceiveBlocking), in ms; 0 when there are none and
+// every wait is a Wait.
+int64_t Prepare(Handle handle);
 // Waits up to waitMs (0: only looks) until the socket can be read, or
 // written: kOk when it can, kTimeout when not yet.
 IoStatus Wait(Handle handle, bool forWrite, int64_t waitMs, IoError& error);
 // What has arrived, up to size bytes: kOk with got > 0, kTimeout when
 // nothing is there, kClosed when the peer has closed.
 IoStatus Receive(Handle handle, uint8_t* data, size_t size, size_t& got, IoError& error);
+// As Receive, but first waits up to the time Prepare returned for something
+// to arrive: a wait and a read in one system call.
+IoStatus ReceiveBlocking(Handle handle, uint8_t* data, size_t size, size_t& got, IoError& error);
 // As much as the system takes now: kOk with sent > 0, kTimeout when it takes
 // nothing.
 IoStatus Send(Handle handle, const uint8_t* data, size_t size, size_t& sent, IoError& error);

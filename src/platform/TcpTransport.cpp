@@ -11,7 +11,9 @@ TcpTransport::TcpTransport(std::string host, uint16_t port, int connectTimeoutMs
     : host_(std::move(host)), port_(port), timeoutMs_(connectTimeoutMs), clock_(clock) {}
 
 TcpTransport::TcpTransport(sockets::Handle accepted, int writeTimeoutMs, Clock& clock)
-    : timeoutMs_(writeTimeoutMs), clock_(clock), handle_(accepted) {}
+    : timeoutMs_(writeTimeoutMs), clock_(clock), handle_(accepted) {
+  blockingMs_ = sockets::Prepare(handle_);
+}
 
 TcpTransport::~TcpTransport() {
   Close();
@@ -57,7 +59,7 @@ IoStatus TcpTransport::Connect() {
       }
     }
     if (status == IoStatus::kOk) {
-      sockets::SetNoDelay(handle);
+      blockingMs_ = sockets::Prepare(handle);
       handle_ = handle;
       head_ = tail_ = 0;
       return Succeed();
@@ -143,19 +145,8 @@ IoStatus TcpTransport::ReadByte(uint8_t& byte, int timeoutMs) {
   const int64_t deadline = clock_.MonotonicMs() + std::max(timeoutMs, 0);
   IoError error;
   for (;;) {
-    CountCall();
-    const IoStatus ready =
-        sockets::Wait(handle_, false, std::max<int64_t>(deadline - clock_.MonotonicMs(), 0), error);
-    if (ready == IoStatus::kFailed) {
-      return Fail(IoStatus::kFailed, error.code, "poll(): " + error.text);
-    }
-    if (ready == IoStatus::kTimeout) {
-      if (clock_.MonotonicMs() < deadline) continue;  // woken early
-      return Fail(IoStatus::kTimeout, 0, Format("Read timeout (%d ms)", timeoutMs));
-    }
     size_t got = 0;
-    CountCall();
-    switch (sockets::Receive(handle_, buffer_.data(), buffer_.size(), got, error)) {
+    switch (Receive(deadline - clock_.MonotonicMs(), got, error)) {
       case IoStatus::kOk:
         head_ = 1;
         tail_ = got;
@@ -164,14 +155,36 @@ IoStatus TcpTransport::ReadByte(uint8_t& byte, int timeoutMs) {
       case IoStatus::kClosed:
         return ClosedByPeer();
       case IoStatus::kFailed:
-        return Fail(IoStatus::kFailed, error.code, "recv(): " + error.text);
+        return Fail(IoStatus::kFailed, error.code, error.text);
       case IoStatus::kTimeout:
-        break;  // readable but nothing there (a spurious wake-up): wait again
+        break;  // nothing yet, or woken early: the clock decides
     }
     if (clock_.MonotonicMs() >= deadline) {
       return Fail(IoStatus::kTimeout, 0, Format("Read timeout (%d ms)", timeoutMs));
     }
   }
+}
+
+IoStatus TcpTransport::Receive(int64_t leftMs, size_t& got, IoError& error) {
+  // A wait at least as long as a blocking receive's is one: the wait and
+  // the read in one call. A shorter one polls first, so that no wait
+  // outlasts its time.
+  if (blockingMs_ > 0 && leftMs >= blockingMs_) {
+    CountCall();
+    const IoStatus status =
+        sockets::ReceiveBlocking(handle_, buffer_.data(), buffer_.size(), got, error);
+    if (status == IoStatus::kFailed) error.text = "recv(): " + error.text;
+    return status;
+  }
+  CountCall();
+  const IoStatus ready = sockets::Wait(handle_, false, std::max<int64_t>(leftMs, 0), error);
+  if (ready == IoStatus::kFailed) error.text = "poll(): " + error.text;
+  if (ready != IoStatus::kOk) return ready;
+  CountCall();
+  // Readable but nothing there (a spurious wake-up) reads as a timeout.
+  const IoStatus status = sockets::Receive(handle_, buffer_.data(), buffer_.size(), got, error);
+  if (status == IoStatus::kFailed) error.text = "recv(): " + error.text;
+  return status;
 }
 
 TcpListener::TcpListener(Clock& clock) : clock_(clock) {

@@ -41,6 +41,8 @@ class TcpTransport final : public ByteTransport {
  private:
   IoStatus Connect();
   IoStatus ClosedByPeer();
+  // One wait of at most leftMs for what arrives, taken into the buffer.
+  IoStatus Receive(int64_t leftMs, size_t& got, IoError& error);
   void CountCall();
 
   std::string host_;
@@ -48,6 +50,7 @@ class TcpTransport final : public ByteTransport {
   int timeoutMs_;
   Clock& clock_;
   sockets::Handle handle_ = sockets::kInvalid;
+  int64_t blockingMs_ = 0;  // the longest wait of one blocking receive; 0: none
   std::array<uint8_t, 4096> buffer_{};
   size_t head_ = 0;  // next byte to hand out
   size_t tail_ = 0;  // end of what was received

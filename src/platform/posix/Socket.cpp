@@ -82,9 +82,20 @@ IoStatus FinishConnect(Handle handle, IoError& error) {
   return code == 0 ? IoStatus::kOk : Failed(error, code);
 }
 
-void SetNoDelay(Handle handle) {
+// A receive that waits is bounded by SO_RCVTIMEO, which needs the socket
+// in blocking mode; sends and the receives that only look say MSG_DONTWAIT
+// instead. Longer waits are made of several such receives, shorter ones
+// poll, so the slice only sets how often a silent line is looked at again.
+int64_t Prepare(Handle handle) {
+  constexpr int64_t kSliceMs = 100;
+  const int fd = Fd(handle);
   const int one = 1;
-  ::setsockopt(Fd(handle), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  const timeval slice{0, kSliceMs * 1000};
+  if (::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &slice, sizeof slice) != 0) return 0;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return 0;
+  return kSliceMs;
 }
 
 IoStatus Wait(Handle handle, bool forWrite, int64_t waitMs, IoError& error) {
@@ -97,9 +108,9 @@ IoStatus Wait(Handle handle, bool forWrite, int64_t waitMs, IoError& error) {
   return Failed(error, errno);
 }
 
-IoStatus Receive(Handle handle, uint8_t* data, size_t size, size_t& got, IoError& error) {
-  got = 0;
-  const ssize_t r = ::recv(Fd(handle), data, size, 0);
+namespace {
+
+IoStatus Received(ssize_t r, size_t& got, IoError& error) {
   if (r > 0) {
     got = static_cast<size_t>(r);
     return IoStatus::kOk;
@@ -109,9 +120,21 @@ IoStatus Receive(Handle handle, uint8_t* data, size_t size, size_t& got, IoError
   return Failed(error, errno);
 }
 
+}  // namespace
+
+IoStatus Receive(Handle handle, uint8_t* data, size_t size, size_t& got, IoError& error) {
+  got = 0;
+  return Received(::recv(Fd(handle), data, size, MSG_DONTWAIT), got, error);
+}
+
+IoStatus ReceiveBlocking(Handle handle, uint8_t* data, size_t size, size_t& got, IoError& error) {
+  got = 0;
+  return Received(::recv(Fd(handle), data, size, 0), got, error);
+}
+
 IoStatus Send(Handle handle, const uint8_t* data, size_t size, size_t& sent, IoError& error) {
   sent = 0;
-  const ssize_t w = ::send(Fd(handle), data, size, MSG_NOSIGNAL);
+  const ssize_t w = ::send(Fd(handle), data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
   if (w > 0) {
     sent = static_cast<size_t>(w);
     return IoStatus::kOk;

@@ -93,10 +93,13 @@ IoStatus FinishConnect(Handle handle, IoError& error) {
   return code == 0 ? IoStatus::kOk : Failed(error, code);
 }
 
-void SetNoDelay(Handle handle) {
+// Winsock leaves a connection whose blocking receive timed out in an
+// undefined state, so every wait here is a select.
+int64_t Prepare(Handle handle) {
   const BOOL one = TRUE;
   ::setsockopt(S(handle), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one),
                sizeof one);
+  return 0;
 }
 
 // A failed connect shows up as an exception condition, which counts as ready
@@ -130,6 +133,10 @@ IoStatus Receive(Handle handle, uint8_t* data, size_t size, size_t& got, IoError
   if (code == WSAEWOULDBLOCK) return IoStatus::kTimeout;
   if (code == WSAECONNRESET || code == WSAECONNABORTED) return IoStatus::kClosed;
   return Failed(error, code);
+}
+
+IoStatus ReceiveBlocking(Handle handle, uint8_t* data, size_t size, size_t& got, IoError& error) {
+  return Receive(handle, data, size, got, error);
 }
 
 IoStatus Send(Handle handle, const uint8_t* data, size_t size, size_t& sent, IoError& error) {
