@@ -12,6 +12,10 @@
 
 namespace tessan::platform {
 
+// How the bytes read next will come: the rest of a frame under way follows
+// at once; an answer still being made comes whenever the other side is ready.
+enum class Arrival : uint8_t { kFollowing, kAfterPause };
+
 enum class IoStatus : uint8_t {
   kOk,
   kTimeout,  // nothing arrived (or nothing could be written) within the time
@@ -43,6 +47,15 @@ class ByteTransport {
   virtual IoStatus WriteAll(const uint8_t* data, size_t size) = 0;
   // One byte within timeoutMs, measured on the transport's clock.
   virtual IoStatus ReadByte(uint8_t& byte, int timeoutMs) = 0;
+  // A hint from the framing: the next `count` bytes come back to back, the
+  // first of them as `arrival` says. A transport that pays a system call
+  // for every wait (a serial line, where bytes trickle in at the line rate)
+  // may wait out their wire time and take them in one read; to the others
+  // it is nothing. A wrong hint costs time, never bytes.
+  virtual void Expect(size_t count, Arrival arrival) {
+    (void)count;
+    (void)arrival;
+  }
 
   // What the last call that did not succeed met; empty after a success.
   const IoError& LastError() const { return error_; }

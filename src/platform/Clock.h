@@ -17,6 +17,9 @@ class Clock {
   // Milliseconds from an arbitrary origin; never goes backwards.
   virtual int64_t MonotonicMs() = 0;
   virtual void SleepMs(int64_t ms) = 0;
+  // A short sleep (a few byte times of a serial line) as precise as the
+  // system allows; a clock without a finer one sleeps whole milliseconds.
+  virtual void SleepUs(int64_t us) { SleepMs((us + 999) / 1000); }
 };
 
 // The real clock of the machine.

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ByteTransport.h"
 #include "platform/Clock.h"
 #include "platform/Trace.h"
 
@@ -59,6 +60,13 @@ class TCOMprt {
   virtual bool Send(const uint8_t* buffer, int count, int timeoutMs);
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
+  // The next `count` bytes come back to back (see ByteTransport::Expect): a
+  // port that reads ahead may sleep out their wire time and take them in
+  // one read instead of waking for each.
+  virtual void Expect(size_t count, Arrival arrival) {
+    (void)count;
+    (void)arrival;
+  }
 
   // Full text of the last failure; empty after a success.
   const std::string& LastError() const { return lastError_; }

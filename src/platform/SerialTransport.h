@@ -22,6 +22,7 @@ class SerialTransport final : public ByteTransport {
   IoStatus Purge() override;
   IoStatus WriteAll(const uint8_t* data, size_t size) override;
   IoStatus ReadByte(uint8_t& byte, int timeoutMs) override;
+  void Expect(size_t count, Arrival arrival) override { port_->Expect(count, arrival); }
 
   TCOMprt& Port() { return *port_; }
 

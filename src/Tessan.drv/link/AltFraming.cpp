@@ -35,6 +35,7 @@ TAltReceiver::Step TAltReceiver::Feed(uint8_t raw) {
 }
 
 TAltReceiver::Step TAltReceiver::Consume(uint8_t b) {
+  if (remaining_ > 0) --remaining_;
   if (state_ != State::kWaitStart && state_ != State::kCrcLow && state_ != State::kCrcHigh) {
     crcBuffer_.push_back(b);
   }
@@ -48,6 +49,7 @@ TAltReceiver::Step TAltReceiver::Consume(uint8_t b) {
     case State::kLenHigh:
       len_ = static_cast<uint16_t>(len_ | (b << 8));
       if (len_ == 1) return Fail(kLowBadAnswer, "Invalid LEN value = 1");
+      remaining_ = len_ + 2u;  // what LEN counts, then the CRC
       state_ = len_ == 0 ? State::kCrcLow : State::kSeqLow;
       return Step::kMore;
     case State::kSeqLow:
@@ -166,44 +168,53 @@ bool TAltFraming::SendFrame(uint32_t code, const Bytes& payload, TUFRresult& res
   return true;
 }
 
+bool TAltFraming::ReadFrame(TAltReceiver& receiver, TAltReceiver::Step& step) {
+  for (;;) {
+    uint8_t byte = 0;
+    const bool first = receiver.Raw().empty();
+    // The start byte comes once the device has its answer; the length then
+    // follows at once, and from it the rest of the frame.
+    if (first) Expect(3, platform::Arrival::kAfterPause);
+    const TAltReceiver::State before = receiver.CurrentState();
+    if (!Receive(byte, first ? kFirstByteTimeoutMs : kNextByteTimeoutMs)) return false;
+    step = receiver.Feed(byte);
+    if (step != TAltReceiver::Step::kMore) return true;
+    if (before == TAltReceiver::State::kLenHigh && receiver.CurrentState() != before) {
+      Expect(receiver.Remaining(), platform::Arrival::kFollowing);
+    }
+  }
+}
+
 bool TAltFraming::RecvAnswer(uint32_t code, Bytes& answer, TUFRresult& result) {
   answer.clear();
   TAltReceiver receiver(code, sequence_);
   bool ok = false;
   FrameVerdict verdict = FrameVerdict::kBroken;
-  for (;;) {
-    uint8_t byte = 0;
-    const int timeout = receiver.Raw().empty() ? kFirstByteTimeoutMs : kNextByteTimeoutMs;
-    if (!Receive(byte, timeout)) {
-      answer = receiver.Answer();
-      result.Set(kLowAnswerTimeout, "");
-      break;
-    }
-    const TAltReceiver::Step step = receiver.Feed(byte);
-    if (step == TAltReceiver::Step::kMore) continue;
-    answer = receiver.Answer();
-    if (step == TAltReceiver::Step::kFailed) {
-      result.Set(receiver.Code(), receiver.Text());
-      verdict = receiver.Text() == "Receiving CRC error" ? FrameVerdict::kBadChecksum
-                : receiver.AnswersAnotherCommand()       ? FrameVerdict::kOther
-                                                         : FrameVerdict::kBroken;
-      // The device keeps its last answer under our number, and that answer
-      // is for another command: repeating under the same number would only
-      // fetch it again, so the repetition is a new frame.
-      if (receiver.AnswersAnotherCommand()) frameSent_ = false;
-    } else if (receiver.Desynchronised()) {
-      // The frame is sound but answers another exchange: take the device's
-      // number so that the repeated attempt is in step.
-      sequence_ = receiver.Sequence();
-      frameSent_ = false;  // the repetition is a new frame after the device's
-      result.Set(kLowBadAnswer, "Synchronization occurred");
-      verdict = FrameVerdict::kOther;
-    } else {
-      result.Clear();
-      verdict = FrameVerdict::kOk;
-      ok = true;
-    }
-    break;
+  TAltReceiver::Step step = TAltReceiver::Step::kMore;
+  const bool ended = ReadFrame(receiver, step);
+  answer = receiver.Answer();
+  if (!ended) {
+    result.Set(kLowAnswerTimeout, "");
+  } else if (step == TAltReceiver::Step::kFailed) {
+    result.Set(receiver.Code(), receiver.Text());
+    verdict = receiver.Text() == "Receiving CRC error" ? FrameVerdict::kBadChecksum
+              : receiver.AnswersAnotherCommand()       ? FrameVerdict::kOther
+                                                       : FrameVerdict::kBroken;
+    // The device keeps its last answer under our number, and that answer
+    // is for another command: repeating under the same number would only
+    // fetch it again, so the repetition is a new frame.
+    if (receiver.AnswersAnotherCommand()) frameSent_ = false;
+  } else if (receiver.Desynchronised()) {
+    // The frame is sound but answers another exchange: take the device's
+    // number so that the repeated attempt is in step.
+    sequence_ = receiver.Sequence();
+    frameSent_ = false;  // the repetition is a new frame after the device's
+    result.Set(kLowBadAnswer, "Synchronization occurred");
+    verdict = FrameVerdict::kOther;
+  } else {
+    result.Clear();
+    verdict = FrameVerdict::kOk;
+    ok = true;
   }
   Bytes body = CommandBytes(code);
   body.insert(body.end(), answer.begin(), answer.end());

@@ -37,6 +37,10 @@ class TAltReceiver {
   TAltReceiver(uint32_t commandCode, uint16_t linkSequence);
 
   Step Feed(uint8_t raw);
+  State CurrentState() const { return state_; }
+  // Once LEN is read: the frame's bytes still to come, before stuffing
+  // (stuffing only adds).
+  size_t Remaining() const { return remaining_; }
 
   // After kFailed: the result code and text.
   int32_t Code() const { return code_; }
@@ -68,6 +72,7 @@ class TAltReceiver {
   bool escaped_ = false;
   int trash_ = 0;
   uint16_t len_ = 0;
+  size_t remaining_ = 0;
   uint16_t sequence_ = 0;
   uint16_t crc_ = 0;
   bool desynchronised_ = false;
@@ -105,6 +110,9 @@ class TAltFraming final : public TFraming {
   bool SendFrame(uint32_t code, const Bytes& payload, TUFRresult& result);
   // Reads and checks the answer frame into `answer`.
   bool RecvAnswer(uint32_t code, Bytes& answer, TUFRresult& result);
+  // Feeds the receiver until it has a frame or fails (`step`); false when
+  // the line fell silent first.
+  bool ReadFrame(TAltReceiver& receiver, TAltReceiver::Step& step);
 
   uint16_t sequence_ = 0;
   // The current command already went out under the current sequence number,

@@ -42,6 +42,8 @@ class TFraming {
   bool Send(const Bytes& bytes);
   // One byte within timeoutMs.
   bool Receive(uint8_t& byte, int timeoutMs);
+  // How the next bytes will come, for a transport that gathers them.
+  void Expect(size_t count, platform::Arrival arrival) { transport_.Expect(count, arrival); }
   const std::string& TransportError() const;
 
   platform::ByteTransport& transport_;

@@ -199,6 +199,9 @@ TOldFraming::Outcome TOldFraming::ReceiveFrame(TOldReceiver& receiver, bool chec
                                                bool& acknowledged, TUFRresult& result) {
   for (TOldReceiver::Step step = TOldReceiver::Step::kMore; step != TOldReceiver::Step::kDone;) {
     const TOldReceiver::State before = receiver.CurrentState();
+    // STX comes once the device has its answer and LEN follows at once;
+    // from LEN on, the rest of the frame does.
+    if (before == TOldReceiver::State::kWaitStx) Expect(2, platform::Arrival::kAfterPause);
     uint8_t byte = 0;
     if (!Receive(byte, receiver.NextTimeoutMs())) {
       Timeout(
@@ -207,6 +210,9 @@ TOldFraming::Outcome TOldFraming::ReceiveFrame(TOldReceiver& receiver, bool chec
       return kAckTimeout;
     }
     step = receiver.Feed(byte);
+    if (before == TOldReceiver::State::kLen) {
+      Expect(receiver.Remaining(), platform::Arrival::kFollowing);
+    }
     if (step == TOldReceiver::Step::kNotStx) {
       trace_.HandshakeByte(FrameSide::kReceived, byte);
       Drain(result);

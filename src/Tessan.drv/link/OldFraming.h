@@ -29,6 +29,11 @@ class TOldReceiver {
     return state_ == State::kWaitStx ? answerTimeoutMs_ : kByteTimeoutMs;
   }
 
+  // Once LEN is read: the bytes of the frame still to come.
+  size_t Remaining() const {
+    return state_ == State::kBody ? static_cast<size_t>(frame_[1]) + 3 - frame_.size() : 0;
+  }
+
   // After kDone: the whole frame, and its body (command bytes, error code,
   // data) without STX, LEN and LRC.
   const Bytes& Frame() const { return frame_; }

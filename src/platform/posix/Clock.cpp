@@ -30,6 +30,10 @@ class PosixClock final : public Clock {
   void SleepMs(int64_t ms) override {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   }
+
+  void SleepUs(int64_t us) override {
+    if (us > 0) std::this_thread::sleep_for(std::chrono::microseconds(us));
+  }
 };
 
 }  // namespace

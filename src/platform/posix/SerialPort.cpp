@@ -61,6 +61,9 @@ std::string Dump(const uint8_t* data, int size) {
   return HexDump(std::string_view(reinterpret_cast<const char*>(data), static_cast<size_t>(size)));
 }
 
+// A byte on the line: start bit, eight data bits, stop bit.
+constexpr int64_t kBitsPerByte = 10;
+
 int PollMs(int64_t ms) {
   if (ms < 0) return -1;
   return static_cast<int>(std::min<int64_t>(ms, std::numeric_limits<int>::max()));
@@ -119,6 +122,7 @@ class PosixCOMprt final : public TCOMprt {
     Trace("tcflush(TCIFLUSH)");
     ahead_.clear();
     aheadPos_ = 0;
+    expected_ = 0;
     CountIoSystemCall();
     if (::tcflush(fd_, TCIFLUSH) != 0) return Fail("tcflush(TCIFLUSH)", errno);
     lastError_.clear();
@@ -154,10 +158,16 @@ class PosixCOMprt final : public TCOMprt {
     fd_ = -1;
     ahead_.clear();
     aheadPos_ = 0;
+    expected_ = 0;
     ForgetAppliedTimeouts();
   }
 
   bool IsOpen() const override { return fd_ >= 0; }
+
+  void Expect(size_t count, Arrival arrival) override {
+    expected_ = count;
+    arrival_ = arrival;
+  }
 
  private:
   bool Fail(const std::string& step, int error) {
@@ -255,9 +265,17 @@ class PosixCOMprt final : public TCOMprt {
     return take;
   }
 
-  // Reads under the timeouts applied (see ReadWait). Bytes read ahead are
-  // handed out first; the line is polled only when none are left.
+  // Reads under the timeouts applied (see ReadWait); what was handed out no
+  // longer remains to come of what the framing announced.
   bool ReadWithTimeouts(uint8_t* buffer, int count, int& got, int& error) {
+    const bool ok = ReadInto(buffer, count, got, error);
+    expected_ -= std::min(expected_, static_cast<size_t>(got));
+    return ok;
+  }
+
+  // Bytes read ahead before are handed out first; the line is polled only
+  // when none are left.
+  bool ReadInto(uint8_t* buffer, int count, int& got, int& error) {
     ReadWait wait(applied_, count);
     got = TakeAhead(buffer, count);
     if (got == count || (wait.firstByteReturns && got > 0)) return true;
@@ -267,12 +285,41 @@ class PosixCOMprt final : public TCOMprt {
     // often hear that nothing has come yet), unless the read is the form
     // that returns what is there.
     bool readable = wait.immediate;
+    if (!readable && expected_ > static_cast<size_t>(count - got)) {
+      if (const auto done = Gather(got, wait, readable, error)) return *done;
+    }
     for (;;) {
       if (readable) {
         if (const auto done = ReadArrived(buffer, count, got, wait, error)) return *done;
       }
       if (const auto done = WaitForLine(got, wait, readable, error)) return *done;
     }
+  }
+
+  // More bytes are announced than the read asks for, and none are in hand.
+  // At the line rate each would wake us on its own; instead the first is
+  // waited for (unless it follows at once), the wire time of the rest is
+  // slept out, and one read takes them all. The announcement is spent
+  // whatever comes: a printer slower than its line is read as it comes.
+  std::optional<bool> Gather(int got, ReadWait& wait, bool& readable, int& error) {
+    size_t bytes = expected_;
+    expected_ = 0;
+    if (arrival_ == Arrival::kAfterPause) {
+      if (const auto done = WaitForLine(got, wait, readable, error)) return done;
+      if (!readable) return std::nullopt;
+      --bytes;  // the first has come
+    }
+    int64_t sleepUs = static_cast<int64_t>(bytes) * kBitsPerByte * 1'000'000 / baudRate_;
+    const int64_t limit = wait.Limit(got);
+    if (limit != std::numeric_limits<int64_t>::max()) {
+      sleepUs = std::min(sleepUs, (limit - clock_.MonotonicMs()) * 1000);
+    }
+    if (sleepUs > 0) {
+      CountIoSystemCall();
+      clock_.SleepUs(sleepUs);
+    }
+    readable = true;
+    return std::nullopt;
   }
 
   // Reads what has arrived until the line has no more. Returns whether the
@@ -372,6 +419,8 @@ class PosixCOMprt final : public TCOMprt {
   int fd_ = -1;
   std::vector<uint8_t> ahead_;  // read from the line, not yet asked for
   size_t aheadPos_ = 0;
+  size_t expected_ = 0;  // bytes announced to come back to back, not yet handed out
+  Arrival arrival_ = Arrival::kFollowing;
 };
 
 }  // namespace

@@ -163,6 +163,32 @@ TEST_F(PtyPort, ReadModesOfTheTimeoutTable) {
   EXPECT_LT(Now() - start, 1500);
 }
 
+// Announced bytes are slept for and taken in one read instead of a wake-up
+// each; an announcement the line does not keep costs no byte and no more
+// than the bytes' wire time on top of the read's own limit.
+TEST_F(PtyPort, AnnouncedBytesComeInOneReadAndAShortFrameStillEnds) {
+  auto port = Open(9600);
+  ASSERT_TRUE(pty_.Write(H("02 08 11 00 01 02 03 04 05 1F")));
+  const uint64_t before = platform::IoSystemCalls();
+  port->Expect(10, platform::Arrival::kAfterPause);
+  Bytes got;
+  uint8_t byte = 0;
+  while (got.size() < 10 && port->RecvByte(byte, 1000))
+    got.push_back(byte);
+  EXPECT_EQ(Hex(got), "02 08 11 00 01 02 03 04 05 1F");
+  EXPECT_LE(platform::IoSystemCalls() - before, 3U);  // poll, sleep, read
+
+  ASSERT_TRUE(pty_.Write(H("AA BB")));
+  port->Expect(6, platform::Arrival::kFollowing);
+  got.clear();
+  const int64_t start = Now();
+  while (port->RecvByte(byte, 40))
+    got.push_back(byte);
+  EXPECT_EQ(Hex(got), "AA BB");
+  EXPECT_EQ(port->LastError(), "Timeout");
+  EXPECT_LT(Now() - start, 1000);
+}
+
 TEST_F(PtyPort, ClearDiscardsInputAndCloseReopens) {
   auto port = Open();
   ASSERT_TRUE(pty_.Write(H("99 98")));
