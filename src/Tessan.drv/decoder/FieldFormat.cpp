@@ -1,7 +1,9 @@
 #include "Tessan.drv/decoder/FieldFormat.h"
 
 #include <algorithm>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
 
 #include "base/Encoding.h"
 
@@ -83,10 +85,43 @@ std::string_view LongDescription(std::string_view description) {
   return description.substr(0, description.find('|'));
 }
 
+namespace {
+
+// Short names made once per description: a frame logged at the default
+// level names every field, and making a name (through UTF-16, for the
+// Cyrillic capitals) cost more than the rest of decoding it. The table's
+// descriptions are a few hundred; odd ones (a fuzzed format) are named
+// without being kept once the cache is full.
+class ShortNames {
+ public:
+  std::string Of(std::string_view description) {
+    {
+      std::lock_guard lock(mutex_);
+      if (const auto it = names_.find(description); it != names_.end()) return it->second;
+    }
+    std::string name = ShortNameOf(description);
+    std::lock_guard lock(mutex_);
+    if (names_.size() < kLimit) names_.emplace(description, name);
+    return name;
+  }
+
+ private:
+  static constexpr size_t kLimit = 4096;
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  std::mutex mutex_;
+  std::unordered_map<std::string, std::string, Hash, std::equal_to<>> names_;
+};
+
+}  // namespace
+
 std::string ShortDescription(std::string_view description) {
   const size_t bar = description.find('|');
   if (bar != std::string_view::npos) return std::string(description.substr(bar + 1));
-  return ShortNameOf(description);
+  static ShortNames names;
+  return names.Of(description);
 }
 
 std::string ShortNameOf(std::string_view description) {

@@ -30,23 +30,41 @@ void TFrameLog::OldFrame(const FrameEvent& event) {
                              (answer ? " <= " : " => ") + HexBytes(event.raw, level >= kLogPhysic));
 }
 
+namespace {
+
+// "Send(7) <= 8F 05 ..." and the like: put together by hand, since a decoded
+// answer runs to kilobytes, which printf-style formatting copies slowly.
+std::string Numbered(const char* side, uint16_t sequence, const char* arrow,
+                     const std::string& text) {
+  std::string line;
+  line.reserve(16 + text.size());
+  line += side;
+  line += '(';
+  line += std::to_string(sequence);
+  line += ')';
+  line += arrow;
+  line += text;
+  return line;
+}
+
+}  // namespace
+
 void TFrameLog::AltFrame(const FrameEvent& event) {
   const int level = log_.Level();
+  if (level < kLogSerial && event.verdict == FrameVerdict::kOk) return;
   const bool verbose = level >= kLogTalk;
   if (event.side == FrameSide::kSent) {
-    log_.Writef(kLogSerial, "Send(%d) <= %s", event.sequence, HexBytes(event.raw).c_str());
-    if (level >= kLogSerial) {
-      log_.Writef(kLogSerial, "Send(%d) %s", event.sequence,
-                  DecodeRequestBody(event.body, verbose).c_str());
-    }
+    log_.Write(kLogSerial, Numbered("Send", event.sequence, " <= ", HexBytes(event.raw)));
+    log_.Write(kLogSerial,
+               Numbered("Send", event.sequence, " ", DecodeRequestBody(event.body, verbose)));
     return;
   }
   const bool ok = event.verdict == FrameVerdict::kOk;
-  log_.Writef(ok ? kLogSerial : kLogWarning, "Recv(%d) => %s", event.sequence,
-              HexBytes(event.raw).c_str());
+  log_.Write(ok ? kLogSerial : kLogWarning,
+             Numbered("Recv", event.sequence, " => ", HexBytes(event.raw)));
   if (ok && level >= kLogSerial) {
-    log_.Writef(kLogSerial, "Recv(%d) %s", event.sequence,
-                DecodeAnswerBody(event.body, verbose).c_str());
+    log_.Write(kLogSerial,
+               Numbered("Recv", event.sequence, " ", DecodeAnswerBody(event.body, verbose)));
   }
 }
 

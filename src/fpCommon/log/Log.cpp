@@ -223,8 +223,15 @@ void TLog::Writef(int32_t level, const char* fmt, ...) {
     Write(level, std::string_view(small, static_cast<size_t>(n)));
     return;
   }
-  const std::string text = FormatV(fmt, args);
+  if (n < 0) {
+    va_end(args);
+    return;
+  }
+  // The size is known now: one more pass straight into a string that fits.
+  std::string text(static_cast<size_t>(n) + 1, '\0');
+  std::vsnprintf(text.data(), text.size(), fmt, args);
   va_end(args);
+  text.resize(static_cast<size_t>(n));
   Write(level, text);
 }
 
