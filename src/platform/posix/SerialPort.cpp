@@ -63,6 +63,10 @@ std::string Dump(const uint8_t* data, int size) {
 
 // A byte on the line: start bit, eight data bits, stop bit.
 constexpr int64_t kBitsPerByte = 10;
+// How late Linux lets a sleep of an ordinary thread end, by default.
+constexpr int64_t kTimerSlackUs = 50;
+// The most VMIN holds.
+constexpr size_t kMaxVmin = 255;
 
 int PollMs(int64_t ms) {
   if (ms < 0) return -1;
@@ -206,6 +210,8 @@ class PosixCOMprt final : public TCOMprt {
     Trace(setStep);
     if (::tcsetattr(fd, TCSANOW, &tio) != 0) return failClosing(setStep, errno);
     fd_ = fd;
+    tio_ = tio;
+    vmin_ = 0;
     ApplyTimeoutsIfChanged();
     lastError_.clear();
     return true;
@@ -297,29 +303,69 @@ class PosixCOMprt final : public TCOMprt {
   }
 
   // More bytes are announced than the read asks for, and none are in hand.
-  // At the line rate each would wake us on its own; instead the first is
-  // waited for (unless it follows at once), the wire time of the rest is
-  // slept out, and one read takes them all. The announcement is spent
-  // whatever comes: a printer slower than its line is read as it comes.
+  // At the line rate each would wake us on its own; instead they are taken
+  // in one read. The start of an answer comes when the printer is ready:
+  // it is waited for as any byte, and the few bytes announced with it are
+  // slept out. The rest of a frame under way is left to the line, which
+  // wakes us once as many bytes are there as announced (VMIN: poll on a
+  // terminal reports input only from that many on), so the read comes as
+  // the last byte does. An announcement the line does not keep ends at the
+  // read's own limit and is spent: what did come is read as it comes.
   std::optional<bool> Gather(int got, ReadWait& wait, bool& readable, int& error) {
-    size_t bytes = expected_;
+    const size_t bytes = expected_;
     expected_ = 0;
     if (arrival_ == Arrival::kAfterPause) {
       if (const auto done = WaitForLine(got, wait, readable, error)) return done;
-      if (!readable) return std::nullopt;
-      --bytes;  // the first has come
+      if (readable) SleepOut(bytes - 1, wait.Limit(got));
+      return std::nullopt;
     }
-    int64_t sleepUs = static_cast<int64_t>(bytes) * kBitsPerByte * 1'000'000 / baudRate_;
+    const size_t now = std::min(bytes, kMaxVmin);
+    if (!SetMinimum(now, error)) return false;
     const int64_t limit = wait.Limit(got);
+    pollfd p{fd_, POLLIN, 0};
+    CountIoSystemCall();
+    const int pr = ::poll(&p, 1,
+                          PollMs(limit == std::numeric_limits<int64_t>::max()
+                                     ? -1
+                                     : std::max<int64_t>(limit - clock_.MonotonicMs(), 0)));
+    if (pr < 0 && errno != EINTR) {
+      error = errno;
+      return false;
+    }
+    // A frame longer than one wake-up is announced again for the rest.
+    if (pr > 0 && bytes > now) expected_ = bytes;
+    readable = true;
+    return std::nullopt;
+  }
+
+  // Sleeps while `bytes` cross the line, within the read's limit. The
+  // system lets a sleep run late by up to its timer slack, so the sleep
+  // asks for that much less: a byte not yet there is read as it comes.
+  void SleepOut(size_t bytes, int64_t limit) {
+    int64_t sleepUs =
+        static_cast<int64_t>(bytes) * kBitsPerByte * 1'000'000 / baudRate_ - kTimerSlackUs;
     if (limit != std::numeric_limits<int64_t>::max()) {
       sleepUs = std::min(sleepUs, (limit - clock_.MonotonicMs()) * 1000);
     }
-    if (sleepUs > 0) {
-      CountIoSystemCall();
-      clock_.SleepUs(sleepUs);
+    if (sleepUs <= 0) return;
+    CountIoSystemCall();
+    clock_.SleepUs(sleepUs);
+  }
+
+  // The input a poll waits for (VMIN, with no inter-byte timer): set only
+  // when it changes.
+  bool SetMinimum(size_t bytes, int& error) {
+    if (vmin_ == bytes) return true;
+    termios tio = tio_;
+    tio.c_cc[VMIN] = static_cast<cc_t>(bytes);
+    if (Tracing()) Trace(Format("tcsetattr(VMIN: %zu)", bytes));
+    CountIoSystemCall();
+    if (::tcsetattr(fd_, TCSANOW, &tio) != 0) {
+      error = errno;
+      return false;
     }
-    readable = true;
-    return std::nullopt;
+    vmin_ = bytes;
+    return true;
   }
 
   // Reads what has arrived until the line has no more. Returns whether the
@@ -359,6 +405,7 @@ class PosixCOMprt final : public TCOMprt {
   // has passed (the read ends with what it has), false on an error, nothing
   // when the line is to be looked at again (readable tells whether to read).
   std::optional<bool> WaitForLine(int got, ReadWait& wait, bool& readable, int& error) {
+    if (!SetMinimum(0, error)) return false;
     const int64_t limit = wait.Limit(got);
     int64_t waitMs = -1;
     if (limit != std::numeric_limits<int64_t>::max()) {
@@ -421,6 +468,8 @@ class PosixCOMprt final : public TCOMprt {
   size_t aheadPos_ = 0;
   size_t expected_ = 0;  // bytes announced to come back to back, not yet handed out
   Arrival arrival_ = Arrival::kFollowing;
+  termios tio_{};    // the line's settings as opened
+  size_t vmin_ = 0;  // the VMIN in force
 };
 
 }  // namespace

@@ -178,6 +178,16 @@ TEST_F(PtyPort, AnnouncedBytesComeInOneReadAndAShortFrameStillEnds) {
   EXPECT_EQ(Hex(got), "02 08 11 00 01 02 03 04 05 1F");
   EXPECT_LE(platform::IoSystemCalls() - before, 3U);  // poll, sleep, read
 
+  // The rest of a frame under way: the line wakes us once it is all there.
+  ASSERT_TRUE(pty_.Write(H("10 20 30 40 50 60")));
+  const uint64_t rest = platform::IoSystemCalls();
+  port->Expect(6, platform::Arrival::kFollowing);
+  got.clear();
+  while (got.size() < 6 && port->RecvByte(byte, 1000))
+    got.push_back(byte);
+  EXPECT_EQ(Hex(got), "10 20 30 40 50 60");
+  EXPECT_LE(platform::IoSystemCalls() - rest, 3U);  // VMIN, poll, read
+
   ASSERT_TRUE(pty_.Write(H("AA BB")));
   port->Expect(6, platform::Arrival::kFollowing);
   got.clear();
