@@ -3,12 +3,20 @@
 // converter, every child required and optional, the FFD lookup, custom
 // properties, raw fiscal attributes and the pre-print checks. Only the
 // documented exceptions may come out; no crash, leak or hang.
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
+#include "base/DateTime.h"
 #include "base/Errors.h"
+#include "base/Text.h"
+#include "fpCommon/document/Base64.h"
+#include "fpCommon/document/DocumentTypes.h"
 #include "fpCommon/document/FiscalDocument.h"
 #include "fpCommon/document/ProgramFR.h"
 #include "fpCommon/document/Unfiscal.h"
@@ -28,20 +36,102 @@ void Guarded(F&& read) {
   }
 }
 
+// What a walk of one document has converted. A converter reads nothing of
+// its attribute but the value (the owner's path and the name only go into
+// its message), so a value met again takes the same paths: it is converted
+// once. A refusal is an exception raised after the value's parse (a reader
+// of its own), by code that goes by the value's shape alone: where its ";"
+// stand between the fields of a from;to pair, and how deep the owner is for
+// the path in the message. So a converter refuses once per document and
+// shape; later refusals are skipped, the value still parsed by the public
+// reader the converter accepts it by. Refusals, some ten per value, were
+// most of a walk's time.
+struct Converted {
+  std::unordered_set<std::string_view> values;
+  std::unordered_set<std::string> refused;
+  std::bitset<3> absentRefused;
+} converted;
+
+// The owner's depth as the path's walk sees it: a root, a child of the
+// root, or deeper.
+size_t Depth(const T_Tag* tag) {
+  size_t depth = 0;
+  for (; tag && tag->ParentTag() && depth < 2; tag = tag->ParentTag())
+    ++depth;
+  return depth;
+}
+
+// The converter, the owner's depth and the value with every run of
+// characters other than ";" as one "x", up to the third field.
+std::string Shape(char converter, const T_Attr& a) {
+  std::string shape{converter, static_cast<char>('0' + Depth(a.Owner()))};
+  for (const char c : a.Value()) {
+    if (shape.size() == 7) break;
+    if (c == ';') {
+      shape += ';';
+    } else if (shape.back() != 'x') {
+      shape += 'x';
+    }
+  }
+  return shape;
+}
+
+// Runs read when the converter accepts the value, or when it is its first
+// refusal of a value of this shape in this document. A converter that
+// disagrees with the reader it was judged by stops the run: the walk would
+// skip what it should reach.
+template <class Read>
+void Reads(char converter, const T_Attr& a, bool accepted, const char* name, Read read) {
+  if (!accepted && !converted.refused.insert(Shape(converter, a)).second) return;
+  bool refused = false;
+  try {
+    read();
+  } catch (const TException&) {
+    refused = true;
+  }
+  if (refused == accepted) {
+    std::fprintf(stderr, "%s %s a value its reader %s\n", name, refused ? "refused" : "accepted",
+                 accepted ? "accepts" : "refuses");
+    std::abort();
+  }
+}
+
+// The first and the second ";"-separated field of a from;to pair.
+std::string_view FromField(std::string_view v) {
+  return v.substr(0, v.find(';'));
+}
+std::string_view ToField(std::string_view v) {
+  const size_t semi = v.find(';');
+  if (semi == std::string_view::npos) return {};
+  return FromField(v.substr(semi + 1));
+}
+
+bool IsInteger(std::string_view text) {
+  return ParseInt64(text).has_value();
+}
+bool IsDateTime(std::string_view text) {
+  std::string error;
+  return ParseXmlDateTime(text, error).has_value();
+}
+
 void Convert(const T_Attr& a) {
-  Guarded([&] { a.AsInteger(); });
-  Guarded([&] { a.AsIntegerFrom(); });
-  Guarded([&] { a.AsIntegerTo(); });
-  Guarded([&] { a.AsDateTime(); });
-  Guarded([&] { a.AsDateTimeFrom(); });
-  Guarded([&] { a.AsDateTimeTo(); });
-  Guarded([&] { a.AsBase64(); });
-  Guarded([&] { a.AsRawEncoding(); });
-  Guarded([&] { a.AsBarCodeTextPos(); });
-  Guarded([&] { a.AsBarCodeType(); });
-  Guarded([&] { a.AsQRcodeCorrLvl(); });
-  Guarded([&] { a.AsQRcodeAlign(); });
-  Guarded([&] { a.AsUnfPosition(); });
+  const std::string_view v = a.Value();
+  if (!converted.values.insert(v).second) return;
+  char n = 'A';
+  Reads(n++, a, IsInteger(v), "AsInteger", [&] { a.AsInteger(); });
+  Reads(n++, a, IsInteger(FromField(v)), "AsIntegerFrom", [&] { a.AsIntegerFrom(); });
+  Reads(n++, a, IsInteger(ToField(v)), "AsIntegerTo", [&] { a.AsIntegerTo(); });
+  Reads(n++, a, IsDateTime(v), "AsDateTime", [&] { a.AsDateTime(); });
+  Reads(n++, a, IsDateTime(FromField(v)), "AsDateTimeFrom", [&] { a.AsDateTimeFrom(); });
+  Reads(n++, a, IsDateTime(ToField(v)), "AsDateTimeTo", [&] { a.AsDateTimeTo(); });
+  Reads(n++, a, Base64Decode(v).has_value(), "AsBase64", [&] { a.AsBase64(); });
+  const auto in = [&](const TEnumTexts& list) { return list.Find(v) >= 0; };
+  Reads(n++, a, in(kRawEncodingTexts), "AsRawEncoding", [&] { a.AsRawEncoding(); });
+  Reads(n++, a, in(kBarCodeTextPosTexts), "AsBarCodeTextPos", [&] { a.AsBarCodeTextPos(); });
+  Reads(n++, a, in(kBarCodeTypeTexts), "AsBarCodeType", [&] { a.AsBarCodeType(); });
+  Reads(n++, a, in(kQRcodeCorrLvlTexts), "AsQRcodeCorrLvl", [&] { a.AsQRcodeCorrLvl(); });
+  Reads(n++, a, in(kQRcodeAlignTexts), "AsQRcodeAlign", [&] { a.AsQRcodeAlign(); });
+  Reads(n++, a, in(kUnfPositionTexts), "AsUnfPosition", [&] { a.AsUnfPosition(); });
   a.AsDocType();
   a.AsReportType();
   a.AsWideString();
@@ -56,6 +146,9 @@ void Convert(const T_Attr& a) {
 // where a value came from, so one read of it is enough: converting it in
 // full, once per absent attribute, cost more than all the rest of a walk.
 // A placeholder has nothing to convert and no errors of its own to raise.
+// The required read of an absent attribute finds its slot as the read with
+// a default does and raises the same error for every name, its path as
+// deep as the element: once per document and depth is enough.
 void Attributes(const T_Tag& tag) {
   tag.Path();
   for (const std::string_view name : tag.DeclaredAttributes()) {
@@ -63,7 +156,10 @@ void Attributes(const T_Tag& tag) {
       Convert(*present);
       continue;
     }
-    if (!tag.IsAbsent()) Guarded([&] { tag.Attribute(name); });
+    if (!tag.IsAbsent() && !converted.absentRefused.test(Depth(&tag))) {
+      converted.absentRefused.set(Depth(&tag));
+      Guarded([&] { tag.Attribute(name); });
+    }
     tag.Attribute(name, true, "0").AsInteger();
   }
 }
@@ -289,15 +385,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // repeats what the absent children of a loaded document reach. Such texts
   // stop here, and only loaded documents are walked: most inputs stay cheap.
   {
+    converted = {};
     TProgramFR doc(text, error);
     if (!doc.IsBound()) return 0;
     Program(doc.Root());
   }
   {
+    converted = {};
     TFiscalDocument doc(text, error);
     if (doc.IsBound()) Fiscal(doc.Root());
   }
   {
+    converted = {};
     TUnfiscal doc(text, error);
     if (doc.IsBound()) Unfiscal(doc.Root());
   }
