@@ -29,7 +29,11 @@ std::string ModulePath() {
     std::lock_guard<std::mutex> guard(OverrideLock());
     if (!OverridePath().empty()) return OverridePath();
   }
-  return SystemModulePath();
+  // The module stays where it was loaded from: asked once, not at every
+  // document that looks for a file beside it. Never destroyed, so that the
+  // last log lines written while the module unloads still find it.
+  static const auto* const path = new std::string(SystemModulePath());
+  return *path;
 }
 
 void SetModulePathForTesting(const std::string& path) {

@@ -36,8 +36,8 @@ bool AnswerFields::Has(size_t index, size_t width) const {
 }
 
 void AnswerFields::Require(size_t index, size_t width, const char* reader) const {
-  Check(Has(index, width),
-        Format("Device answer data is too short in %s(%d)", reader, static_cast<int>(index)),
+  if (Has(index, width)) return;  // the message only for an answer that is short
+  Check(false, Format("Device answer data is too short in %s(%d)", reader, static_cast<int>(index)),
         kSource);
 }
 

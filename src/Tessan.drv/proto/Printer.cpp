@@ -127,7 +127,8 @@ const Bytes& TPrinter::AnswerBytes() const {
 
 void TPrinter::CheckAnswerOf(std::span<const uint16_t> codes) const {
   const uint32_t last = link_.CommandCode();
-  Check(std::find(codes.begin(), codes.end(), last) != codes.end(),
+  if (std::find(codes.begin(), codes.end(), last) != codes.end()) return;
+  Check(false,
         Format("The answer of %s is read by the layout of %s", CommandIdentifier(last).c_str(),
                CommandIdentifier(codes.front()).c_str()),
         "Tessan.drv/uProto");

@@ -59,6 +59,7 @@ std::string T_Tag::Path() const {
 }
 
 void T_Tag::DeclareAttributes(std::initializer_list<const char*> names) {
+  attrs_.reserve(attrs_.size() + names.size());
   for (const char* name : names) {
     AttrSlot slot{name, nullptr};
     if (!absent_ && node_.type() == pugi::node_element) {
