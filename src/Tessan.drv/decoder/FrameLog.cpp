@@ -70,11 +70,9 @@ void TFrameLog::AltFrame(const FrameEvent& event) {
 
 void TFrameLog::HandshakeByte(FrameSide side, uint8_t byte) {
   if (log_.Level() < kLogPhysic) return;
-  const std::string name = ByteName(byte);
-  const std::string hex = HexU(byte, 2);
-  log_.Write(kLogPhysic, side == FrameSide::kSent
-                             ? Format("Send %s => %s", name.c_str(), hex.c_str())
-                             : Format("Recv %s <= %s", name.c_str(), hex.c_str()));
+  const bool sent = side == FrameSide::kSent;
+  log_.Write(kLogPhysic, (sent ? "Send " : "Recv ") + ByteName(byte) + (sent ? " => " : " <= ") +
+                             HexU(byte, 2));
 }
 
 void TFrameLog::Trash(ByteSpan bytes) {
