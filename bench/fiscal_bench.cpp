@@ -4,7 +4,8 @@
 //    like a 115200-baud line and TCP unpaced, both framings. Beside the time
 //    per receipt stand the bytes it put on the wire both ways (the printer's
 //    counters) and their wire-time limit (bytes x 10 / baud), so the ratio
-//    shows what the driver adds to the line itself. Printing takes no time
+//    shows what the driver adds to the line itself, and the printer's own
+//    pacing against the baud (its counters). Printing takes no time
 //    here, so the figures are the link's and the driver's. Then the driver
 //    process's processor time (user and system, the log's writer included)
 //    and its transport's system calls, per command the printer executed.
@@ -146,6 +147,11 @@ void TwentyItemReceipts(int runs) {
     if (route.serial) {
       const double limitMs = bytes * 10.0 / kBaud * 1000;
       std::printf("  wire limit %6.1f ms  measured/limit %.2f", limitMs, ms / limitMs);
+      // The printer's own pacing: the rate its paced runs went at, sending
+      // and hearing, against the baud (100 % is the baud exactly).
+      std::printf("  printer pace out %.2f%% in %.2f%%",
+                  static_cast<double>(after.at("paced-rate-out-ppm")) / 1e4,
+                  static_cast<double>(after.at("paced-rate-in-ppm")) / 1e4);
     } else {
       std::printf("  (unpaced)");
     }
