@@ -75,6 +75,40 @@ TEST(Framing, AltFrameLengthLimit) {
   EXPECT_THROW(TAltFraming::BuildFrame(0x11, 1, tooLong), TAssertion);
 }
 
+// A serial port waits for announced bytes before it reads them, so an
+// announcement must never count a byte the frame does not have: the rest of
+// a frame is announced as exactly what remains of it, its start as the bytes
+// that come with the first.
+TEST(Framing, AnnouncesTheRestOfEachAnswerFrameExactly) {
+  using platform::Arrival;
+  struct Row {
+    uint8_t protocol;
+    std::vector<Bytes> replies;
+    size_t head;  // announced with the first byte of the answer
+    size_t rest;  // the frame after its length
+  } rows[] = {
+      // ENQ -> NAK; the frame -> ACK and STX 03 11 00 05 LRC.
+      {TLowLvl::kOldProtocol, {H("15"), H("06 02 03 11 00 05 17")}, 2, 4},
+      // 8F 05 00 01 00 11 00 05 and the CRC: LEN 5, then 5 bytes and the CRC.
+      {TLowLvl::kAltProtocol, {AltAnswer(0x11, 1, H("00 05"))}, 3, 7},
+  };
+  for (const Row& row : rows) {
+    VirtualClock clock;
+    auto log = MemoryLog(kLogSerial, clock);
+    ScriptedLink link(row.protocol, *log, clock);
+    link.replies = row.replies;
+    TUFRresult result;
+    ASSERT_TRUE(link.SendCommand(0x11, {}, result)) << result.FullText();
+    const auto& announced = link.script.announced;
+    ASSERT_EQ(announced.size(), 2U) << int{row.protocol};
+    EXPECT_EQ(announced[0].count, row.head);
+    EXPECT_EQ(announced[0].arrival, Arrival::kAfterPause);
+    EXPECT_EQ(announced[1].count, row.rest);
+    EXPECT_EQ(announced[1].arrival, Arrival::kFollowing);
+    EXPECT_EQ(announced[1].unread, row.rest);
+  }
+}
+
 TEST(CommandIdentifiers, KnownAndUnknownCodes) {
   EXPECT_EQ(CommandIdentifier(0xE0), "Команда E0_OPEN_SHIFT");
   EXPECT_EQ(CommandIdentifier(0xFF01), "Команда FF01_GET_FN_STATUS");

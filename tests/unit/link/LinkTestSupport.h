@@ -77,6 +77,14 @@ class ScriptedTransport final : public platform::ByteTransport {
   std::vector<Bytes> sent;  // what went out, one entry per successful write
   int sendCalls = 0;
   int recvCalls = 0;
+  // What the framing announced of the bytes to come, and how many scripted
+  // bytes were unread at that moment.
+  struct Announcement {
+    size_t count;
+    platform::Arrival arrival;
+    size_t unread;
+  };
+  std::vector<Announcement> announced;
 
   platform::IoStatus Open() override { return Succeed(); }
   void Close() override {}
@@ -116,6 +124,10 @@ class ScriptedTransport final : public platform::ByteTransport {
     }
     clock_.Advance(timeoutMs);
     return Fail(platform::IoStatus::kTimeout, 0, "Timeout");
+  }
+
+  void Expect(size_t count, platform::Arrival arrival) override {
+    announced.push_back({count, arrival, input_.size()});
   }
 
   size_t Unread() const { return input_.size(); }
