@@ -36,9 +36,11 @@ bool AnswerFields::Has(size_t index, size_t width) const {
 }
 
 void AnswerFields::Require(size_t index, size_t width, const char* reader) const {
-  if (Has(index, width)) return;  // the message only for an answer that is short
-  Check(false, Format("Device answer data is too short in %s(%d)", reader, static_cast<int>(index)),
-        kSource);
+  // Every field read passes here: the message is made only for a short answer.
+  if (Has(index, width)) return;
+  throw TAssertion(
+      Format("Device answer data is too short in %s(%d)", reader, static_cast<int>(index)),
+      kSource);
 }
 
 uint8_t AnswerFields::Byte(size_t index) const {

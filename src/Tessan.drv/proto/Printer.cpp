@@ -128,10 +128,10 @@ const Bytes& TPrinter::AnswerBytes() const {
 void TPrinter::CheckAnswerOf(std::span<const uint16_t> codes) const {
   const uint32_t last = link_.CommandCode();
   if (std::find(codes.begin(), codes.end(), last) != codes.end()) return;
-  Check(false,
-        Format("The answer of %s is read by the layout of %s", CommandIdentifier(last).c_str(),
-               CommandIdentifier(codes.front()).c_str()),
-        "Tessan.drv/uProto");
+  throw TAssertion(
+      Format("The answer of %s is read by the layout of %s", CommandIdentifier(last).c_str(),
+             CommandIdentifier(codes.front()).c_str()),
+      "Tessan.drv/uProto");
 }
 
 bool TPrinter::QueryState(TUFRresult& result) {
