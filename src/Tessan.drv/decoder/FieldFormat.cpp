@@ -94,15 +94,18 @@ namespace {
 // without being kept once the cache is full.
 class ShortNames {
  public:
-  std::string Of(std::string_view description) {
+  void AppendTo(std::string& text, std::string_view description) {
     {
       std::lock_guard lock(mutex_);
-      if (const auto it = names_.find(description); it != names_.end()) return it->second;
+      if (const auto it = names_.find(description); it != names_.end()) {
+        text += it->second;
+        return;
+      }
     }
     std::string name = ShortNameOf(description);
+    text += name;
     std::lock_guard lock(mutex_);
-    if (names_.size() < kLimit) names_.emplace(description, name);
-    return name;
+    if (names_.size() < kLimit) names_.emplace(description, std::move(name));
   }
 
  private:
@@ -117,11 +120,20 @@ class ShortNames {
 
 }  // namespace
 
-std::string ShortDescription(std::string_view description) {
+void AppendShortDescription(std::string& text, std::string_view description) {
   const size_t bar = description.find('|');
-  if (bar != std::string_view::npos) return std::string(description.substr(bar + 1));
+  if (bar != std::string_view::npos) {
+    text += description.substr(bar + 1);
+    return;
+  }
   static ShortNames names;
-  return names.Of(description);
+  names.AppendTo(text, description);
+}
+
+std::string ShortDescription(std::string_view description) {
+  std::string text;
+  AppendShortDescription(text, description);
+  return text;
 }
 
 std::string ShortNameOf(std::string_view description) {
@@ -192,11 +204,20 @@ std::string ApplyFormat(std::string_view format, ByteSpan data, bool verbose, ui
     const std::string value = RenderFieldValue(field->type, data.subspan(taken, size), verbose,
                                                FieldPlace{command, fieldIndex});
     taken += size;
+    // Appended piece by piece: a verbose answer runs to kilobytes, and
+    // each joined temporary would copy it.
     if (verbose) {
       if (rendered > 0) text += "\r\n ";
-      text += " " + value + " // " + std::string(LongDescription(field->description));
+      text += ' ';
+      text += value;
+      text += " // ";
+      text += LongDescription(field->description);
     } else {
-      text += " " + ShortDescription(field->description) + "[" + value + "]";
+      text += ' ';
+      AppendShortDescription(text, field->description);
+      text += '[';
+      text += value;
+      text += ']';
     }
     ++rendered;
   }

@@ -49,6 +49,8 @@ std::string ShortNameOf(std::string_view description);
 // The short name of a description "long|short": the part after "|", or the
 // short name made from the long part when there is none.
 std::string ShortDescription(std::string_view description);
+// The same, appended to `text`.
+void AppendShortDescription(std::string& text, std::string_view description);
 
 // The long part of a description "long|short".
 std::string_view LongDescription(std::string_view description);

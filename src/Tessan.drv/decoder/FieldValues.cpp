@@ -26,11 +26,14 @@ std::string Text1251(ByteSpan bytes, bool verbose) {
 
 // Two digits, or "??" when the part is missing.
 std::string Part2(ByteSpan bytes, size_t i) {
-  return i < bytes.size() ? Format("%02u", static_cast<unsigned>(bytes[i])) : "??";
+  if (i >= bytes.size()) return "??";
+  std::string digits = std::to_string(bytes[i]);
+  if (digits.size() < 2) digits.insert(0, 1, '0');
+  return digits;
 }
 
 std::string Year(ByteSpan bytes, size_t i) {
-  return i < bytes.size() ? Format("%04u", 2000u + bytes[i]) : "????";
+  return i < bytes.size() ? std::to_string(2000u + bytes[i]) : "????";
 }
 
 // Day, month and year at the given positions, shown day first.
@@ -50,27 +53,42 @@ std::string NumberAndName(uint64_t value, const char* name) {
   return Decimal(value) + " (" + (name != nullptr ? name : "??") + ")";
 }
 
+// "(bit) name" after ", " unless it is the list's first.
+void AppendBit(std::string& text, bool& first, int bit, const char* name) {
+  if (!first) text += ", ";
+  first = false;
+  text += '(';
+  text += std::to_string(bit);
+  text += ") ";
+  text += name;
+}
+
 // The verbose form of a flag byte: "%sb [%s]" with "(bit) name" per set bit.
 std::string FlagList(uint64_t value, int bits, const char* (*name)(int bit)) {
-  std::string list;
+  std::string text = Binary(value, bits) + "b [";
+  bool first = true;
   for (int bit = 0; bit < bits; ++bit) {
     if ((value >> bit & 1) == 0) continue;
     const char* n = name(bit);
-    list += Format("%s(%d) %s", list.empty() ? "" : ", ", bit, n != nullptr ? n : "??");
+    AppendBit(text, first, bit, n != nullptr ? n : "??");
   }
-  return Binary(value, bits) + "b [" + list + "]";
+  return text + "]";
 }
 
 std::string DeviceFlags(uint64_t value, bool verbose) {
-  std::string digits = Binary(value & 0xFFFF, 16) + "b";
-  if (!verbose) return digits;
-  std::string list;
+  std::string text = Binary(value & 0xFFFF, 16) + "b";
+  if (!verbose) return text;
+  // Every state query's answer carries these at the verbose level: the
+  // line is put together by appending, without printf-style formatting.
+  text += " [";
+  bool first = true;
   for (int bit = 0; bit < 16; ++bit) {
     const DeviceFlagInfo& flag = DeviceFlag(bit);
-    list += Format("%s(%d) %s: %s", bit == 0 ? "" : ", ", bit, flag.name,
-                   (value >> bit & 1) != 0 ? flag.set : flag.clear);
+    AppendBit(text, first, bit, flag.name);
+    text += ": ";
+    text += (value >> bit & 1) != 0 ? flag.set : flag.clear;
   }
-  return digits + " [" + list + "]";
+  return text + "]";
 }
 
 // The mode byte: low four bits the mode, high four bits the state within it.

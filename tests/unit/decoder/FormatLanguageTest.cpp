@@ -129,6 +129,7 @@ TEST(FormatLanguage, ValuesByTypeCode) {
       {"D", "19", false, "??.??.2025"},
       {"T", "0E 23 07", false, "14:35:07"},
       {"T", "0E", false, "14:??:??"},
+      {"T", "FF 00 09", false, "255:00:09"},  // a byte past 99 keeps all its digits
       {"DT", "19 03 0C 0E 23", false, "12.03.2025 14:35"},
       {"DT", "19 03 0C 0E", false, "12.03.2025 14:??"},
       {"_", "00 00", false, ".."},
