@@ -38,7 +38,7 @@ class TBoundDocument {
     if (load.element && (load.error.empty() || bindOnWrongName)) {
       root_ = std::make_unique<RootTag>(TBinding::Bound(load.element, nullptr));
     }
-    placeholder_ = std::make_unique<RootTag>(TBinding::Absent(rootName, nullptr));
+    if (!root_) placeholder_ = std::make_unique<RootTag>(TBinding::Absent(rootName, nullptr));
   }
   ~TBoundDocument() = default;
 

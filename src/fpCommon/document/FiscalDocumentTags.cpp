@@ -76,12 +76,13 @@ TFiscalDocument_Tag::TFiscalDocument_Tag(const TBinding& binding) : T_Tag(bindin
   reason_.Bind(*this, "Reason");
   getData_.Bind(*this, "GetData");
   BindArray(payments_, *this, nullptr, "Payment");
-  paymentPlaceholder_ = std::make_unique<TPayment_Tag>(TBinding::Absent("Payment", this));
 }
 
 const TPayment_Tag& TFiscalDocument_Tag::Payment(bool optional) const {
   if (!payments_.empty()) return *payments_.front();
   if (!optional) RaiseChildAbsent("Payment");
+  if (!paymentPlaceholder_)
+    paymentPlaceholder_ = std::make_unique<TPayment_Tag>(TBinding::Absent("Payment", this));
   return *paymentPlaceholder_;
 }
 

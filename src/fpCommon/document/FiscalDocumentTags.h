@@ -142,7 +142,8 @@ class TFiscalDocument_Tag : public T_Tag {
   TChild<TReason_Tag> reason_;
   TChild<TGetData_Tag> getData_;
   TArray<TPayment_Tag> payments_;
-  std::unique_ptr<TPayment_Tag> paymentPlaceholder_;
+  // Made when first asked for, as a single child's placeholder is.
+  mutable std::unique_ptr<TPayment_Tag> paymentPlaceholder_;
 };
 
 }  // namespace tessan

@@ -111,6 +111,13 @@ class T_Tag {
 
 // A single child element of class C: the first child with the name when the
 // document has one, and an absent placeholder of the same class.
+//
+// The placeholder is made when first asked for: made at binding, a
+// placeholder's own children would be made too, and every document would
+// carry an absent copy of the whole element tree its class knows. A
+// document is read by one call at a time, so the first read needs no lock;
+// once made, the placeholder stays until the owner goes, and references to
+// it stay valid.
 template <class C>
 class TChild {
  public:
@@ -121,13 +128,13 @@ class TChild {
         present_ = std::make_unique<C>(TBinding::Bound(node, &owner));
       }
     }
-    placeholder_ = std::make_unique<C>(TBinding::Absent(name, &owner));
   }
   // The child; when missing, the placeholder if optional, else the error
   // "<owner path> ~ <name> tag is absent".
   const C& Get(const T_Tag& owner, bool optional) const {
     if (present_) return *present_;
     if (!optional) owner.RaiseChildAbsent(name_);
+    if (!placeholder_) placeholder_ = std::make_unique<C>(TBinding::Absent(name_, &owner));
     return *placeholder_;
   }
   const C* Present() const { return present_.get(); }
@@ -135,7 +142,7 @@ class TChild {
  private:
   const char* name_ = "";
   std::unique_ptr<C> present_;
-  std::unique_ptr<C> placeholder_;
+  mutable std::unique_ptr<C> placeholder_;
 };
 
 // A repeated child element, in document order.
