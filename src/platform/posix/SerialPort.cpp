@@ -8,10 +8,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <limits>
 #include <optional>
@@ -32,6 +34,30 @@ std::string DevicePath(int portNumber) {
   if (value != nullptr && *value != '\0') return value;
   return Format("/dev/ttyS%d", portNumber - 1);
 }
+
+// Changes the terminal's attributes at once in one system call. The C
+// library's tcsetattr makes three on Linux (it reads the attributes back
+// before and after, to report a setting a pseudo-terminal ignored), and
+// the input minimum changes twice for every answer read; the port was set
+// up with the full call, and a change of VMIN alone needs no check. Where
+// the library's termios begins with the kernel's own layout, the kernel is
+// handed it directly; it keeps the line's speed, which these attributes
+// carry unchanged.
+#if defined(__linux__) && defined(TCSETS) && \
+    (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || defined(__arm__))
+static_assert(offsetof(termios, c_line) == 16 && offsetof(termios, c_cc) == 17 && NCCS >= 19,
+              "the kernel's termios must be a prefix of the library's");
+int SetAttributesNow(int fd, termios tio) {
+#ifdef IBAUD0
+  tio.c_iflag &= ~static_cast<tcflag_t>(IBAUD0);  // the library's own flag
+#endif
+  return ::ioctl(fd, TCSETS, &tio);
+}
+#else
+int SetAttributesNow(int fd, const termios& tio) {
+  return ::tcsetattr(fd, TCSANOW, &tio);
+}
+#endif
 
 std::string ErrnoText(int error) {
   return Format("Errno: %d (%s)", error,
@@ -360,7 +386,7 @@ class PosixCOMprt final : public TCOMprt {
     tio.c_cc[VMIN] = static_cast<cc_t>(bytes);
     if (Tracing()) Trace(Format("tcsetattr(VMIN: %zu)", bytes));
     CountIoSystemCall();
-    if (::tcsetattr(fd_, TCSANOW, &tio) != 0) {
+    if (SetAttributesNow(fd_, tio) != 0) {
       error = errno;
       return false;
     }
