@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <thread>
 
 #include "LinkTestSupport.h"
 #include "platform/PseudoTerminal.h"
@@ -187,6 +188,22 @@ TEST_F(PtyPort, AnnouncedBytesComeInOneReadAndAShortFrameStillEnds) {
     got.push_back(byte);
   EXPECT_EQ(Hex(got), "10 20 30 40 50 60");
   EXPECT_LE(platform::IoSystemCalls() - rest, 3U);  // VMIN, poll, read
+
+  // Announced bytes that come in two goes still wake us once: the terminal
+  // itself holds the poll until the last of them is there.
+  ASSERT_TRUE(pty_.Write(H("61 62")));
+  std::thread late([this] {
+    platform::SystemClock().SleepMs(30);
+    EXPECT_TRUE(pty_.Write(H("63 64 65 66")));
+  });
+  const uint64_t split = platform::IoSystemCalls();
+  port->Expect(6, platform::Arrival::kFollowing);
+  got.clear();
+  while (got.size() < 6 && port->RecvByte(byte, 1000))
+    got.push_back(byte);
+  late.join();
+  EXPECT_EQ(Hex(got), "61 62 63 64 65 66");
+  EXPECT_LE(platform::IoSystemCalls() - split, 3U);  // poll, read
 
   ASSERT_TRUE(pty_.Write(H("AA BB")));
   port->Expect(6, platform::Arrival::kFollowing);
