@@ -169,25 +169,27 @@ TEST_F(PtyPort, ReadModesOfTheTimeoutTable) {
 // than the bytes' wire time on top of the read's own limit.
 TEST_F(PtyPort, AnnouncedBytesComeInOneReadAndAShortFrameStillEnds) {
   auto port = Open(9600);
+  // Announces `count` bytes, takes them byte by byte as the link does, and
+  // gives them with the system calls they took.
+  auto take = [&](size_t count, platform::Arrival arrival, int timeoutMs, uint64_t& calls) {
+    const uint64_t before = platform::IoSystemCalls();
+    port->Expect(count, arrival);
+    Bytes got;
+    uint8_t byte = 0;
+    while (got.size() < count && port->RecvByte(byte, timeoutMs))
+      got.push_back(byte);
+    calls = platform::IoSystemCalls() - before;
+    return Hex(got);
+  };
+  uint64_t calls = 0;
   ASSERT_TRUE(pty_.Write(H("02 08 11 00 01 02 03 04 05 1F")));
-  const uint64_t before = platform::IoSystemCalls();
-  port->Expect(10, platform::Arrival::kAfterPause);
-  Bytes got;
-  uint8_t byte = 0;
-  while (got.size() < 10 && port->RecvByte(byte, 1000))
-    got.push_back(byte);
-  EXPECT_EQ(Hex(got), "02 08 11 00 01 02 03 04 05 1F");
-  EXPECT_LE(platform::IoSystemCalls() - before, 3U);  // poll, sleep, read
+  EXPECT_EQ(take(10, platform::Arrival::kAfterPause, 1000, calls), "02 08 11 00 01 02 03 04 05 1F");
+  EXPECT_LE(calls, 3U);  // poll, sleep, read
 
   // The rest of a frame under way: the line wakes us once it is all there.
   ASSERT_TRUE(pty_.Write(H("10 20 30 40 50 60")));
-  const uint64_t rest = platform::IoSystemCalls();
-  port->Expect(6, platform::Arrival::kFollowing);
-  got.clear();
-  while (got.size() < 6 && port->RecvByte(byte, 1000))
-    got.push_back(byte);
-  EXPECT_EQ(Hex(got), "10 20 30 40 50 60");
-  EXPECT_LE(platform::IoSystemCalls() - rest, 3U);  // VMIN, poll, read
+  EXPECT_EQ(take(6, platform::Arrival::kFollowing, 1000, calls), "10 20 30 40 50 60");
+  EXPECT_LE(calls, 3U);  // VMIN, poll, read
 
   // Announced bytes that come in two goes still wake us once: the terminal
   // itself holds the poll until the last of them is there.
@@ -196,22 +198,14 @@ TEST_F(PtyPort, AnnouncedBytesComeInOneReadAndAShortFrameStillEnds) {
     platform::SystemClock().SleepMs(30);
     EXPECT_TRUE(pty_.Write(H("63 64 65 66")));
   });
-  const uint64_t split = platform::IoSystemCalls();
-  port->Expect(6, platform::Arrival::kFollowing);
-  got.clear();
-  while (got.size() < 6 && port->RecvByte(byte, 1000))
-    got.push_back(byte);
+  const std::string split = take(6, platform::Arrival::kFollowing, 1000, calls);
   late.join();
-  EXPECT_EQ(Hex(got), "61 62 63 64 65 66");
-  EXPECT_LE(platform::IoSystemCalls() - split, 3U);  // poll, read
+  EXPECT_EQ(split, "61 62 63 64 65 66");
+  EXPECT_LE(calls, 3U);  // poll, read
 
   ASSERT_TRUE(pty_.Write(H("AA BB")));
-  port->Expect(6, platform::Arrival::kFollowing);
-  got.clear();
   const int64_t start = Now();
-  while (port->RecvByte(byte, 40))
-    got.push_back(byte);
-  EXPECT_EQ(Hex(got), "AA BB");
+  EXPECT_EQ(take(6, platform::Arrival::kFollowing, 40, calls), "AA BB");
   EXPECT_EQ(port->LastError(), "Timeout");
   EXPECT_LT(Now() - start, 1000);
 }
