@@ -2,22 +2,32 @@
 
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 namespace tessan {
 
-std::string FormatV(const char* fmt, va_list args) {
+std::string_view FormatVInto(char* small, size_t smallSize, std::string& large, const char* fmt,
+                             va_list args) {
   if (fmt == nullptr) return {};
   va_list copy;
   va_copy(copy, args);
-  char small[256];
-  const int n = std::vsnprintf(small, sizeof small, fmt, copy);
+  const int n = std::vsnprintf(small, smallSize, fmt, copy);
   va_end(copy);
   if (n < 0) return {};
-  if (static_cast<size_t>(n) < sizeof small) return std::string(small, static_cast<size_t>(n));
-  std::string out(static_cast<size_t>(n) + 1, '\0');
-  std::vsnprintf(out.data(), out.size(), fmt, args);
-  out.resize(static_cast<size_t>(n));
-  return out;
+  const auto size = static_cast<size_t>(n);
+  if (size < smallSize) return {small, size};
+  // The size is known now: one more pass straight into a string that fits.
+  large.assign(size + 1, '\0');
+  std::vsnprintf(large.data(), large.size(), fmt, args);
+  large.resize(size);
+  return large;
+}
+
+std::string FormatV(const char* fmt, va_list args) {
+  char small[256];
+  std::string large;
+  const std::string_view text = FormatVInto(small, sizeof small, large, fmt, args);
+  return text.data() == large.data() ? std::move(large) : std::string(text);
 }
 
 std::string Format(const char* fmt, ...) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,6 +23,11 @@ namespace tessan {
 // printf-style formatting into a std::string.
 std::string Format(const char* fmt, ...) TESSAN_PRINTF(1, 2);
 std::string FormatV(const char* fmt, va_list args);
+// The same without a heap copy for short texts: formatted into `small`
+// (smallSize bytes) when it fits, else into `large`; the view is of
+// whichever holds the text (empty for a null or bad format).
+std::string_view FormatVInto(char* small, size_t smallSize, std::string& large, const char* fmt,
+                             va_list args);
 
 // Two upper-case hexadecimal digits per byte, optionally separated by one blank.
 std::string HexDump(std::string_view bytes, bool blanks = true);

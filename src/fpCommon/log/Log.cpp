@@ -214,24 +214,9 @@ void TLog::Writef(int32_t level, const char* fmt, ...) {
   va_start(args, fmt);
   // Most lines fit on the stack; only longer ones take the heap.
   char small[512];
-  va_list copy;
-  va_copy(copy, args);
-  const int n = fmt != nullptr ? std::vsnprintf(small, sizeof small, fmt, copy) : 0;
-  va_end(copy);
-  if (n >= 0 && static_cast<size_t>(n) < sizeof small) {
-    va_end(args);
-    Write(level, std::string_view(small, static_cast<size_t>(n)));
-    return;
-  }
-  if (n < 0) {
-    va_end(args);
-    return;
-  }
-  // The size is known now: one more pass straight into a string that fits.
-  std::string text(static_cast<size_t>(n) + 1, '\0');
-  std::vsnprintf(text.data(), text.size(), fmt, args);
+  std::string large;
+  const std::string_view text = FormatVInto(small, sizeof small, large, fmt, args);
   va_end(args);
-  text.resize(static_cast<size_t>(n));
   Write(level, text);
 }
 

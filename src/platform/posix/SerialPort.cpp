@@ -346,20 +346,10 @@ class PosixCOMprt final : public TCOMprt {
       return std::nullopt;
     }
     const size_t now = std::min(bytes, kMaxVmin);
-    if (!SetMinimum(now, error)) return false;
-    const int64_t limit = wait.Limit(got);
-    pollfd p{fd_, POLLIN, 0};
-    CountIoSystemCall();
-    const int pr = ::poll(&p, 1,
-                          PollMs(limit == std::numeric_limits<int64_t>::max()
-                                     ? -1
-                                     : std::max<int64_t>(limit - clock_.MonotonicMs(), 0)));
-    if (pr < 0 && errno != EINTR) {
-      error = errno;
-      return false;
-    }
+    if (const auto done = WaitForLine(got, wait, readable, error, now)) return done;
     // A frame longer than one wake-up is announced again for the rest.
-    if (pr > 0 && bytes > now) expected_ = bytes;
+    if (readable && bytes > now) expected_ = bytes;
+    // Whatever came by then is read as it comes.
     readable = true;
     return std::nullopt;
   }
@@ -427,11 +417,13 @@ class PosixCOMprt final : public TCOMprt {
     }
   }
 
-  // Waits on the line up to the limit in force. Returns true when the limit
-  // has passed (the read ends with what it has), false on an error, nothing
-  // when the line is to be looked at again (readable tells whether to read).
-  std::optional<bool> WaitForLine(int got, ReadWait& wait, bool& readable, int& error) {
-    if (!SetMinimum(0, error)) return false;
+  // Waits on the line up to the limit in force, for `minimum` bytes (0: any
+  // input). Returns true when the limit has passed (the read ends with what
+  // it has), false on an error, nothing when the line is to be looked at
+  // again (readable tells whether to read).
+  std::optional<bool> WaitForLine(int got, ReadWait& wait, bool& readable, int& error,
+                                  size_t minimum = 0) {
+    if (!SetMinimum(minimum, error)) return false;
     const int64_t limit = wait.Limit(got);
     int64_t waitMs = -1;
     if (limit != std::numeric_limits<int64_t>::max()) {
