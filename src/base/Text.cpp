@@ -8,12 +8,12 @@ namespace tessan {
 
 std::string_view FormatVInto(char* small, size_t smallSize, std::string& large, const char* fmt,
                              va_list args) {
-  if (fmt == nullptr) return {};
+  if (fmt == nullptr) return "";
   va_list copy;
   va_copy(copy, args);
   const int n = std::vsnprintf(small, smallSize, fmt, copy);
   va_end(copy);
-  if (n < 0) return {};
+  if (n < 0) return {};  // no data: the library refused the format
   const auto size = static_cast<size_t>(n);
   if (size < smallSize) return {small, size};
   // The size is known now: one more pass straight into a string that fits.

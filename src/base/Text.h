@@ -25,7 +25,8 @@ std::string Format(const char* fmt, ...) TESSAN_PRINTF(1, 2);
 std::string FormatV(const char* fmt, va_list args);
 // The same without a heap copy for short texts: formatted into `small`
 // (smallSize bytes) when it fits, else into `large`; the view is of
-// whichever holds the text (empty for a null or bad format).
+// whichever holds the text: empty for a null format, and without data
+// (a null pointer) when the library refuses the format.
 std::string_view FormatVInto(char* small, size_t smallSize, std::string& large, const char* fmt,
                              va_list args);
 

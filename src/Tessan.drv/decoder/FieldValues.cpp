@@ -72,7 +72,8 @@ std::string FlagList(uint64_t value, int bits, const char* (*name)(int bit)) {
     const char* n = name(bit);
     AppendBit(text, first, bit, n != nullptr ? n : "??");
   }
-  return text + "]";
+  text += ']';
+  return text;
 }
 
 std::string DeviceFlags(uint64_t value, bool verbose) {
@@ -88,7 +89,8 @@ std::string DeviceFlags(uint64_t value, bool verbose) {
     text += ": ";
     text += (value >> bit & 1) != 0 ? flag.set : flag.clear;
   }
-  return text + "]";
+  text += ']';
+  return text;
 }
 
 // The mode byte: low four bits the mode, high four bits the state within it.

@@ -217,7 +217,8 @@ void TLog::Writef(int32_t level, const char* fmt, ...) {
   std::string large;
   const std::string_view text = FormatVInto(small, sizeof small, large, fmt, args);
   va_end(args);
-  Write(level, text);
+  // A format the library refuses writes no line, not an empty one.
+  if (text.data() != nullptr) Write(level, text);
 }
 
 void TLog::WriteCp1251(int32_t level, std::string_view text) {
