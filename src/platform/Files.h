@@ -4,8 +4,10 @@
 // Windows through the wide-character interfaces, elsewhere as they are.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,9 +30,39 @@ std::optional<TDateTime> FileModifiedTime(const std::string& utf8);
 bool ReadWholeFile(const std::string& utf8, std::string& content);
 // Replaces the file's content so that a crash leaves either the old or the
 // new content, never a mix, and the new content is on the disk when this
-// returns true.
-bool ReplaceFileDurably(const std::string& utf8, std::string_view content);
+// returns true (on POSIX the folder's entry as well). The content is written
+// to a temporary file of a name no other writer uses, then renamed over the
+// file. `error` receives the system's reason of a failure.
+bool ReplaceFileDurably(const std::string& utf8, std::string_view content,
+                        std::string* error = nullptr);
 // Removes the file; a missing file is not an error.
 void RemoveFile(const std::string& utf8);
+// Removes the file and makes the removal durable (on POSIX the folder is
+// synced); true when the file is gone, a missing file included.
+bool RemoveFileDurably(const std::string& utf8, std::string* error = nullptr);
+
+// An exclusive lock that another process (or another holder in this one)
+// cannot take while this object lives; on the file at the path, made when
+// missing and left in place.
+class FileLock {
+ public:
+  enum class Status { kLocked, kHeldElsewhere, kFailed };
+
+  // Takes the lock without waiting. kHeldElsewhere and kFailed leave the
+  // object without a lock and `error` with the reason.
+  static Status TryLock(const std::string& utf8, std::unique_ptr<FileLock>& lock,
+                        std::string& error);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  explicit FileLock(intptr_t handle) : handle_(handle) {}
+  intptr_t handle_;
+};
+
+// A name part no other process uses at the same time: the process id and a
+// counter of this process.
+std::string UniqueSuffix();
 
 }  // namespace tessan::platform

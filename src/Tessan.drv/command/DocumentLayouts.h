@@ -75,6 +75,12 @@ struct CorrectionRequest : RequestLayout<cmd::kFF4A_RECEIPTCORRECTION2> {
   struct Taxation : Byte {};  // tag 1055
   using Fields = FieldList<CorrectionType, CalculationSign, Total, Sums, Taxation>;
 };
+struct CorrectionAnswer : AnswerLayout<cmd::kFF4A_RECEIPTCORRECTION2> {
+  struct Receipt : Word {};
+  struct Document : DWord {};
+  struct Sign : DWord {};
+  using Fields = FieldList<Receipt, Document, Sign>;
+};
 
 // 50 and 51: cash in, cash out.
 struct CashInOutRequest : RequestLayout<cmd::k50_CASH_IN, cmd::k51_CASH_OUT> {

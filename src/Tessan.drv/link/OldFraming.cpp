@@ -83,6 +83,7 @@ bool TOldFraming::Exchange(uint32_t code, const Bytes& payload, Bytes& answer, T
       result.Set(kLowBadAnswer, "BADANSW", kPlace);
       return false;
     case kNak:
+    case kNotTaken:
       result.Set(kLowSendError, "NAK", kPlace);
       return false;
     case kAckTimeout:
@@ -99,12 +100,78 @@ bool TOldFraming::Exchange(uint32_t code, const Bytes& payload, Bytes& answer, T
 }
 
 TOldFraming::Outcome TOldFraming::SndRcv(const Bytes& frame, int timeoutMs, TUFRresult& result) {
-  const Bytes enq{kENQ};
+  // The same frame again within one command means the link gave up on it
+  // and reconnected: the printer may have taken it, and then holds its
+  // answer, which the probe below fetches instead of sending it twice.
+  const bool recovering = !unanswered_.empty() && unanswered_ == frame;
+  bool idle = false;
+  Outcome last = Probe(recovering, idle, result);
+  if (last == kSendFailed || (recovering && last == kSuccess && answerForCommand_)) {
+    if (last == kSuccess) unanswered_.clear();
+    return last;
+  }
+  if (!idle) return last == kSuccess ? kNak : last;
+  if (recovering && unansweredTaken_) {
+    // It acknowledged the frame, yet holds no answer: whether it carried
+    // the command out is not known, and it is not sent twice.
+    log_.Write(kLogWarning, "SndRcv the device took the command and holds no answer");
+    return kNoAnswer;
+  }
 
+  for (int i = 0; i < kCommandTries; ++i) {
+    unanswered_ = frame;
+    unansweredTaken_ = false;
+    last = SendRecvOnce(frame, true, timeoutMs, result);
+    bool taken = false;
+    switch (last) {
+      case kSendFailed:
+      case kNotTaken:  // only an ENQ is answered so
+        return last;
+      case kSuccess:
+        unanswered_.clear();
+        return last;
+      case kNak:
+        // Refused unread: sending it again is safe.
+        unanswered_.clear();
+        Drain(result);
+        log_.Write(kLogWarning, "SndRcv NAK. send cmd repeated");
+        continue;
+      case kNoAnswer:
+        log_.Write(kLogWarning, "SndRcv NOANSW. asking with ENQ");
+        break;
+      case kBadAnswer:
+        log_.Write(kLogWarning, "SndRcv BADANSW. asking with ENQ");
+        break;
+      case kAckTimeout:
+        log_.Write(kLogWarning, "SndRcv ACKTO");
+        taken = true;
+        break;
+      case kAckTrash:
+        log_.Write(kLogWarning, "SndRcv ACKTRASH");
+        taken = true;
+        break;
+    }
+    // Without its ACK the printer may still have the frame: a lost or
+    // garbled ACK, or the answer's STX in its place. It is asked, never
+    // sent the frame blindly again.
+    last = Recover(taken, result);
+    unansweredTaken_ = taken;
+    if (last != kNotTaken) {
+      if (last == kSuccess) unanswered_.clear();
+      return last;
+    }
+    unanswered_.clear();
+    log_.Write(kLogWarning, "SndRcv the device holds no answer. send cmd repeated");
+  }
+  return last == kNotTaken ? kNak : last;
+}
+
+TOldFraming::Outcome TOldFraming::Probe(bool recovering, bool& idle, TUFRresult& result) {
+  const Bytes enq{kENQ};
   // Probe until the device says it is idle (NAK). An ACK means it still
   // holds an answer, which is read and acknowledged on the way.
   Outcome last = kNoAnswer;
-  bool idle = false;
+  idle = false;
   for (int i = 0; i < kProbeTries && !idle; ++i) {
     try {
       last = SendRecvOnce(enq, false, kHandshakeTimeoutMs, result);
@@ -114,48 +181,41 @@ TOldFraming::Outcome TOldFraming::SndRcv(const Bytes& frame, int timeoutMs, TUFR
       last = kNoAnswer;
       continue;
     }
-    if (last == kSendFailed) return kSendFailed;
+    if (last == kSendFailed) return last;
+    if (recovering && last == kSuccess && answerForCommand_) return last;
     idle = last == kNak;
   }
-  if (!idle) return last == kSuccess ? kNak : last;
+  return last;
+}
 
-  // Send the command. Without an ACK the command did not arrive and is sent
-  // again; after an ACK it arrived, so only its answer is fetched again.
-  bool recover = false;
-  for (int i = 0; i < kCommandTries && !recover; ++i) {
-    last = SendRecvOnce(frame, true, timeoutMs, result);
+TOldFraming::Outcome TOldFraming::Recover(bool& taken, TUFRresult& result) {
+  const Bytes enq{kENQ};
+  // NAK asks the device to repeat an answer on its way, ENQ fetches one it
+  // holds. A device that answers ENQ with NAK holds none: when it never
+  // acknowledged the frame either, it did not take it.
+  Outcome last = kNoAnswer;
+  for (int i = 0; i < kRecoveryTries; ++i) {
+    if (taken || i > 0) {
+      if (!SendByte(kNAK, result)) return kSendFailed;
+      clock_.SleepMs(kRecoveryPauseMs);
+    }
+    last = SendRecvOnce(enq, true, kHandshakeTimeoutMs, result);
     switch (last) {
       case kSendFailed:
       case kSuccess:
         return last;
-      case kNoAnswer:
-        log_.Write(kLogWarning, "SndRcv NOANSW. send cmd repeated");
-        break;
-      case kBadAnswer:
-        log_.Write(kLogWarning, "SndRcv BADANSW. send cmd repeated");
-        break;
       case kNak:
-        Drain(result);
-        log_.Write(kLogWarning, "SndRcv NAK. send cmd repeated");
+        if (!taken) return kNotTaken;
         break;
       case kAckTimeout:
-        log_.Write(kLogWarning, "SndRcv ACKTO");
-        recover = true;
-        break;
       case kAckTrash:
-        log_.Write(kLogWarning, "SndRcv ACKTRASH");
-        recover = true;
+        taken = true;  // the device said ACK: it has the command
+        break;
+      case kNoAnswer:
+      case kBadAnswer:
+      case kNotTaken:
         break;
     }
-  }
-  if (!recover && last == kNak) return kNak;
-
-  // Recover the answer: NAK asks the device to repeat it, ENQ fetches it.
-  for (int i = 0; i < kRecoveryTries; ++i) {
-    if (!SendByte(kNAK, result)) return kSendFailed;
-    clock_.SleepMs(kRecoveryPauseMs);
-    last = SendRecvOnce(enq, true, kHandshakeTimeoutMs, result);
-    if (last == kSendFailed || last == kSuccess) return last;
   }
   return kNoAnswer;
 }
@@ -236,9 +296,9 @@ TOldFraming::Outcome TOldFraming::Accept(const TOldReceiver& receiver, bool chec
   answer_.assign(frame.begin() + 2, frame.end());  // with the LRC, until the frame is sound
   const bool checksumOk = receiver.ChecksumOk();
   const Bytes command = CommandBytes(code_);
-  const bool forThisCommand =
-      !checkCommand ||
-      (body.size() >= command.size() && std::equal(command.begin(), command.end(), body.begin()));
+  answerForCommand_ =
+      body.size() >= command.size() && std::equal(command.begin(), command.end(), body.begin());
+  const bool forThisCommand = !checkCommand || answerForCommand_;
   trace_.Frame({FrameSide::kReceived, false, 0, body, frame,
                 !checksumOk      ? FrameVerdict::kBadChecksum
                 : forThisCommand ? FrameVerdict::kOk

@@ -57,6 +57,9 @@ class TOldFraming final : public TFraming {
     kAckTimeout = 4,  // ACK, then no (complete) answer frame
     kAckTrash = 5,    // ACK, then no STX, a bad LRC or an answer to another command
     kSuccess = 6,     // an answer frame, acknowledged
+    // After a frame without its ACK: the device answers ENQ with NAK, so it
+    // holds no answer and did not take the frame; it may be sent again.
+    kNotTaken = 7,
   };
 
   // The answer timeout of the commands that do not say otherwise in the
@@ -82,8 +85,15 @@ class TOldFraming final : public TFraming {
   // The whole exchange of one command with its retries (SendRecvTriesOld).
   bool Exchange(uint32_t code, const Bytes& payload, Bytes& answer, TUFRresult& result) override;
   // The retry procedure in three phases: probe the device until it is idle,
-  // send the command, recover a lost answer.
+  // send the command, recover a lost answer. A frame the device may have
+  // taken is never sent again: the device is asked with ENQ, and only its
+  // NAK to a frame it never acknowledged lets the frame go out again.
   Outcome SndRcv(const Bytes& frame, int timeoutMs, TUFRresult& result);
+  // A new command: its frame has not gone out yet.
+  void NewCommand() override {
+    unanswered_.clear();
+    unansweredTaken_ = false;
+  }
   // One attempt: send, handshake, read and check an answer frame.
   Outcome SendRecvOnce(const Bytes& bytes, bool checkCommand, int timeoutMs, TUFRresult& result);
   // Discards what the device is still sending (at most kDrainLimit bytes).
@@ -106,12 +116,24 @@ class TOldFraming final : public TFraming {
   // A single handshake byte, told to the trace.
   bool RecvHandshake(uint8_t& byte, int timeoutMs, TUFRresult& result);
   bool Timeout(const char* text, TUFRresult& result);
+  // Probes with ENQ until the device is idle; while recovering, an answer
+  // to this command found on the way ends it (kSuccess).
+  Outcome Probe(bool recovering, bool& idle, TUFRresult& result);
+  // Fetches the answer to a frame sent without a good handshake; `taken`
+  // when the device acknowledged it, set when it says ACK to an ENQ.
+  Outcome Recover(bool& taken, TUFRresult& result);
 
   bool tcp_;
   uint32_t code_ = 0;
   Bytes answer_;
   // The previous answer frame was acknowledged with an ACK.
   bool lastAnswerAcknowledged_ = false;
+  // The last answer frame read echoed the current command.
+  bool answerForCommand_ = false;
+  // This command's frame, once it went out without its answer coming back,
+  // and whether the device acknowledged it.
+  Bytes unanswered_;
+  bool unansweredTaken_ = false;
 };
 
 }  // namespace tessan

@@ -1,9 +1,11 @@
 #include <array>
+#include <optional>
 
 #include "Tessan.drv/command/CommandCodes.h"
 #include "Tessan.drv/command/DocumentLayouts.h"
 #include "Tessan.drv/proto/Printer.h"
 #include "Tessan.drv/proto/Receipt.h"
+#include "Tessan.drv/proto/ReceiptClose.h"
 #include "Tessan.drv/proto/Settlement.h"
 #include "Tessan.drv/proto/Shift.h"
 #include "Tessan.drv/proto/Tags.h"
@@ -18,6 +20,7 @@
 namespace tessan {
 namespace {
 
+using layout::CorrectionAnswer;
 using layout::CorrectionRequest;
 
 constexpr uint16_t kTotalTag = 1020;
@@ -69,38 +72,57 @@ bool BeginAndSend(TPrinter& printer, const TFFD_Tag& ffd, const CommandRequest& 
   return printer.Execute(request, result);
 }
 
-}  // namespace
+// The fiscal data of the correction receipt for the host, as a receipt's:
+// from the answer when it holds them, else from the storage.
+ClosedReceipt FromAnswer(TPrinter& printer) {
+  const auto answer = printer.Answer<CorrectionAnswer>();
+  return {answer.Find<CorrectionAnswer::Document>().value_or(0),
+          answer.Find<CorrectionAnswer::Sign>().value_or(0)};
+}
 
-bool PrintCorrectionReceipt(TPrinter& printer, const TFiscalDocument_Tag& doc, TfpStatus& /*reply*/,
-                            TUFRresult& result) {
-  const TFFD_Tag& ffd = doc.FFD();
+// Everything the command needs, read from the document before anything
+// goes out: a missing tag is the host's mistake (code 200 with the tag).
+std::optional<CommandRequest> ReadCorrection(const TFFD_Tag& ffd, uint8_t& sign, int64_t& total,
+                                             TUFRresult& result) {
   int64_t correctionType = 0;
-  int64_t sign = 0;
-  int64_t total = 0;
+  int64_t calculationSign = 0;
   int64_t taxation = 0;
   if (!RequiredTag(ffd, kCorrectionTypeTag, correctionType, result) ||
-      !RequiredTag(ffd, kCalculationSignTag, sign, result) ||
+      !RequiredTag(ffd, kCalculationSignTag, calculationSign, result) ||
       !RequiredTag(ffd, kTotalTag, total, result) ||
       !RequiredTag(ffd, kTaxationTag, taxation, result)) {
-    return false;
+    return std::nullopt;
   }
   std::array<int64_t, CorrectionRequest::kSums> sums{};
   for (size_t i = 0; i < sums.size(); ++i)
     sums[i] = ffd.FindTag(kOptionalMoneyTags[i], true, "0").AsInteger();
-  const CommandRequest request = Request<CorrectionRequest>()
-                                     .Set<CorrectionRequest::CorrectionType>(correctionType)
-                                     .Set<CorrectionRequest::CalculationSign>(sign)
-                                     .Set<CorrectionRequest::Total>(total)
-                                     .Set<CorrectionRequest::Sums>(sums)
-                                     .Set<CorrectionRequest::Taxation>(taxation);
+  CommandRequest request = Request<CorrectionRequest>()
+                               .Set<CorrectionRequest::CorrectionType>(correctionType)
+                               .Set<CorrectionRequest::CalculationSign>(calculationSign)
+                               .Set<CorrectionRequest::Total>(total)
+                               .Set<CorrectionRequest::Sums>(sums)
+                               .Set<CorrectionRequest::Taxation>(taxation);
+  sign = static_cast<uint8_t>(calculationSign);
   // A sum the printer cannot take fails the document before it begins.
-  if (!CheckRequest(request, result)) return false;
+  if (!CheckRequest(request, result)) return std::nullopt;
+  return request;
+}
+
+}  // namespace
+
+bool PrintCorrectionReceipt(TPrinter& printer, const TFiscalDocument_Tag& doc, TfpStatus& reply,
+                            TUFRresult& result) {
+  const TFFD_Tag& ffd = doc.FFD();
+  uint8_t sign = 0;
+  int64_t total = 0;
+  const std::optional<CommandRequest> request = ReadCorrection(ffd, sign, total, result);
+  if (!request) return false;
 
   TSettlement settlement(printer, DocumentFingerprint(doc), DocumentKind::kCorrection);
   switch (settlement.CheckRepeat(result)) {
     case TSettlement::Outcome::kMade:
-      result.Clear();
-      return true;
+      return FinishReceipt(printer, {settlement.Document(), 0}, sign, reply, result,
+                           settlement.Found() ? &*settlement.Found() : nullptr);
     case TSettlement::Outcome::kUnknown:
       return false;
     case TSettlement::Outcome::kNotMade:
@@ -111,8 +133,7 @@ bool PrintCorrectionReceipt(TPrinter& printer, const TFiscalDocument_Tag& doc, T
   bool ok = false;
   bool sent = false;
   try {
-    ok = BeginAndSend(printer, ffd, request, static_cast<uint8_t>(sign), total, settlement, sent,
-                      result);
+    ok = BeginAndSend(printer, ffd, *request, sign, total, settlement, sent, result);
   } catch (...) {
     if (!sent) {
       printer.CleanUpAfterFailure();
@@ -122,16 +143,21 @@ bool PrintCorrectionReceipt(TPrinter& printer, const TFiscalDocument_Tag& doc, T
   }
   if (ok) {
     settlement.Made();
-    result.Clear();
-    return true;
+    ClosedReceipt closed;
+    try {
+      closed = FromAnswer(printer);
+    } catch (...) {
+      // The document exists; its data come from the storage instead.
+    }
+    return FinishReceipt(printer, closed, sign, reply, result);
   }
   if (sent) {
     switch (settlement.AfterFailure(result)) {
       case TSettlement::Outcome::kMade:
         printer.Log().Writef(kLogWarning, "The correction receipt was made as document %u: %s",
                              settlement.Document(), result.FullText().c_str());
-        result.Clear();
-        return true;
+        return FinishReceipt(printer, {settlement.Document(), 0}, sign, reply, result,
+                             settlement.Found() ? &*settlement.Found() : nullptr);
       case TSettlement::Outcome::kUnknown:
         if (IsLinkFailure(result.Code())) return false;
         break;

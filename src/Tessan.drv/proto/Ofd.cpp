@@ -3,6 +3,8 @@
 #include "Tessan.drv/command/CommandCodes.h"
 #include "Tessan.drv/command/StateLayouts.h"
 #include "Tessan.drv/proto/Printer.h"
+#include "Tessan.drv/proto/Settlement.h"
+#include "base/Errors.h"
 #include "fpCommon/fiscal/OfdBacklog.h"
 #include "fpCommon/host/Parameters.h"
 #include "fpCommon/i18n/MessageCatalogue.h"
@@ -42,12 +44,46 @@ bool CheckOfdBacklog(TPrinter& printer, TUFRresult& result) {
   return true;
 }
 
-bool PrintOfdStatusReport(TPrinter& printer, TUFRresult& result) {
+namespace {
+
+// FF38 makes a storage document: settled as every fiscal document is.
+bool MakeSettlementsReport(TPrinter& printer, TSettlement& settlement, TUFRresult& result) {
+  if (!settlement.Arm(0, 0, result)) return false;
+  bool ok = false;
+  try {
+    ok = printer.Execute(cmd::kFF38_PRINT_OFD_STATUS, result);
+  } catch (...) {
+    result.Set(kInternalException, CurrentExceptionText());
+  }
+  if (ok) {
+    settlement.Made();
+    return true;
+  }
+  if (settlement.AfterFailure(result) != TSettlement::Outcome::kMade) return false;
+  printer.Log().Write(kLogWarning,
+                      "The report on the state of settlements was made: " + result.FullText());
+  result.Clear();
+  return true;
+}
+
+}  // namespace
+
+bool PrintOfdStatusReport(TPrinter& printer, uint64_t fingerprint, TUFRresult& result) {
+  TSettlement settlement(printer, fingerprint, DocumentKind::kSettlementsReport);
+  switch (settlement.CheckRepeat(result)) {
+    case TSettlement::Outcome::kMade:
+      result.Clear();
+      return true;
+    case TSettlement::Outcome::kUnknown:
+      return false;
+    case TSettlement::Outcome::kNotMade:
+      break;
+  }
   bool ok = printer.QueryState(result);
   if (ok) {
     switch (printer.State().Shift()) {
       case ShiftState::Closed:
-        ok = printer.Execute(cmd::kFF38_PRINT_OFD_STATUS, result);
+        ok = MakeSettlementsReport(printer, settlement, result);
         break;
       case ShiftState::Opened:
         result.Set(kLogic24hour, "Смена должна быть закрыта.");

@@ -4,6 +4,8 @@
 // printed as a report.
 #pragma once
 
+#include <cstdint>
+
 namespace tessan {
 
 class TPrinter;
@@ -14,7 +16,9 @@ class TUFRresult;
 // they are older than OFDStatusUnsendWarningTime.
 bool CheckOfdBacklog(TPrinter& printer, TUFRresult& result);
 
-// Prints the OFD status report; the shift must be closed.
-bool PrintOfdStatusReport(TPrinter& printer, TUFRresult& result);
+// The storage's report on the state of settlements with the OFD, a fiscal
+// document; the shift must be closed. `fingerprint` names the request, so
+// that its repeat after a lost answer finds the report made.
+bool PrintOfdStatusReport(TPrinter& printer, uint64_t fingerprint, TUFRresult& result);
 
 }  // namespace tessan

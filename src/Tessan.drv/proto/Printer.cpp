@@ -32,6 +32,10 @@ constexpr int64_t kPrintingPollMs = 250;
 // the device for ever. The longest report a printer prints takes minutes.
 constexpr int64_t kMaxBusyMs = int64_t{15} * 60 * 1000;
 
+// Table 17, row 1, field 7: 1 when documents are not printed on paper.
+constexpr uint8_t kPrintSettingTable = 17;
+constexpr uint8_t kPrintSettingField = 7;
+
 using layout::FieldStructAnswer;
 using layout::FieldStructRequest;
 using layout::FindDocumentAnswer;
@@ -50,7 +54,7 @@ const char* FfdVersionName(uint8_t index) {
 }
 
 bool IsLinkFailure(int32_t code) {
-  return code == kPortOpenError || (code >= kLowNotReady && code <= kLowBadAnswer);
+  return code == kPortOpenError || (code >= kLowSendError && code <= kLowBadAnswer);
 }
 
 std::string MoneyText(int64_t hundredths) {
@@ -93,8 +97,8 @@ TPrinter::TPrinter(TLowLvl& link, TLog& log, TCallBacks& callbacks, platform::Cl
 
 TPrinter::~TPrinter() = default;
 
-void TPrinter::KeepPendingIn(std::string path) {
-  pending_ = std::make_unique<TPendingDocuments>(log_, std::move(path));
+void TPrinter::KeepPendingIn(std::string folder, std::string prefix) {
+  pending_ = std::make_unique<TPendingDocuments>(log_, std::move(folder), std::move(prefix));
 }
 
 bool CheckRequest(const CommandRequest& request, TUFRresult& result) {
@@ -193,7 +197,7 @@ bool TPrinter::WaitPrinting(bool askOperator, TUFRresult& result) {
         // cancelled) the wait would ask the printer for ever: it ends here.
         const int64_t askedAt = clock_.MonotonicMs();
         if (!AskForPaper(askOperator)) {
-          result.Set(kLogicPaperOut, kPaperOutCaption, "TProto.WaitPrinting");
+          result.Set(kLogicError, kPaperOutCaption, "TProto.WaitPrinting");
           log_.Write(kLogWarning, result.FullText());
           return false;
         }
@@ -213,7 +217,7 @@ bool TPrinter::WaitPrinting(bool askOperator, TUFRresult& result) {
         break;
     }
     if (clock_.MonotonicMs() - busySince > kMaxBusyMs) {
-      result.Set(kLogicPrinterNotReady, Format("Printer stays busy in submode %d", state_.submode),
+      result.Set(kLogicError, Format("Printer stays busy in submode %d", state_.submode),
                  "TProto.WaitPrinting");
       log_.Write(kLogWarning, result.FullText());
       return false;
@@ -281,6 +285,11 @@ bool TPrinter::WriteField(uint8_t table, uint16_t row, uint8_t field, Bytes valu
   }
   if (replaced != nullptr) *replaced = std::move(current);
   return true;
+}
+
+bool TPrinter::WritePrintSetting(uint8_t value, TUFRresult& result,
+                                 std::optional<Bytes>* replaced) {
+  return WriteField(kPrintSettingTable, 1, kPrintSettingField, {value}, result, replaced);
 }
 
 bool TPrinter::SendAttribute(uint16_t tag, std::string_view value, TUFRresult& result) {

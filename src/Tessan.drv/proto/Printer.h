@@ -136,8 +136,9 @@ class TPrinter {
   // Waits until the printer has finished printing (submode 0): asks the
   // operator for paper, continues an interrupted print and sleeps while it
   // prints, never asking the printer more than a few times a second. With
-  // askOperator the dialog offers Cancel as well. A printer that stays busy
-  // for longer than any report prints fails the wait with code 202.
+  // askOperator the dialog offers Cancel as well. Paper that the operator
+  // does not load, and a printer that stays busy for longer than any report
+  // prints, fail the wait with code 200 and what the printer reports.
   bool WaitPrinting(bool askOperator, TUFRresult& result);
   // Before every document and after a failed one: waits for printing, voids
   // an open receipt and cancels an open fiscal-storage document.
@@ -153,6 +154,9 @@ class TPrinter {
   // the write replaced (untouched when nothing was written).
   bool WriteField(uint8_t table, uint16_t row, uint8_t field, Bytes value, TUFRresult& result,
                   std::optional<Bytes>* replaced = nullptr);
+  // The setting by which documents print on paper (0) or not (1).
+  bool WritePrintSetting(uint8_t value, TUFRresult& result,
+                         std::optional<Bytes>* replaced = nullptr);
 
   // Fiscal attributes: of the document as a whole (FF0C), of the item just
   // registered (FF4D), a text in code page 866 cut to maxLength and padded
@@ -203,9 +207,10 @@ class TPrinter {
   TDateTime lastCutTime = 0;
 
   // The fiscal document whose outcome is not settled yet (see
-  // Settlement.h), and where it is kept across processes.
+  // Settlement.h), and where it is kept across processes: files in
+  // `folder` whose names begin with `prefix`.
   TPendingDocuments& Pending() { return *pending_; }
-  void KeepPendingIn(std::string path);
+  void KeepPendingIn(std::string folder, std::string prefix);
 
  private:
   const Bytes& AnswerBytes() const;

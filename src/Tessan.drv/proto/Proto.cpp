@@ -24,6 +24,7 @@
 #include "fpCommon/document/FiscalDocumentTags.h"
 #include "fpCommon/host/Parameters.h"
 #include "fpCommon/log/Log.h"
+#include "platform/Module.h"
 
 namespace tessan {
 namespace {
@@ -53,6 +54,8 @@ constexpr int64_t kMenuZReport = 2;
 // The menu's Z report has no host document: its repeat is recognised by
 // this mark alone.
 constexpr uint64_t kMenuZReportFingerprint = 0x6D656E752D7A;
+// The same for the menu's report on the state of settlements.
+constexpr uint64_t kMenuSettlementsReportFingerprint = 0x6D656E752D6F6664;
 
 // "COM3" or "3".
 std::optional<int64_t> PortNumber(std::string_view text) {
@@ -92,9 +95,9 @@ bool TProto::Construct(TUFRresult& result, const LinkFactory& linkFactory) {
   printer_->Settings() = settings;
   // A fiscal document in flight is kept beside the device's log, so that
   // the host's repeat from a new process is recognised.
-  if (std::string logFile = log_.FileName(); !logFile.empty()) {
-    if (const size_t dot = logFile.rfind(".log"); dot != std::string::npos) logFile.erase(dot);
-    printer_->KeepPendingIn(logFile + ".pending");
+  if (const std::string logFile = log_.FileName(); !logFile.empty()) {
+    printer_->KeepPendingIn(logFile.substr(0, logFile.find_last_of("/\\") + 1),
+                            platform::ModuleBaseName());
   }
   unfiscal_ = std::make_unique<TUnfiscalPrinter>(*printer_);
   if (!ReadDeviceType(result)) return false;
@@ -254,7 +257,7 @@ void TProto::AddMenuItems(TMenu& menu) {
 
 bool TProto::Connected(TUFRresult& result) const {
   if (printer_) return true;
-  result.Set(kLowNotReady, "No connection to the printer");
+  result.Set(kPortOpenError, "No connection to the printer");
   return false;
 }
 
@@ -333,7 +336,7 @@ bool TProto::MenuOperation(const TMenuOperation& item, TMenuOperationResult& /*r
   bool ok = false;
   switch (action) {
     case kMenuOfdStatusReport:
-      ok = PrintOfdStatusReport(*printer_, result);
+      ok = PrintOfdStatusReport(*printer_, kMenuSettlementsReportFingerprint, result);
       break;
     case kMenuTaxReport:
       ok = printer_->Execute(cmd::k43_TAX_REPORT, result);

@@ -263,30 +263,6 @@ bool PrintBody(TPrinter& printer, TBlockPrinter& blocks, const TFiscalDocument_T
   return true;
 }
 
-// Finishes a receipt that is in the storage: its fiscal data for the host,
-// then the printer is let finish printing. Neither changes the outcome: the
-// receipt is fiscalised, and a failure here, an answer too short included,
-// must not make the host print it again.
-bool Finish(TPrinter& printer, ClosedReceipt closed, ReceiptType type, TfpStatus& reply,
-            TUFRresult& result, const StoredDocument* known = nullptr) {
-  TUFRresult& own = printer.OwnResult();
-  try {
-    if (!ReturnFiscalDocument(printer, closed, type.operation, reply, own, known)) {
-      printer.Log().Write(kLogWarning, own.FullText());
-    }
-  } catch (...) {
-    printer.Log().Write(kLogWarning, "The fiscal data of the receipt can not be returned: " +
-                                         CurrentExceptionText());
-  }
-  try {
-    if (!printer.WaitPrinting(false, own)) printer.Log().Write(kLogWarning, own.FullText());
-  } catch (...) {
-    printer.Log().Write(kLogWarning, "Waiting for the receipt to print: " + CurrentExceptionText());
-  }
-  result.Clear();
-  return true;
-}
-
 bool IsElectronic(TPrinter& printer, const TFiscalDocument_Tag& doc) {
   return doc.Header(true).CustomProperties(true).Find(kElectronicOnly) == "1" &&
          !(doc.DocType().AsDocType() == kDocCorrectionReceipt2 &&
@@ -340,8 +316,8 @@ bool SettleFailedClose(TPrinter& printer, TSettlement& settlement, ReceiptType t
     case TSettlement::Outcome::kMade:
       printer.Log().Writef(kLogWarning, "The receipt was fiscalised as document %u: %s",
                            settlement.Document(), result.FullText().c_str());
-      return Finish(printer, {settlement.Document(), 0}, type, reply, result,
-                    settlement.Found() ? &*settlement.Found() : nullptr);
+      return FinishReceipt(printer, {settlement.Document(), 0}, type.operation, reply, result,
+                           settlement.Found() ? &*settlement.Found() : nullptr);
     case TSettlement::Outcome::kUnknown:
       printer.Log().Write(kLogWarning,
                           "The printer can not tell whether the receipt was fiscalised; a "
@@ -372,8 +348,8 @@ bool PrintReceipt(TPrinter& printer, TBlockPrinter& blocks, const TFiscalDocumen
   TSettlement settlement(printer, DocumentFingerprint(doc), kind);
   switch (settlement.CheckRepeat(result)) {
     case TSettlement::Outcome::kMade:
-      return Finish(printer, {settlement.Document(), 0}, type, reply, result,
-                    settlement.Found() ? &*settlement.Found() : nullptr);
+      return FinishReceipt(printer, {settlement.Document(), 0}, type.operation, reply, result,
+                           settlement.Found() ? &*settlement.Found() : nullptr);
     case TSettlement::Outcome::kUnknown:
       return false;
     case TSettlement::Outcome::kNotMade:
@@ -387,6 +363,7 @@ bool PrintReceipt(TPrinter& printer, TBlockPrinter& blocks, const TFiscalDocumen
 
   WriteSetting(printer, kMarkingModeField, 0x01);
   const TNonPaperScope nonPaper(printer, IsElectronic(printer, doc));
+  settlement.KeepPrintSetting(nonPaper.Replaced());
   WriteTwentyPercentSetting(printer, receipt);
 
   ClosedReceipt closed;
@@ -406,7 +383,7 @@ bool PrintReceipt(TPrinter& printer, TBlockPrinter& blocks, const TFiscalDocumen
   }
   if (ok) {
     settlement.Made();
-    return Finish(printer, closed, type, reply, result);
+    return FinishReceipt(printer, closed, type.operation, reply, result);
   }
   if (closeSent) return SettleFailedClose(printer, settlement, type, reply, result);
   printer.CleanUpAfterFailure();

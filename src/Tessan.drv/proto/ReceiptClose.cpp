@@ -7,6 +7,7 @@
 #include "Tessan.drv/command/DocumentLayouts.h"
 #include "Tessan.drv/command/StateLayouts.h"
 #include "Tessan.drv/proto/Printer.h"
+#include "base/Errors.h"
 #include "base/Text.h"
 #include "fpCommon/document/FiscalDocumentReturn.h"
 #include "fpCommon/document/ReceiptTags.h"
@@ -167,6 +168,26 @@ bool ReturnFiscalDocument(TPrinter& printer, ClosedReceipt closed, uint8_t opera
   TFiscalDocumentReturn documentReturn;
   documentReturn.AddDocumentInfo(qr);
   reply.XMLbuffer().Set(documentReturn.Text());
+  return true;
+}
+
+bool FinishReceipt(TPrinter& printer, ClosedReceipt closed, uint8_t operation, TfpStatus& reply,
+                   TUFRresult& result, const StoredDocument* known) {
+  TUFRresult& own = printer.OwnResult();
+  try {
+    if (!ReturnFiscalDocument(printer, closed, operation, reply, own, known)) {
+      printer.Log().Write(kLogWarning, own.FullText());
+    }
+  } catch (...) {
+    printer.Log().Write(kLogWarning, "The fiscal data of the receipt can not be returned: " +
+                                         CurrentExceptionText());
+  }
+  try {
+    if (!printer.WaitPrinting(false, own)) printer.Log().Write(kLogWarning, own.FullText());
+  } catch (...) {
+    printer.Log().Write(kLogWarning, "Waiting for the receipt to print: " + CurrentExceptionText());
+  }
+  result.Clear();
   return true;
 }
 

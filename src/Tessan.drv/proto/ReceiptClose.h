@@ -45,4 +45,11 @@ bool ReturnFiscalDocument(TPrinter& printer, ClosedReceipt closed, uint8_t opera
                           TfpStatus& reply, TUFRresult& result,
                           const StoredDocument* known = nullptr);
 
+// Finishes a receipt that is in the storage: ReturnFiscalDocument, then the
+// printer is let finish printing. Neither changes the outcome, so neither
+// fails the call: the receipt is fiscalised, and a failure here must not
+// make the host print it again.
+bool FinishReceipt(TPrinter& printer, ClosedReceipt closed, uint8_t operation, TfpStatus& reply,
+                   TUFRresult& result, const StoredDocument* known = nullptr);
+
 }  // namespace tessan

@@ -10,6 +10,7 @@
 #include "Tessan.drv/proto/Settlement.h"
 #include "Tessan.drv/proto/Shift.h"
 #include "Tessan.drv/proto/Tags.h"
+#include "base/Errors.h"
 #include "base/Text.h"
 #include "fpCommon/document/DocumentTypes.h"
 #include "fpCommon/document/FiscalDocumentReturn.h"
@@ -315,12 +316,24 @@ bool TakeZReport(TPrinter& printer, const TOperator_Tag& cashier, uint64_t finge
   }
   if (!OpenShiftIfClosed(printer, cashier, false, result)) return false;
   const TNonPaperScope paper(printer, NonPaper(printer));
+  settlement.KeepPrintSetting(paper.Replaced());
   if (!cashier.TaxPayerIdNum(true).AsUTF8().empty()) {
     printer.Execute(cmd::kFF42_BEGIN_SHIFTCLOSE, printer.OwnResult());
     SendCashierInn(printer, cashier);
   }
-  if (!settlement.Arm(0, 0, result)) return false;
-  if (CloseShift(printer, result)) {
+  if (!settlement.Arm(0, 0, result)) {
+    // The storage's shift-closing document begun by FF42 must not stay open.
+    printer.CleanUpAfterFailure();
+    return false;
+  }
+  bool closed = false;
+  try {
+    closed = CloseShift(printer, result);
+  } catch (...) {
+    // The report may have been taken: only the storage can tell.
+    result.Set(kInternalException, CurrentExceptionText());
+  }
+  if (closed) {
     settlement.Made();
     return Succeeded(result);
   }
@@ -330,8 +343,8 @@ bool TakeZReport(TPrinter& printer, const TOperator_Tag& cashier, uint64_t finge
                            settlement.Document(), result.FullText().c_str());
       return Succeeded(result);
     case TSettlement::Outcome::kUnknown:
-      // The report stays pending: the host's repeat asks the storage
-      // whether the shift was closed.
+      // The report stays pending (a paper end in the middle of it among
+      // others): the host's repeat finishes the print and asks the storage.
       return false;
     case TSettlement::Outcome::kNotMade:
       break;
@@ -366,7 +379,7 @@ bool PrintReport(TPrinter& printer, const TFiscalDocument_Tag& doc, TUFRresult& 
       result.Set(kFunctionNotSupported, "ZEROCHECK");
       return false;
     case kReportOFDStatus:
-      return PrintOfdStatusReport(printer, result);
+      return PrintOfdStatusReport(printer, DocumentFingerprint(doc), result);
     case kReportOpenShiftReport:
       return OpenShiftReport(printer, doc, result);
     default:
@@ -395,11 +408,17 @@ bool CashInOut(TPrinter& printer, const TFiscalDocument_Tag& doc, TUFRresult& re
   if (value == 0) return true;
   if (!settlement.Arm(value, 0, result)) return false;
   const uint16_t command = value > 0 ? cmd::k50_CASH_IN : cmd::k51_CASH_OUT;
-  if (printer.Execute(
-          Request<CashInOutRequest>(command).Set<CashInOutRequest::Sum>(value > 0 ? value : -value),
-          result)) {
+  bool done = false;
+  try {
+    done = printer.Execute(
+        Request<CashInOutRequest>(command).Set<CashInOutRequest::Sum>(value > 0 ? value : -value),
+        result);
+  } catch (...) {
+    result.Set(kInternalException, CurrentExceptionText());
+  }
+  if (done) {
     settlement.Made();
-    return true;
+    return Succeeded(result);
   }
   if (settlement.AfterFailure(result) != TSettlement::Outcome::kMade) return false;
   printer.Log().Writef(kLogWarning, "The cash operation was carried out: %s",

@@ -1,355 +1,331 @@
 #include "Tessan.drv/proto/Settlement.h"
 
-#include <array>
-#include <sstream>
-
 #include "Tessan.drv/command/CommandCodes.h"
 #include "Tessan.drv/command/StateLayouts.h"
 #include "Tessan.drv/proto/Printer.h"
 #include "Tessan.drv/proto/Tags.h"
+#include "base/Errors.h"
 #include "base/Text.h"
-#include "fpCommon/document/Tag.h"
 #include "fpCommon/log/Log.h"
 #include "fpCommon/result/UFRresult.h"
-#include "platform/Files.h"
 
 namespace tessan {
-namespace {
 
-constexpr const char* kFileHeader = "tessan pending document 1";
+namespace {
 
 using layout::CashRegisterAnswer;
 using layout::CashRegisterRequest;
 using layout::FnStatusAnswer;
 
-struct KindName {
-  DocumentKind kind;
-  const char* name;
-  uint8_t archiveType;
-};
-constexpr std::array<KindName, 5> kKinds = {{
-    {DocumentKind::kShiftOpening, "shift-opening", 2},
-    {DocumentKind::kReceipt, "receipt", 3},
-    {DocumentKind::kShiftClosing, "shift-closing", 5},
-    {DocumentKind::kCorrection, "correction", 31},
-    {DocumentKind::kCash, "cash", 0},
-}};
+// Device errors of a printer that is busy with what it printed last; its
+// answer to the same question a moment later is the real one.
+constexpr uint8_t kStillPrinting = 0x50;
+constexpr uint8_t kAwaitingContinue = 0x58;
+// How often a position read refused that way is asked again, each time
+// after the print wait.
+constexpr int kPositionTries = 6;
+// How many storage documents after the position the settlement reads when
+// it looks for its own (others may have come in between).
+constexpr int64_t kDocumentsLookedAt = 8;
 
-const char* KindText(DocumentKind kind) {
-  for (const KindName& k : kKinds) {
-    if (k.kind == kind) return k.name;
-  }
-  return "?";
-}
+constexpr std::array<const char*, 5> kStateNames = {"no mark", "armed", "unknown", "made",
+                                                    "not made"};
+constexpr std::array<const char*, 9> kEventNames = {
+    "mark found",          "other mark found",   "position read",
+    "position unreadable", "command succeeded",  "command failed",
+    "storage shows this",  "storage shows none", "storage cannot tell"};
 
-// FNV-1a: a fingerprint of the host's document and a check of the file,
-// the same on every platform.
-uint64_t Fnv1a(std::string_view text) {
-  uint64_t hash = 0xCBF29CE484222325ull;
-  for (unsigned char c : text) {
-    hash ^= c;
-    hash *= 0x100000001B3ull;
-  }
-  return hash;
-}
-
-std::string Hex64(uint64_t value) {
-  return Format("%016llx", static_cast<unsigned long long>(value));
-}
-
-// The file's text up to its check line, when it starts with the header and
-// the check line matches it.
-std::optional<std::string> CheckedBody(const std::string& text) {
-  const size_t checkAt = text.rfind("check ");
-  if (checkAt == std::string::npos || text.compare(0, std::string_view(kFileHeader).size() + 1,
-                                                   std::string(kFileHeader) + "\n") != 0) {
-    return std::nullopt;
-  }
-  if (text.substr(checkAt) != "check " + Hex64(Fnv1a(text.substr(0, checkAt))) + "\n") {
-    return std::nullopt;
-  }
-  return text.substr(0, checkAt);
-}
-
-bool ParseKind(const std::string& value, DocumentKind& kind) {
-  bool known = false;
-  for (const KindName& k : kKinds) {
-    if (value == k.name) {
-      kind = k.kind;
-      known = true;
-    }
-  }
-  return known;
-}
-
-// Sixteen lower-case hexadecimal digits, as Hex64 writes them.
-bool ParseHex64(const std::string& value, uint64_t& result) {
-  if (value.size() != 16) return false;
-  uint64_t hash = 0;
-  for (char c : value) {
-    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-    if (digit < 0) return false;
-    hash = hash << 4 | static_cast<uint64_t>(digit);
-  }
-  result = hash;
-  return true;
-}
-
-// One "key value" line of the file into the document; `seen` gets the
-// key's bit. False for a line this writer does not write.
-bool ParsePendingLine(const std::string& key, const std::string& value, PendingDocument& document,
-                      int& seen) {
-  if (key == "storage") {
-    document.storage = value;
-    seen |= 1;
-    return true;
-  }
-  if (key == "kind") {
-    seen |= 2;
-    return ParseKind(value, document.kind);
-  }
-  if (key == "fingerprint") {
-    seen |= 4;
-    return ParseHex64(value, document.fingerprint);
-  }
-  const auto number = ParseInt64(value);
-  if (!number) return false;
-  if (key == "before") {
-    document.before = *number;
-    seen |= 8;
-  } else if (key == "amount") {
-    document.amount = *number;
-    seen |= 16;
-  } else if (key == "operation" && *number >= 0 && *number <= 0xFF) {
-    document.operation = static_cast<uint8_t>(*number);
-    seen |= 32;
-  } else {
-    return false;
-  }
-  return true;
+bool IsTransientRefusal(TPrinter& printer, const TUFRresult& result) {
+  if (result.Code() != kLogicError) return false;
+  const auto error = printer.DeviceError();
+  return error == kStillPrinting || error == kAwaitingContinue;
 }
 
 }  // namespace
 
-uint8_t ArchiveTypeOf(DocumentKind kind) {
-  for (const KindName& k : kKinds) {
-    if (k.kind == kind) return k.archiveType;
+const MarkTransition* FindTransition(MarkState from, MarkEvent event) {
+  for (const MarkTransition& t : kMarkTransitions) {
+    if (t.from == from && t.event == event) return &t;
   }
-  return 0;
+  return nullptr;
 }
 
-std::string PendingText(const PendingDocument& document) {
-  std::string text = std::string(kFileHeader) + "\n";
-  text += std::string("kind ") + KindText(document.kind) + "\n";
-  text += "fingerprint " + Hex64(document.fingerprint) + "\n";
-  text += "before " + std::to_string(document.before) + "\n";
-  text += "amount " + std::to_string(document.amount) + "\n";
-  text += "operation " + std::to_string(document.operation) + "\n";
-  text += "storage " + document.storage + "\n";
-  return text + "check " + Hex64(Fnv1a(text)) + "\n";
+const char* MarkStateName(MarkState state) {
+  const auto i = static_cast<size_t>(state);
+  return i < kStateNames.size() ? kStateNames[i] : "?";
 }
 
-std::optional<PendingDocument> ParsePending(const std::string& text) {
-  const auto body = CheckedBody(text);
-  if (!body) return std::nullopt;
-  PendingDocument document;
-  int seen = 0;
-  std::istringstream lines(*body);
-  std::string line;
-  std::getline(lines, line);  // the header
-  while (std::getline(lines, line)) {
-    const size_t blank = line.find(' ');
-    if (blank == std::string::npos) return std::nullopt;
-    if (!ParsePendingLine(line.substr(0, blank), line.substr(blank + 1), document, seen)) {
-      return std::nullopt;
-    }
-  }
-  return seen == 63 ? std::optional<PendingDocument>(document) : std::nullopt;
-}
-
-TPendingDocuments::TPendingDocuments(TLog& log, std::string path)
-    : log_(log), path_(std::move(path)) {}
-
-const std::optional<PendingDocument>& TPendingDocuments::Current() {
-  if (loaded_ || path_.empty()) return current_;
-  loaded_ = true;
-  std::string text;
-  if (!platform::ReadWholeFile(path_, text)) return current_;
-  current_ = ParsePending(text);
-  if (current_) {
-    log_.Writef(kLogWarning, "A %s sent before the driver was last closed is not settled yet",
-                KindText(current_->kind));
-  } else {
-    log_.Writef(kLogWarning, "The file %s holds no pending document this driver wrote; ignored",
-                path_.c_str());
-  }
-  return current_;
-}
-
-void TPendingDocuments::Keep(const PendingDocument& document) {
-  loaded_ = true;
-  current_ = document;
-  if (!path_.empty() && !platform::ReplaceFileDurably(path_, PendingText(document))) {
-    // The mark in memory still guards this process; only a host killed in
-    // the middle of this document loses it.
-    log_.Writef(kLogWarning, "Can not write %s: a repeat from a new process is not recognised",
-                path_.c_str());
-  }
-}
-
-void TPendingDocuments::Clear() {
-  const bool onDisk = current_.has_value() || !loaded_;
-  loaded_ = true;
-  current_.reset();
-  if (!path_.empty() && onDisk) platform::RemoveFile(path_);
-}
-
-uint64_t DocumentFingerprint(const T_Tag& doc) {
-  std::ostringstream text;
-  doc.Node().print(text, "", pugi::format_raw);
-  return Fnv1a(text.str());
+const char* MarkEventName(MarkEvent event) {
+  const auto i = static_cast<size_t>(event);
+  return i < kEventNames.size() ? kEventNames[i] : "?";
 }
 
 TSettlement::TSettlement(TPrinter& printer, uint64_t fingerprint, DocumentKind kind, bool durable)
     : printer_(printer), fingerprint_(fingerprint), kind_(kind), durable_(durable) {}
 
-std::optional<int64_t> TSettlement::Position(TUFRresult& result) {
-  if (kind_ == DocumentKind::kCash) {
+TSettlement::~TSettlement() {
+  if (entered_) printer_.Pending().Leave();
+}
+
+const MarkTransition& TSettlement::On(MarkEvent event, const PendingDocument* mark) {
+  const MarkTransition* row = FindTransition(state_, event);
+  if (row == nullptr) {
+    throw TAssertion(Format("The settlement has no rule for \"%s\" in state \"%s\"",
+                            MarkEventName(event), MarkStateName(state_)),
+                     "Tessan.drv/uProto");
+  }
+  state_ = row->to;
+  if (durable_ && mark != nullptr) {
+    switch (row->mark) {
+      case MarkAction::kNone:
+      case MarkAction::kKeep:  // kept by Arm, which must know whether it could be
+        break;
+      case MarkAction::kClear:
+        printer_.Pending().Clear();
+        break;
+    }
+  }
+  return *row;
+}
+
+bool TSettlement::SameDocument(const PendingDocument& mark) const {
+  // A Z report is a Z report whoever asks for it: any shift closing settles
+  // a pending one. Other documents are the host's whole document, its own
+  // identifiers included, so that two genuine identical sales stay two.
+  if (mark.kind != kind_) return false;
+  return kind_ == DocumentKind::kShiftClosing || mark.fingerprint == fingerprint_;
+}
+
+std::optional<int64_t> TSettlement::PositionOnce(DocumentKind kind, TUFRresult& result) {
+  if (kind == DocumentKind::kCash) {
     if (!printer_.Execute(Request<CashRegisterRequest>().Set<CashRegisterRequest::Register>(
                               kCashInDrawerRegister),
                           result)) {
       return std::nullopt;
     }
     const auto cash = printer_.Answer<CashRegisterAnswer>().Find<CashRegisterAnswer::Value>();
-    if (!cash) result.Set(kLogicBadAnswerFormat, "The cash register's answer is too short");
+    if (!cash) result.Set(kLowBadAnswer, "The cash register's answer is too short");
     return cash;
   }
   if (!printer_.QueryFnStatus(result)) return std::nullopt;
   const auto last = printer_.State().lastFnDocument;
   if (!last) {
-    result.Set(kLogicBadAnswerFormat,
-               "The storage's status answer does not hold its last document number");
+    result.Set(kLowBadAnswer, "The storage's status answer does not hold its last document number");
     return std::nullopt;
   }
   return static_cast<int64_t>(*last);
 }
 
-bool TSettlement::Arm(int64_t amount, uint8_t operation, TUFRresult& result) {
-  armed_ = false;
-  TUFRresult check;
-  const auto position = Position(check);
-  if (!position) {
-    if (IsLinkFailure(check.Code())) {
-      result.SetFrom(check);
-      return false;
+std::optional<int64_t> TSettlement::ReadPosition(DocumentKind kind, TUFRresult& result) {
+  for (int attempt = 1;; ++attempt) {
+    result.Clear();
+    if (auto position = PositionOnce(kind, result)) return position;
+    if (attempt >= kPositionTries || !IsTransientRefusal(printer_, result)) return std::nullopt;
+    // A printer still printing what came before answers once it is done.
+    TUFRresult wait;
+    if (!printer_.WaitPrinting(false, wait)) {
+      result.SetFrom(wait);
+      return std::nullopt;
     }
-    printer_.Log().Write(kLogWarning,
-                         "The document can not be settled if it fails: " + check.FullText());
-    return true;
   }
-  armedDocument_ = PendingDocument{fingerprint_, kind_, *position, amount, operation, {}};
-  if (kind_ != DocumentKind::kCash) {
-    armedDocument_.storage = printer_.Answer<FnStatusAnswer>().Get<FnStatusAnswer::Number>();
+}
+
+bool TSettlement::EnterStore(TUFRresult& result) {
+  if (entered_ || !durable_) return true;
+  // The mark belongs to the printer's storage: its number names the file.
+  TUFRresult read;
+  if (!ReadPosition(DocumentKind::kReceipt, read)) {
+    result.SetFrom(read);
+    return false;
   }
-  armed_ = true;
-  if (durable_) printer_.Pending().Keep(armedDocument_);
+  const std::string storage = printer_.Answer<FnStatusAnswer>().Get<FnStatusAnswer::Number>();
+  if (!printer_.Pending().Enter(storage, result)) return false;
+  entered_ = true;
   return true;
 }
 
-void TSettlement::Made() {
-  if (durable_) printer_.Pending().Clear();
-}
-
-void TSettlement::Abandon() {
-  if (durable_ && armed_) printer_.Pending().Clear();
-}
-
-TSettlement::Outcome TSettlement::AfterFailure(const TUFRresult& failure) {
-  if (!armed_) return Outcome::kUnknown;
-  TUFRresult check;
-  const auto position = Position(check);
-  if (!position) {
-    printer_.Log().Write(kLogWarning, "The printer can not tell whether the document was made (" +
-                                          failure.FullText() + "): " + check.FullText());
-    return Outcome::kUnknown;
+MarkEvent TSettlement::FindThisDocument(const PendingDocument& mark, int64_t now,
+                                        TUFRresult& result) {
+  const int64_t last = std::min(now, mark.before + kDocumentsLookedAt);
+  for (int64_t number = mark.before + 1; number <= last; ++number) {
+    StoredDocument found;
+    if (!printer_.FindDocument(static_cast<uint32_t>(number), found, result)) {
+      printer_.Log().Writef(kLogWarning, "The storage's document %lld can not be read: %s",
+                            static_cast<long long>(number), result.FullText().c_str());
+      return MarkEvent::kStorageCannotTell;
+    }
+    const bool sameType = found.type == ArchiveTypeOf(mark.kind);
+    const bool totalTells =
+        mark.kind == DocumentKind::kReceipt || mark.kind == DocumentKind::kCorrection;
+    const bool sameTotal = !totalTells || !found.total || *found.total == mark.amount;
+    const bool sameOperation =
+        mark.operation == 0 || !found.operation || *found.operation == mark.operation;
+    if (sameType && sameTotal && sameOperation) {
+      document_ = static_cast<uint32_t>(number);
+      found_ = found;
+      return MarkEvent::kStorageShowsThis;
+    }
+    printer_.Log().Writef(kLogWarning, "The storage's document %lld (type %u) is not the %s sent",
+                          static_cast<long long>(number), found.type, DocumentKindText(mark.kind));
   }
-  return Compare(armedDocument_, *position, check);
+  if (now > last) {
+    result.Set(kLogicError,
+               Format("The storage holds %lld documents more than before the %s",
+                      static_cast<long long>(now - mark.before), DocumentKindText(mark.kind)));
+    return MarkEvent::kStorageCannotTell;
+  }
+  return MarkEvent::kStorageShowsNone;
+}
+
+MarkEvent TSettlement::Ask(const PendingDocument& mark, TUFRresult& result) {
+  // The document may still be completing: a report that prints, or a print
+  // the paper end stopped. The print is waited for first (the operator is
+  // asked for paper), so that "not moved" means "not made".
+  TUFRresult check;
+  if (!printer_.WaitPrinting(false, check)) {
+    result.SetFrom(check);
+    return MarkEvent::kStorageCannotTell;
+  }
+  const auto position = ReadPosition(mark.kind, check);
+  if (!position) {
+    result.SetFrom(check);
+    return MarkEvent::kStorageCannotTell;
+  }
+  if (mark.kind == DocumentKind::kCash) {
+    return *position == mark.before + mark.amount ? MarkEvent::kStorageShowsThis
+                                                  : MarkEvent::kStorageShowsNone;
+  }
+  if (!mark.storage.empty() &&
+      printer_.Answer<FnStatusAnswer>().Get<FnStatusAnswer::Number>() != mark.storage) {
+    result.Set(kLogicError, "The printer's storage is not the one the document was sent to");
+    return MarkEvent::kStorageCannotTell;
+  }
+  if (*position <= mark.before) return MarkEvent::kStorageShowsNone;
+  const MarkEvent event = FindThisDocument(mark, *position, check);
+  if (event == MarkEvent::kStorageCannotTell) result.SetFrom(check);
+  return event;
+}
+
+void TSettlement::WriteBackPrintSetting(const PendingDocument& mark) {
+  if (!mark.printSetting) return;
+  TUFRresult ignored;
+  if (!printer_.WritePrintSetting(*mark.printSetting, ignored)) {
+    printer_.Log().Write(kLogWarning,
+                         "Can not restore the printing setting: " + ignored.FullText());
+  }
+}
+
+TSettlement::Outcome TSettlement::SettleFound(const PendingDocument& mark, TUFRresult& result) {
+  const MarkTransition& found =
+      On(SameDocument(mark) ? MarkEvent::kMarkFound : MarkEvent::kOtherMarkFound);
+  TUFRresult asked;
+  const MarkEvent event = found.ask ? Ask(mark, asked) : MarkEvent::kStorageCannotTell;
+  const MarkTransition& row = On(event, &mark);
+  switch (row.to) {
+    case MarkState::kMade:
+      WriteBackPrintSetting(mark);
+      printer_.Log().Writef(kLogWarning, "The pending %s was made before its answer was lost%s",
+                            DocumentKindText(mark.kind),
+                            document_ != 0 ? Format(" (document %u)", document_).c_str() : "");
+      return Outcome::kMade;
+    case MarkState::kNotMade:
+      WriteBackPrintSetting(mark);
+      printer_.Log().Writef(kLogWarning, "The pending %s was not made",
+                            DocumentKindText(mark.kind));
+      return Outcome::kNotMade;
+    default:
+      result.SetFrom(asked);
+      if (result.Code() == 0) result.Set(kLogicError, "The printer can not tell");
+      printer_.Log().Writef(kLogWarning,
+                            "The printer can not tell whether the pending %s was made, so nothing "
+                            "is sent: %s",
+                            DocumentKindText(mark.kind), result.FullText().c_str());
+      return Outcome::kUnknown;
+  }
 }
 
 TSettlement::Outcome TSettlement::CheckRepeat(TUFRresult& result) {
-  const std::optional<PendingDocument> pending = printer_.Pending().Current();
+  if (!EnterStore(result)) return Outcome::kUnknown;
+  const std::optional<PendingDocument> pending =
+      durable_ ? printer_.Pending().Current() : std::nullopt;
   if (!pending) return Outcome::kNotMade;
-  if (pending->fingerprint != fingerprint_ || pending->kind != kind_) {
-    // Any other document settles the pending one for good: the host moved on.
-    printer_.Pending().Clear();
+  const bool same = SameDocument(*pending);
+  const Outcome outcome = SettleFound(*pending, result);
+  if (outcome == Outcome::kUnknown) return outcome;
+  if (!same) {
+    // The other document is settled; this one begins from no mark.
+    state_ = MarkState::kNoMark;
+    document_ = 0;
+    found_.reset();
     return Outcome::kNotMade;
+  }
+  if (outcome == Outcome::kNotMade) state_ = MarkState::kNoMark;
+  return outcome;
+}
+
+bool TSettlement::Arm(int64_t amount, uint8_t operation, TUFRresult& result) {
+  if (!EnterStore(result)) {
+    On(MarkEvent::kPositionUnreadable);
+    return false;
   }
   TUFRresult check;
-  const auto position = Position(check);
+  const auto position = ReadPosition(kind_, check);
   if (!position) {
-    if (IsLinkFailure(check.Code())) {
-      result.SetFrom(check);
-      return Outcome::kUnknown;
-    }
-    printer_.Log().Write(kLogWarning,
-                         "The repeated document can not be settled: " + check.FullText());
-    printer_.Pending().Clear();
-    return Outcome::kNotMade;
-  }
-  if (kind_ != DocumentKind::kCash && !pending->storage.empty()) {
-    const std::string storage = printer_.Answer<FnStatusAnswer>().Get<FnStatusAnswer::Number>();
-    if (!storage.empty() && storage != pending->storage) {
-      printer_.Log().Writef(kLogWarning,
-                            "The pending document was sent to the storage %s, this is %s; ignored",
-                            pending->storage.c_str(), storage.c_str());
-      printer_.Pending().Clear();
-      return Outcome::kNotMade;
-    }
-  }
-  const Outcome outcome = Compare(*pending, *position, check);
-  if (outcome == Outcome::kMade) {
-    printer_.Log().Writef(kLogWarning,
-                          "The repeated %s was made before its answer was lost (document %u)",
-                          KindText(kind_), document_);
-  } else if (outcome == Outcome::kUnknown) {
+    On(MarkEvent::kPositionUnreadable);
+    if (state_ == MarkState::kArmed) return true;
     result.SetFrom(check);
+    printer_.Log().Write(kLogWarning,
+                         "Where the storage stands can not be read, so the document is not sent: " +
+                             check.FullText());
+    return false;
   }
-  return outcome;
+  armedDocument_ =
+      PendingDocument{fingerprint_, kind_, *position, amount, operation, {}, printSetting_, false};
+  if (kind_ != DocumentKind::kCash) {
+    armedDocument_.storage = printer_.Answer<FnStatusAnswer>().Get<FnStatusAnswer::Number>();
+  }
+  if (durable_ && !printer_.Pending().Keep(armedDocument_, result)) {
+    On(MarkEvent::kPositionUnreadable);
+    return state_ == MarkState::kArmed;
+  }
+  On(MarkEvent::kPositionRead);
+  return true;
 }
 
-TSettlement::Outcome TSettlement::Compare(const PendingDocument& expected, int64_t now,
-                                          TUFRresult& result) {
-  Outcome outcome = Outcome::kNotMade;
-  if (kind_ == DocumentKind::kCash) {
-    outcome = now == expected.before + expected.amount ? Outcome::kMade : Outcome::kNotMade;
-  } else if (now > expected.before) {
-    document_ = static_cast<uint32_t>(expected.before + 1);
-    outcome = IsThisDocument(expected, document_, result);
-  }
-  if (outcome != Outcome::kUnknown && durable_) printer_.Pending().Clear();
-  return outcome;
+void TSettlement::KeepPrintSetting(std::optional<uint8_t> setting) {
+  printSetting_ = setting;
 }
 
-TSettlement::Outcome TSettlement::IsThisDocument(const PendingDocument& expected, uint32_t number,
-                                                 TUFRresult& result) {
-  StoredDocument found;
-  if (!printer_.FindDocument(number, found, result)) {
-    printer_.Log().Writef(kLogWarning, "The storage's document %u can not be read: %s", number,
-                          result.FullText().c_str());
-    return Outcome::kUnknown;
+void TSettlement::Made() {
+  if (state_ == MarkState::kArmed) On(MarkEvent::kCommandSucceeded, &armedDocument_);
+}
+
+void TSettlement::Abandon() {
+  if (durable_ && state_ == MarkState::kArmed) printer_.Pending().Clear();
+  state_ = MarkState::kNoMark;
+}
+
+TSettlement::Outcome TSettlement::AfterFailure(TUFRresult& failure) {
+  if (state_ != MarkState::kArmed) return Outcome::kNotMade;
+  const MarkTransition& failed = On(MarkEvent::kCommandFailed, &armedDocument_);
+  if (!failed.ask) return Outcome::kUnknown;
+  TUFRresult asked;
+  const MarkEvent event = Ask(armedDocument_, asked);
+  const MarkTransition& row = On(event, &armedDocument_);
+  switch (row.to) {
+    case MarkState::kMade:
+      return Outcome::kMade;
+    case MarkState::kNotMade:
+      return Outcome::kNotMade;
+    default:
+      printer_.Log().Write(kLogWarning, "The printer can not tell whether the document was made (" +
+                                            failure.FullText() + "): " + asked.FullText() +
+                                            "; a repeat asks the storage first");
+      // The code of the failure that left the outcome unknown: the host
+      // repeats on it.
+      if (asked.Code() != 0) failure.SetFrom(asked);
+      return Outcome::kUnknown;
   }
-  const bool sameType = found.type == ArchiveTypeOf(kind_);
-  const bool sameTotal = !found.total || kind_ == DocumentKind::kShiftOpening ||
-                         kind_ == DocumentKind::kShiftClosing || *found.total == expected.amount;
-  const bool sameOperation =
-      expected.operation == 0 || !found.operation || *found.operation == expected.operation;
-  if (sameType && sameTotal && sameOperation) {
-    found_ = found;
-    return Outcome::kMade;
-  }
-  printer_.Log().Writef(kLogWarning, "The storage's document %u (type %u) is not the %s sent",
-                        number, found.type, KindText(kind_));
-  return Outcome::kNotMade;
 }
 
 }  // namespace tessan

@@ -19,9 +19,6 @@ namespace {
 constexpr uint16_t kAdministratorRow = 30;
 constexpr uint8_t kOperatorNameField = 2;
 
-constexpr uint8_t kSettingsTable = 17;
-constexpr uint8_t kNonPaperField = 7;
-
 // After a cut the printer needs a moment before a shift opening prints no
 // paper report; sooner, the report is cut off.
 constexpr int64_t kPauseAfterCutMs = 2000;
@@ -86,15 +83,19 @@ bool WriteCashierName(TPrinter& printer, const TOperator_Tag& cashier, TUFRresul
 
 TNonPaperScope::TNonPaperScope(TPrinter& printer, bool nonPaper) : printer_(printer) {
   TUFRresult ignored;
-  printer_.WriteField(kSettingsTable, 1, kNonPaperField, {static_cast<uint8_t>(nonPaper ? 1 : 0)},
-                      ignored, &replaced_);
+  printer_.WritePrintSetting(nonPaper ? 1 : 0, ignored, &replaced_);
+}
+
+std::optional<uint8_t> TNonPaperScope::Replaced() const {
+  if (!replaced_ || replaced_->empty()) return std::nullopt;
+  return replaced_->front();
 }
 
 TNonPaperScope::~TNonPaperScope() {
   if (!replaced_) return;
   try {
     TUFRresult ignored;
-    if (!printer_.WriteField(kSettingsTable, 1, kNonPaperField, *replaced_, ignored)) {
+    if (!printer_.WritePrintSetting(replaced_->empty() ? 0 : replaced_->front(), ignored)) {
       printer_.Log().Write(kLogWarning,
                            "Can not restore the printing setting: " + ignored.FullText());
     }
@@ -122,6 +123,7 @@ bool OpenShiftIfClosed(TPrinter& printer, const TOperator_Tag& cashier, bool ref
   // host's repeat; one that a receipt needs first would stand for the receipt.
   TSettlement settlement(printer, ownDocument.value_or(0), DocumentKind::kShiftOpening,
                          ownDocument.has_value());
+  settlement.KeepPrintSetting(paper.Replaced());
   if (!printer.Execute(cmd::kFF41_BEGIN_SHIFTOPEN, result)) {
     printer.CleanUpAfterFailure();
     return false;
@@ -131,15 +133,31 @@ bool OpenShiftIfClosed(TPrinter& printer, const TOperator_Tag& cashier, bool ref
     printer.SendTextAttribute(kCashierInnTag, kInnWidth, inn, true, printer.OwnResult());
   }
   if (!settlement.Arm(0, 0, result)) {
+    // The storage's shift-opening document begun by FF41 must not stay open.
     printer.CleanUpAfterFailure();
     return false;
   }
-  if (printer.Execute(cmd::kE0_OPEN_SHIFT, result)) {
+  bool opened = false;
+  try {
+    opened = printer.Execute(cmd::kE0_OPEN_SHIFT, result);
+  } catch (...) {
+    result.Set(kInternalException, CurrentExceptionText());
+  }
+  if (opened) {
     settlement.Made();
   } else if (!SettleFailedOpening(printer, settlement, result)) {
     return false;
   }
-  return ConfirmShiftOpen(printer, ownDocument.has_value(), result);
+  try {
+    return ConfirmShiftOpen(printer, ownDocument.has_value(), result);
+  } catch (...) {
+    // The shift is open: a failure after that must not fail the call that
+    // opened it as its own document.
+    if (!ownDocument) throw;
+    printer.Log().Write(kLogWarning, "After the shift opened: " + CurrentExceptionText());
+    result.Clear();
+    return true;
+  }
 }
 
 }  // namespace tessan

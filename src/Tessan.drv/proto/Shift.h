@@ -37,6 +37,11 @@ class TNonPaperScope {
   TNonPaperScope(const TNonPaperScope&) = delete;
   TNonPaperScope& operator=(const TNonPaperScope&) = delete;
 
+  // The value the scope replaced and puts back; none when it wrote nothing.
+  // A document's mark keeps it, so that a repeat puts it back when this
+  // call could not (the link broke).
+  std::optional<uint8_t> Replaced() const;
+
  private:
   TPrinter& printer_;
   std::optional<std::vector<uint8_t>> replaced_;

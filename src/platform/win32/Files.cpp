@@ -1,9 +1,11 @@
 #include "platform/Files.h"
 
+#include <atomic>
 #include <cstring>
 #include <cwchar>
 
 #include "platform/win32/LocalTime.h"
+#include "platform/win32/SystemMessage.h"
 #include "platform/win32/windows_include.h"
 
 namespace tessan::platform {
@@ -28,23 +30,70 @@ std::optional<TDateTime> FileModifiedTime(const std::string& utf8) {
   return TryEncodeDateTime(PartsOf(st));
 }
 
-bool ReplaceFileDurably(const std::string& utf8, std::string_view content) {
-  const std::wstring target = FsPath(utf8).wstring();
-  const std::wstring temporary = target + L".tmp";
-  HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  bool ok =
-      WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) != 0 &&
-      written == content.size() && FlushFileBuffers(file) != 0;
-  ok = CloseHandle(file) != 0 && ok;
-  if (!ok || !MoveFileExW(temporary.c_str(), target.c_str(),
-                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    DeleteFileW(temporary.c_str());
-    return false;
+namespace {
+
+bool Failed(std::string* error, const char* what, const std::string& path) {
+  if (error != nullptr) {
+    const DWORD code = GetLastError();
+    *error = std::string(what) + " " + path + ": " + SystemMessage(code) + " (" +
+             std::to_string(code) + ")";
   }
-  return true;
+  return false;
+}
+
+}  // namespace
+
+std::string UniqueSuffix() {
+  static std::atomic<uint32_t> counter{0};
+  return std::to_string(GetCurrentProcessId()) + "." + std::to_string(++counter);
+}
+
+bool ReplaceFileDurably(const std::string& utf8, std::string_view content, std::string* error) {
+  const std::wstring target = FsPath(utf8).wstring();
+  const std::string temporaryName = utf8 + "." + UniqueSuffix() + ".tmp";
+  const std::wstring temporary = FsPath(temporaryName).wstring();
+  HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return Failed(error, "CreateFile", temporaryName);
+  DWORD written = 0;
+  bool ok = (WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written,
+                       nullptr) != 0 &&
+             written == content.size() && FlushFileBuffers(file) != 0) ||
+            Failed(error, "WriteFile", temporaryName);
+  ok = (CloseHandle(file) != 0 || Failed(error, "CloseHandle", temporaryName)) && ok;
+  ok = ok && (MoveFileExW(temporary.c_str(), target.c_str(),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0 ||
+              Failed(error, "MoveFileEx", utf8));
+  if (!ok) DeleteFileW(temporary.c_str());
+  return ok;
+}
+
+bool RemoveFileDurably(const std::string& utf8, std::string* error) {
+  if (DeleteFileW(FsPath(utf8).c_str()) != 0) return true;
+  const DWORD code = GetLastError();
+  if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return true;
+  SetLastError(code);
+  return Failed(error, "DeleteFile", utf8);
+}
+
+FileLock::Status FileLock::TryLock(const std::string& utf8, std::unique_ptr<FileLock>& lock,
+                                   std::string& error) {
+  lock.reset();
+  // Opened without sharing: a second opener, in this process or another, is
+  // refused until the handle is closed.
+  HANDLE file = CreateFileW(FsPath(utf8).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const bool busy = GetLastError() == ERROR_SHARING_VIOLATION;
+    Failed(&error, "CreateFile", utf8);
+    return busy ? Status::kHeldElsewhere : Status::kFailed;
+  }
+  lock.reset(new FileLock(reinterpret_cast<intptr_t>(file)));
+  return Status::kLocked;
+}
+
+FileLock::~FileLock() {
+  CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }
 
 }  // namespace tessan::platform

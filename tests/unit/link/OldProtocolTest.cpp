@@ -310,14 +310,35 @@ TEST(OldProtocol, RetryPhasesOfACommand) {
        "",
        3300,
        {}},
-      {"the command is sent again after trash instead of ACK",
+      // A byte other than ACK after the frame (a garbled ACK, or the
+      // answer's STX with the ACK lost): the device may have the command,
+      // so it is asked with ENQ and its answer taken, never sent twice.
+      {"trash instead of ACK: the answer is fetched with ENQ",
        {nak, H("41"), ackAnswer},
-       {enq, f, f, ack},
+       {enq, f, enq, ack},
        0,
        "",
        "00 05",
        150,
-       {"SndRcv BADANSW. send cmd repeated"}},
+       {"SndRcv BADANSW. asking with ENQ"}},
+      {"the answer's STX in place of the lost ACK",
+       {nak, kStateAnswer, ackAnswer},
+       {enq, f, enq, ack},
+       0,
+       "",
+       "00 05",
+       150,
+       {"SndRcv BADANSW. asking with ENQ"}},
+      // NAK to the ENQ: the device holds no answer and never said ACK to
+      // the frame, so it did not take it; the frame goes out again.
+      {"a frame the device did not take is sent again",
+       {nak, none, nak, ackAnswer},
+       {enq, f, enq, f, ack},
+       0,
+       "",
+       "00 05",
+       330,
+       {"SndRcv NOANSW. asking with ENQ", "SndRcv the device holds no answer. send cmd repeated"}},
       {"a refused command is repeated five times",
        Join({{nak}, Times(5, nak)}),
        Join({{enq}, Times(5, f)}),
@@ -328,12 +349,12 @@ TEST(OldProtocol, RetryPhasesOfACommand) {
        {"SndRcv NAK. send cmd repeated"}},
       {"an unanswered command, then recovery without success",
        {nak},
-       Join({{enq}, Times(5, f), Alternate(10, nak, enq)}),
+       Join({{enq}, {f}, {enq}, Alternate(9, nak, enq)}),
        kLowAnswerTimeout,
        "NOANSW",
        "",
-       5 * 330 + 10 * (200 + 330),
-       {"SndRcv NOANSW. send cmd repeated"}},
+       330 + 330 + 9 * (200 + 330),
+       {"SndRcv NOANSW. asking with ENQ"}},
       {"a lost answer is fetched again with NAK and ENQ",
        {nak, ack, none, ackAnswer},
        {enq, f, nak, enq, ack},
@@ -381,6 +402,35 @@ TEST(OldProtocol, RetryPhasesOfACommand) {
       EXPECT_TRUE(HasLine(*log, kLogWarning, row.message));
     }
   }
+}
+
+// A link that runs the exchange again after it failed, as the TCP link
+// does once it has connected anew.
+class ReconnectingLink : public ScriptedLink {
+ public:
+  using ScriptedLink::ScriptedLink;
+
+ protected:
+  bool SendRecv(const Bytes& payload, TUFRresult& result) override {
+    return ScriptedLink::SendRecv(payload, result) || ScriptedLink::SendRecv(payload, result);
+  }
+};
+
+// The device fell silent after the frame (its ACK never came) and the link
+// gave up. Coming back, it holds the answer: the second exchange fetches it
+// with the probe's ENQ and never sends the frame a second time.
+TEST(OldProtocol, AfterTheLinkGaveUpTheHeldAnswerIsFetchedNotTheFrameSentAgain) {
+  const Bytes ackAnswer = Cat({H("06"), kStateAnswer});
+  const Bytes none;
+  VirtualClock clock;
+  auto log = MemoryLog(kLogPhysic, clock);
+  ReconnectingLink link(TLowLvl::kOldProtocol, *log, clock, 30, true);
+  // The probe, the frame, and every NAK and ENQ of the recovery unanswered.
+  link.replies = Join({{H("15"), none}, Times(1 + 9 * 2, none), {ackAnswer}});
+  TUFRresult result;
+  ASSERT_TRUE(link.SendCommand(0x11, {}, result)) << result.FullText();
+  EXPECT_EQ(Hex(link.Answer()), "00 05");
+  EXPECT_EQ(std::count(link.sent.begin(), link.sent.end(), kStateFrame), 1);
 }
 
 TEST(OldProtocol, SendFailuresEndTheCommandWithCode6) {

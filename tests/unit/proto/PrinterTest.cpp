@@ -89,12 +89,13 @@ TEST_F(PrinterTest, PrintWaitEndsWhenNobodyLoadsPaperOrThePrinterIsStuck) {
   link_.Answer(cmd::k11_GET_STATE, {StateAnswer(2, 2)});
   host_.answers = {UFR_MR_CANCEL};
   EXPECT_FALSE(printer_.WaitPrinting(true, result_));
-  EXPECT_EQ(result_.Code(), kLogicPaperOut);
+  EXPECT_EQ(result_.Code(), kLogicError);
+  EXPECT_EQ(result_.Message(), kPaperOutCaption);
   EXPECT_EQ(host_.dialogs.back().buttons, UFR_BTN_OK | UFR_BTN_CANCEL);
 
   link_.Answer(cmd::k11_GET_STATE, {StateAnswer(2, 5)});
   EXPECT_FALSE(printer_.WaitPrinting(false, result_));
-  EXPECT_EQ(result_.Code(), kLogicPrinterNotReady);
+  EXPECT_EQ(result_.Code(), kLogicError);
   EXPECT_GE(clock_.SleptMs(), 15 * 60 * 1000);
 }
 
@@ -105,7 +106,7 @@ TEST_F(PrinterTest, PrintWaitOnAPrinterStuckAfterThePaperEndPacesItself) {
   link_.Answer(cmd::k11_GET_STATE, {StateAnswer(2, 3)});
   link_.Answer(cmd::kB0_CONTINUE_PRINT, {{0, 30}});
   EXPECT_FALSE(printer_.WaitPrinting(false, result_));
-  EXPECT_EQ(result_.Code(), kLogicPrinterNotReady);
+  EXPECT_EQ(result_.Code(), kLogicError);
   const int64_t slept = clock_.SleptMs();
   EXPECT_GE(slept, 15 * 60 * 1000);
   EXPECT_LE(slept, 16 * 60 * 1000);

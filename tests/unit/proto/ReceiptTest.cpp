@@ -322,16 +322,17 @@ TEST_F(ReceiptTest, ALostCloseIsSettledByTheStorage) {
       Receipt("Receipt", Item(R"(Quantity="1000" PricePerOne="10000" Value="10000")"), Cash(10000));
   struct Case {
     const char* name;
-    // At the clean-up, right before the close, then after the lost close.
+    // Before anything (whose mark?), at the clean-up, right before the
+    // close, then after the lost close.
     std::vector<Bytes> fnStatus;
     bool ok;
   };
   const Case cases[] = {
       {"the storage holds it",
-       {FnStatusAnswer(0, 7), FnStatusAnswer(0, 7), FnStatusAnswer(0, 8)},
+       {FnStatusAnswer(0, 7), FnStatusAnswer(0, 7), FnStatusAnswer(0, 7), FnStatusAnswer(0, 8)},
        true},
       {"the storage does not",
-       {FnStatusAnswer(0, 7), FnStatusAnswer(0, 7), FnStatusAnswer(0, 7)},
+       {FnStatusAnswer(0, 7), FnStatusAnswer(0, 7), FnStatusAnswer(0, 7), FnStatusAnswer(0, 7)},
        false},
   };
   for (const Case& c : cases) {
@@ -347,8 +348,8 @@ TEST_F(ReceiptTest, ALostCloseIsSettledByTheStorage) {
   // sent the close once more: the printer refuses it, the receipt being
   // closed already, and the storage tells that it is.
   link_.sent.clear();
-  link_.Answer(cmd::kFF01_GET_FN_STATUS,
-               {FnStatusAnswer(0, 7), FnStatusAnswer(0, 7), FnStatusAnswer(0, 8)});
+  link_.Answer(cmd::kFF01_GET_FN_STATUS, {FnStatusAnswer(0, 7), FnStatusAnswer(0, 7),
+                                          FnStatusAnswer(0, 7), FnStatusAnswer(0, 8)});
   link_.Answer(cmd::kFF45_CLOSE_RECEIPT_EXTEND2, {{0x55}});
   EXPECT_TRUE(Print(xml)) << result_.FullText();
   EXPECT_EQ(link_.Count(cmd::k88_VOID_RECEIPT), 0);
@@ -361,8 +362,8 @@ TEST_F(ReceiptTest, ALostCloseIsSettledByTheStorage) {
   // its repeat of the same receipt finds the receipt fiscalised instead of
   // printing it twice.
   link_.sent.clear();
-  link_.Answer(cmd::kFF01_GET_FN_STATUS,
-               {FnStatusAnswer(0, 7), FnStatusAnswer(0, 7), FnStatusAnswer(0, 8)});
+  link_.Answer(cmd::kFF01_GET_FN_STATUS, {FnStatusAnswer(0, 7), FnStatusAnswer(0, 7),
+                                          FnStatusAnswer(0, 7), FnStatusAnswer(0, 8)});
   link_.lostAnswers[cmd::kFF45_CLOSE_RECEIPT_EXTEND2] = 1;
   // The link breaks for good with the close: the storage's answer after it
   // is lost as well.
@@ -402,12 +403,14 @@ TEST_F(ReceiptTest, AShortAnswerAfterTheCloseLeavesTheReceiptDone) {
 // gets the document's fiscal data instead of making a second one.
 TEST_F(ReceiptTest, ARepeatFromANewProcessFindsTheReceiptMade) {
   const test::TempDir folder;
-  const std::string pendingFile = folder.File("Tessan_1.pending");
-  printer_.KeepPendingIn(pendingFile);
+  // The mark is named after the printer's storage, not the device.
+  const std::string pendingFile = folder.File("Tessan.9999078900001234.pending");
+  const std::string folderPath = pendingFile.substr(0, pendingFile.rfind('/') + 1);
+  printer_.KeepPendingIn(folderPath, "Tessan");
   const std::string xml =
       Receipt("Receipt", Item(R"(Quantity="1000" PricePerOne="10000" Value="10000")"), Cash(10000));
-  link_.Answer(cmd::kFF01_GET_FN_STATUS,
-               {FnStatusAnswer(0, 7), FnStatusAnswer(0, 7), FnStatusAnswer(0, 8)});
+  link_.Answer(cmd::kFF01_GET_FN_STATUS, {FnStatusAnswer(0, 7), FnStatusAnswer(0, 7),
+                                          FnStatusAnswer(0, 7), FnStatusAnswer(0, 8)});
   link_.lostAnswers[cmd::kFF45_CLOSE_RECEIPT_EXTEND2] = 1;
   link_.onCommand = [this](uint32_t code, const Bytes&) -> std::optional<Bytes> {
     if (code == cmd::kFF45_CLOSE_RECEIPT_EXTEND2) link_.lostAnswers[cmd::kFF01_GET_FN_STATUS] = 1;
@@ -419,7 +422,7 @@ TEST_F(ReceiptTest, ARepeatFromANewProcessFindsTheReceiptMade) {
 
   TPrinter restarted(link_, *log_, callbacks_, clock_, params_, own_);
   restarted.Settings() = printer_.Settings();
-  restarted.KeepPendingIn(pendingFile);
+  restarted.KeepPendingIn(folderPath, "Tessan");
   TUnfiscalPrinter blocks(restarted);
   std::string error;
   const TFiscalDocument doc(xml, error);
@@ -433,7 +436,7 @@ TEST_F(ReceiptTest, ARepeatFromANewProcessFindsTheReceiptMade) {
   // cleared and it prints.
   TPrinter later(link_, *log_, callbacks_, clock_, params_, own_);
   later.Settings() = printer_.Settings();
-  later.KeepPendingIn(pendingFile);
+  later.KeepPendingIn(folderPath, "Tessan");
   test::WriteFile(pendingFile, "not a mark this driver wrote\n");
   TUnfiscalPrinter laterBlocks(later);
   link_.sent.clear();
@@ -447,14 +450,24 @@ TEST_F(ReceiptTest, ARepeatFromANewProcessFindsTheReceiptMade) {
 // The mark's file form: what it keeps reads back the same, and anything
 // damaged or foreign reads as nothing.
 TEST(PendingDocuments, TheFileFormReadsBackAndRefusesAnythingElse) {
-  const PendingDocument document{0x0123456789ABCDEFull, DocumentKind::kCorrection, 103, -1250, 2,
-                                 "9999078900001234"};
+  const PendingDocument document{0x0123456789ABCDEFull,
+                                 DocumentKind::kCorrection,
+                                 103,
+                                 -1250,
+                                 2,
+                                 "9999078900001234",
+                                 1,
+                                 false};
   const std::string text = PendingText(document);
   EXPECT_EQ(ParsePending(text), document);
+  PendingDocument settled = document;
+  settled.settled = true;
+  settled.printSetting.reset();
+  EXPECT_EQ(ParsePending(PendingText(settled)), settled);
   std::string damaged = text;
   damaged[damaged.find("103")] = '4';
   for (const std::string& bad : {damaged, text.substr(0, text.size() - 3), std::string(),
-                                 std::string("tessan pending document 2\n")}) {
+                                 std::string("tessan pending document 1\n")}) {
     EXPECT_FALSE(ParsePending(bad).has_value()) << bad;
   }
 }
