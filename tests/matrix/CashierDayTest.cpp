@@ -65,10 +65,21 @@ TEST_F(CashierDay, TheFirstRefundOfTheDayFromAnEmptyDrawer) {
 }
 
 // An electronic receipt prints nothing; the X report and the deposit after
-// it print as ever.
+// it print as ever: also when the printer fell silent after the receipt's
+// close (the host's repeat settles the receipt and puts the printing
+// setting back), and when it fell silent after the receipt was done (the
+// next document puts it back).
 TEST_F(CashierDay, DocumentsAfterAnElectronicReceiptPrint) {
-  HostDevice device(LinkedExports(), 82, Rig::Config(kDayPort, 1, logs_));
-  ASSERT_EQ(device.InitCode(), 0) << device.LastError().message;
+  struct Case {
+    const char* name;
+    const char* fault;
+    bool callDone;
+  };
+  const Case cases[] = {
+      {"no fault", "", true},
+      {"silent after the close", "mute:frame=1,cmd=FF45,ms=600000", false},
+      {"silent after the receipt was done", "mute:frame=1,cmd=FF02,ms=600000", true},
+  };
   std::string electronic = Receipt(Item("Чай", 1000, 5000, 5000), Payment(2, 5000));
   const std::string properties =
       "<Header><Operator Name=\"Кассир Иванова\"/><CustomProperties><CustomProp>"
@@ -76,12 +87,27 @@ TEST_F(CashierDay, DocumentsAfterAnElectronicReceiptPrint) {
       "</CustomProperties></Header>";
   electronic.replace(electronic.find("<Header>"),
                      electronic.find("</Header>") + 9 - electronic.find("<Header>"), properties);
-  ASSERT_EQ(device.Fiscal(electronic).code, 0);
-  EXPECT_EQ(TapeLines("Чай"), 0) << "the electronic receipt is not printed";
-  ASSERT_EQ(device.Fiscal(test::Report("X")).code, 0);
-  EXPECT_EQ(TapeLines("ОТЧЕТ БЕЗ ГАШЕНИЯ"), 1);
-  ASSERT_EQ(device.Fiscal(test::CashInOut(10000)).code, 0);
-  EXPECT_EQ(TapeLines("ВНЕСЕНИЕ"), 1);
+  int32_t number = 82;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    printer_ = &Rig::Instance().Place(kDayPort);
+    HostDevice device(LinkedExports(), number++, Rig::Config(kDayPort, 1, logs_));
+    ASSERT_EQ(device.InitCode(), 0) << device.LastError().message;
+    if (*c.fault != '\0') printer_->Control(std::string("fault add ") + c.fault);
+    const Reply first = device.Fiscal(electronic);
+    EXPECT_EQ(first.code == 0, c.callDone) << first.message;
+    printer_->Control("fault clear all");
+    printer_->Control("set silent 0");
+    if (!c.callDone) {
+      ASSERT_EQ(device.Fiscal(electronic).code, 0) << "the repeat";
+    }
+    EXPECT_EQ(Kinds(), (std::vector<std::string>{"shift-open", "receipt"}));
+    EXPECT_EQ(TapeLines("Чай"), 0) << "the electronic receipt is not printed";
+    ASSERT_EQ(device.Fiscal(test::Report("X")).code, 0);
+    EXPECT_EQ(TapeLines("ОТЧЕТ БЕЗ ГАШЕНИЯ"), 1);
+    ASSERT_EQ(device.Fiscal(test::CashInOut(10000)).code, 0);
+    EXPECT_EQ(TapeLines("ВНЕСЕНИЕ"), 1);
+  }
 }
 
 // A shift open for more than a day stays in mode 3 while its Z report

@@ -1,9 +1,17 @@
 // The fiscal fault matrix: every document the host makes, in an open and a
 // closed shift, over both framings, with each command of its sequence in
-// turn refused, its answer lost, its request lost, its connection dropped
-// or the printer silenced after it for longer than the link tries; and the
-// same call without a fault. Through the driver's own
-// exports against an in-process virtual printer, all in virtual time.
+// turn refused (still printing, or for good), its answer lost, garbled,
+// delayed or preceded by garbage, its request lost, its connection
+// dropped, the old framing's ACK lost or garbled, or the printer silenced
+// after it for longer than the link tries; the commands that make a
+// document also with the silence ending while the driver settles it, and
+// in pairs: a second fault on every command the driver sends after the
+// first one (the settlement's questions), a fault on the read before the
+// command and one on the command; the host's repeat from a new process;
+// another program's document in the storage; the paper ending in each
+// print of the call; and the same call without a fault. Through the
+// driver's own exports against an in-process virtual printer, all in
+// virtual time.
 //
 // Every row checks that the host's view and the printer's agree: a call
 // reported done made its document exactly once, one reported failed made
@@ -50,8 +58,10 @@ struct Group {
 
 struct Tally {
   int rows = 0;
+  int pairs = 0;
   int failedRows = 0;
   int faultsFired = 0;
+  int secondFaultsFired = 0;
   int documentChecks = 0;
   int documentsMade = 0;
   // What failed -> the rows it failed in, grouped.
@@ -80,9 +90,10 @@ class Summary : public ::testing::Environment {
     const Tally& t = TheTally();
     if (t.rows == 0) return;
     std::printf(
-        "\nfiscal matrix: %d rows, %d failed; %d faults fired; %d document checks, "
-        "%d documents made\n",
-        t.rows, t.failedRows, t.faultsFired, t.documentChecks, t.documentsMade);
+        "\nfiscal matrix: %d rows (%d with a second fault), %d failed; %d first faults fired, "
+        "%d second faults fired; %d document checks, %d documents made\n",
+        t.rows, t.pairs, t.failedRows, t.faultsFired, t.secondFaultsFired, t.documentChecks,
+        t.documentsMade);
     for (const auto& [kind, groups] : t.failures) {
       std::printf("  %d rows: %s\n", t.failureRows.at(kind), kind.c_str());
       for (const auto& [where, group] : groups) {
@@ -118,7 +129,7 @@ void WriteReportLine(const Row& row, const RowOutcome& out) {
   static const std::string path = platform::GetEnv("TESSAN_MATRIX_REPORT");
   if (path.empty()) return;
   static std::ofstream file(path, std::ios::trunc);
-  file << row.Name() << '\t' << row.Describe() << '\t' << row.FaultRule() << '\t' << out.firstCode
+  file << row.Name() << '\t' << row.Describe() << '\t' << row.Rules() << '\t' << out.firstCode
        << '\t' << out.repeatCode << '\t' << (out.faultFired ? "fired" : "-") << '\t'
        << OneLine(out.firstMessage) << '\t' << OneLine(out.repeatMessage);
   for (const std::string& v : out.violations)
@@ -130,7 +141,9 @@ void WriteReportLine(const Row& row, const RowOutcome& out) {
 void Record(const Row& row, const RowOutcome& out) {
   Tally& t = TheTally();
   ++t.rows;
+  t.pairs += row.second ? 1 : 0;
   t.faultsFired += out.faultFired ? 1 : 0;
+  t.secondFaultsFired += out.secondFired ? 1 : 0;
   t.documentChecks += out.documentChecks;
   t.documentsMade += out.documentsMade;
   WriteReportLine(row, out);
@@ -139,17 +152,22 @@ void Record(const Row& row, const RowOutcome& out) {
   std::set<std::string> kinds;
   for (const std::string& v : out.violations)
     kinds.insert(Kind(v));
-  const std::string where = Format("%s, shift %s, %s, %s", Documents()[row.document].name.c_str(),
-                                   row.shiftOpen ? "open" : "closed",
-                                   row.protocol == 0 ? "old" : "alternative", FaultName(row.fault));
-  const std::string command = row.fault == Fault::kNone
-                                  ? std::string("no fault")
-                                  : Format(row.command > 0xFF ? "k%02d %04X#%d" : "k%02d %02X#%d",
-                                           row.position, row.command, row.occurrence);
+  const std::string where = Format(
+      "%s, shift %s, %s, %s", Documents()[row.document].name.c_str(),
+      row.shiftOpen ? "open" : "closed", row.protocol == 0 ? "old" : "alternative",
+      row.second
+          ? (std::string(FaultName(row.first.fault)) + " then " + FaultName(row.second->fault))
+                .c_str()
+          : FaultName(row.first.fault));
+  const std::string command =
+      row.first.fault == Fault::kNone
+          ? std::string("no fault")
+          : Format(row.first.command > 0xFF ? "k%02d %04X#%d" : "k%02d %02X#%d", row.position,
+                   row.first.command, row.first.occurrence);
   for (const std::string& kind : kinds) {
     ++t.failureRows[kind];
     Group& group = t.failures[kind][where];
-    group.sequenceSize = row.fault == Fault::kNone ? 0 : row.sequenceSize;
+    group.sequenceSize = row.first.fault == Fault::kNone || row.second ? 0 : row.sequenceSize;
     group.commands.push_back(command);
   }
 }
@@ -179,7 +197,7 @@ TEST_P(FiscalRow, Agrees) {
   std::string text;
   for (const std::string& v : out.violations)
     text += "\n  " + v;
-  ADD_FAILURE() << row.Describe() << " [" << row.FaultRule() << "]" << text;
+  ADD_FAILURE() << row.Describe() << " [" << row.Rules() << "]" << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(FiscalMatrix, FiscalRow, ::testing::ValuesIn(SampledRows()),

@@ -60,34 +60,79 @@ DocumentCase Cash(std::string name, std::string xml, int reg, int64_t amount) {
   return c;
 }
 
+// The same document with another calculation sign (tag 1054).
+std::string WithSign(std::string xml, int sign) {
+  const std::string from = R"(<TLV Tag="1054" Value="1"/>)";
+  const size_t at = xml.find(from);
+  if (at != std::string::npos) {
+    xml.replace(at, from.size(), R"(<TLV Tag="1054" Value=")" + std::to_string(sign) + R"("/>)");
+  }
+  return xml;
+}
+
+constexpr uint16_t kOpenShift = 0xE0;
+constexpr uint16_t kCloseReceipt = 0xFF45;
+
+DocumentCase ReceiptCase(std::string name, std::string xml, std::string kind, std::string op = "") {
+  DocumentCase c = FromJournal(std::move(name), std::move(xml), std::move(kind), std::move(op));
+  c.making = {kOpenShift, kCloseReceipt};
+  return c;
+}
+
 std::vector<DocumentCase> MakeDocuments() {
   const std::string items = Item("Суп", 1000, 10000, 10000) + Item("Хлеб", 2000, 250, 500);
   std::vector<DocumentCase> docs;
   docs.push_back(
-      FromJournal("Sale", Receipt(items, Payment(2, 5000) + Payment(1, 5500)), "receipt", "1"));
+      ReceiptCase("Sale", Receipt(items, Payment(2, 5000) + Payment(1, 5500)), "receipt", "1"));
   docs.push_back(
-      FromJournal("Return", Receipt(items, Payment(2, 10500), "Return"), "receipt", "2"));
+      ReceiptCase("Return", Receipt(items, Payment(2, 10500), "Return"), "receipt", "2"));
   docs.push_back(
-      FromJournal("CashRefund", Receipt(items, Payment(1, 10500), "Return"), "receipt", "2"));
-  docs.push_back(FromJournal("Correction2", Sample("correction2.xml"), "correction"));
-  docs.push_back(FromJournal("Correction", Sample("correction.xml"), "correction"));
+      ReceiptCase("CashRefund", Receipt(items, Payment(1, 10500), "Return"), "receipt", "2"));
+  // A receipt sent to the buyer only: the printer prints nothing for it,
+  // and must print again for what comes next.
+  std::string electronic = Receipt(items, Payment(2, 10500));
+  electronic.insert(electronic.find("</Header>"),
+                    "<CustomProperties><CustomProp><Name>{2A8EF470-821B-43B6-B16E-2517DDD1F768}"
+                    "</Name><Data>1</Data></CustomProp></CustomProperties>");
+  docs.push_back(ReceiptCase("Electronic", electronic, "receipt", "1"));
+  docs.push_back(ReceiptCase("Correction2", Sample("correction2.xml"), "correction"));
+  docs.push_back(
+      ReceiptCase("Correction2Return", WithSign(Sample("correction2.xml"), 2), "correction"));
+  DocumentCase older = FromJournal("Correction", Sample("correction.xml"), "correction");
+  older.making = {kOpenShift, 0xFF4A};
+  docs.push_back(older);
+  older.name = "CorrectionExpense";
+  older.xml = WithSign(older.xml, 3);
+  docs.push_back(older);
   // Registers 242 and 243: cash deposited and withdrawn in the shift.
-  docs.push_back(Cash("CashIn", Sample("cash-in.xml"), 242, 500000));
-  docs.push_back(Cash("CashOut", Sample("cash-out.xml"), 243, 15000));
+  DocumentCase in = Cash("CashIn", Sample("cash-in.xml"), 242, 500000);
+  in.making = {kOpenShift, 0x50};
+  docs.push_back(in);
+  DocumentCase out = Cash("CashOut", Sample("cash-out.xml"), 243, 15000);
+  out.making = {kOpenShift, 0x51};
+  docs.push_back(out);
   DocumentCase x;
   x.name = "XReport";
   x.xml = Sample("report-x.xml");
   x.evidence = DocumentCase::Evidence::kTapeTitle;
   x.tapeTitle = "ОТЧЕТ БЕЗ ГАШЕНИЯ";
   x.fiscal = false;
+  x.stored = false;
   docs.push_back(x);
   DocumentCase z = FromJournal("ZReport", Sample("report-z.xml"), "shift-close");
   z.sameAgainIsNew = false;
+  z.making = {kOpenShift, 0x41};
   docs.push_back(z);
+  DocumentCase menuZ = z;
+  menuZ.name = "ZReportMenu";
+  menuZ.xml =
+      R"(<MenuOperation operationId="{1223134F-1398-4972-AB0B-2CDE9E639EAA}" parameter="2"/>)";
+  menuZ.menu = true;
+  docs.push_back(menuZ);
   DocumentCase open = FromJournal("OpenShift", test::Report("OpenShiftReport"), "shift-open");
   open.makesInOpenShift = false;
   open.sameAgainIsNew = false;
-  open.repeatMayAnswer = 205;  // "Смена уже открыта"
+  open.making = {kOpenShift};
   docs.push_back(open);
   return docs;
 }

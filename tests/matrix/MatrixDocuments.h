@@ -39,6 +39,15 @@ struct DocumentCase {
   bool sameAgainIsNew = true;
   // A fiscal document (not the X report).
   bool fiscal = true;
+  // Sent through the service menu (UFRMenuOperation), not as a fiscal
+  // document.
+  bool menu = false;
+  // The commands that make the document (a receipt on a closed shift makes
+  // the shift opening as well): where the settlement's faults go.
+  std::vector<uint16_t> making;
+  // A storage document: another program's document between the two reads
+  // of the settlement must not be taken for it.
+  bool stored = true;
 };
 
 const std::vector<DocumentCase>& Documents();

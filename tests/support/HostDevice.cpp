@@ -75,6 +75,15 @@ Reply HostDevice::Fiscal(const std::string& xml) {
   return r;
 }
 
+Reply HostDevice::Menu(const std::string& xml) {
+  char* reply = nullptr;
+  const int32_t code = exports_.MenuOperation(number_, xml.c_str(), &reply);
+  Reply r = LastError();
+  r.code = code;
+  if (reply != nullptr) r.xml = reply;
+  return r;
+}
+
 Reply HostDevice::ZReportData() {
   std::vector<char> buffer(UFR_REPLY_BUFFER_SIZE, '\0');
   int32_t size = static_cast<int32_t>(buffer.size());

@@ -34,6 +34,8 @@ class HostDevice {
 
   int32_t InitCode() const { return initCode_; }
   Reply Fiscal(const std::string& xml);
+  // A service-menu operation (UFRMenuOperation).
+  Reply Menu(const std::string& xml);
   Reply ZReportData();
   Reply LastError();
 

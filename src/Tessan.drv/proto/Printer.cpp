@@ -32,6 +32,12 @@ constexpr int64_t kPrintingPollMs = 250;
 // the device for ever. The longest report a printer prints takes minutes.
 constexpr int64_t kMaxBusyMs = int64_t{15} * 60 * 1000;
 
+// Device errors of a printer busy with what it printed last, and how often
+// a command so refused is asked again.
+constexpr uint8_t kStillPrinting = 0x50;
+constexpr uint8_t kAwaitingContinue = 0x58;
+constexpr int kBusyTries = 6;
+
 // Table 17, row 1, field 7: 1 when documents are not printed on paper.
 constexpr uint8_t kPrintSettingTable = 17;
 constexpr uint8_t kPrintSettingField = 7;
@@ -125,6 +131,21 @@ std::optional<uint8_t> TPrinter::DeviceError() const {
   return answer[0];
 }
 
+bool TPrinter::IsBusyRefusal(const TUFRresult& result) const {
+  if (result.Code() != kLogicError) return false;
+  const auto error = DeviceError();
+  return error == kStillPrinting || error == kAwaitingContinue;
+}
+
+bool TPrinter::WhenIdle(const std::function<bool(TUFRresult&)>& attempt, TUFRresult& result) {
+  for (int tries = 1;; ++tries) {
+    if (attempt(result)) return true;
+    if (tries >= kBusyTries || !IsBusyRefusal(result)) return false;
+    TUFRresult wait;
+    if (!WaitPrinting(false, wait)) return false;
+  }
+}
+
 const Bytes& TPrinter::AnswerBytes() const {
   return link_.Answer();
 }
@@ -140,6 +161,12 @@ void TPrinter::CheckAnswerOf(std::span<const uint16_t> codes) const {
 
 bool TPrinter::QueryState(TUFRresult& result) {
   bool ok = Execute(cmd::k11_GET_STATE, result);
+  // Even the state query may be refused while the printer is busy; the
+  // print wait runs on it, so it waits out such a refusal by itself.
+  for (int tries = 1; !ok && tries < kBusyTries && IsBusyRefusal(result); ++tries) {
+    clock_.SleepMs(kPrintingPollMs);
+    ok = Execute(cmd::k11_GET_STATE, result);
+  }
   if (ok) {
     const auto answer = Answer<StateAnswer>();
     state_.operatorNumber = answer.Get<StateAnswer::Operator>();
@@ -231,12 +258,24 @@ bool TPrinter::WaitPrinting(bool askOperator, TUFRresult& result) {
 
 bool TPrinter::CleanUp(bool askOperator, TUFRresult& result) {
   if (!WaitPrinting(askOperator, result)) return false;
+  if (printSettingToRestore_) {
+    if (!WhenIdle([&](TUFRresult& r) { return WritePrintSetting(*printSettingToRestore_, r); },
+                  result)) {
+      return false;
+    }
+    printSettingToRestore_.reset();
+  }
   if (state_.Mode() == kModeDocumentOpen) {
-    if (!Execute(cmd::k88_VOID_RECEIPT, result)) return false;
+    if (!WhenIdle([&](TUFRresult& r) { return Execute(cmd::k88_VOID_RECEIPT, r); }, result)) {
+      return false;
+    }
     if (!WaitPrinting(askOperator, result)) return false;
   }
-  if (!QueryFnStatus(result)) return false;
-  if (state_.fnOpenDocument != 0 && !Execute(cmd::kFF08_CANCELDOC, result)) return false;
+  if (!WhenIdle([&](TUFRresult& r) { return QueryFnStatus(r); }, result)) return false;
+  if (state_.fnOpenDocument != 0 &&
+      !WhenIdle([&](TUFRresult& r) { return Execute(cmd::kFF08_CANCELDOC, r); }, result)) {
+    return false;
+  }
   return true;
 }
 
@@ -275,16 +314,15 @@ bool TPrinter::WriteField(uint8_t table, uint16_t row, uint8_t field, Bytes valu
   if (!ReadField(table, row, field, current, result)) return false;
   current.resize(size, 0);
   if (current == value) return true;
-  if (!Execute(Request<WriteTableRequest>()
-                   .Set<WriteTableRequest::Table>(table)
-                   .Set<WriteTableRequest::Row>(row)
-                   .Set<WriteTableRequest::Field>(field)
-                   .Set<WriteTableRequest::Value>(value),
-               result)) {
-    return false;
-  }
+  // From here the field may hold the new value even when the write fails
+  // (its answer lost): whoever puts the old one back must know it.
   if (replaced != nullptr) *replaced = std::move(current);
-  return true;
+  return Execute(Request<WriteTableRequest>()
+                     .Set<WriteTableRequest::Table>(table)
+                     .Set<WriteTableRequest::Row>(row)
+                     .Set<WriteTableRequest::Field>(field)
+                     .Set<WriteTableRequest::Value>(value),
+                 result);
 }
 
 bool TPrinter::WritePrintSetting(uint8_t value, TUFRresult& result,

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -126,6 +127,13 @@ class TPrinter {
   }
   // The device error code of the last answer; nullopt when none came.
   std::optional<uint8_t> DeviceError() const;
+  // Whether `result` is the printer's refusal of a command while it is
+  // still busy with what it printed last (0x50, or 0x58 waiting to go on):
+  // the same command a moment later is answered.
+  bool IsBusyRefusal(const TUFRresult& result) const;
+  // Runs `attempt`; a busy refusal is waited out with the print wait and the
+  // attempt made again, a few times.
+  bool WhenIdle(const std::function<bool(TUFRresult&)>& attempt, TUFRresult& result);
 
   // 11: document number, flags, mode, submode, serial, last closed shift and
   // the printer's clock. An invalid clock fails with code 200.
@@ -151,12 +159,16 @@ class TPrinter {
   bool ReadField(uint8_t table, uint16_t row, uint8_t field, Bytes& value, TUFRresult& result);
   // Writes a field, cut or padded with zero bytes to the field's size, unless
   // it already holds that value. `replaced`, when given, receives the value
-  // the write replaced (untouched when nothing was written).
+  // the write replaces once the write is sent, whatever its outcome
+  // (untouched when nothing was sent).
   bool WriteField(uint8_t table, uint16_t row, uint8_t field, Bytes value, TUFRresult& result,
                   std::optional<Bytes>* replaced = nullptr);
   // The setting by which documents print on paper (0) or not (1).
   bool WritePrintSetting(uint8_t value, TUFRresult& result,
                          std::optional<Bytes>* replaced = nullptr);
+  // A value of that setting a document could not put back: the clean-up
+  // before the next document writes it.
+  void RestorePrintSettingLater(uint8_t value) { printSettingToRestore_ = value; }
 
   // Fiscal attributes: of the document as a whole (FF0C), of the item just
   // registered (FF4D), a text in code page 866 cut to maxLength and padded
@@ -225,6 +237,7 @@ class TPrinter {
   PrinterState state_;
   PrinterSettings settings_;
   std::unique_ptr<TPendingDocuments> pending_;
+  std::optional<uint8_t> printSettingToRestore_;
 };
 
 // True when every value of the request fits its field; otherwise code 200

@@ -336,13 +336,16 @@ bool TProto::MenuOperation(const TMenuOperation& item, TMenuOperationResult& /*r
   bool ok = false;
   switch (action) {
     case kMenuOfdStatusReport:
-      ok = PrintOfdStatusReport(*printer_, kMenuSettlementsReportFingerprint, result);
+      // As every document, the reports begin with the printer cleaned up.
+      ok = printer_->CleanUp(false, result) &&
+           PrintOfdStatusReport(*printer_, kMenuSettlementsReportFingerprint, result);
       break;
     case kMenuTaxReport:
       ok = printer_->Execute(cmd::k43_TAX_REPORT, result);
       break;
     case kMenuZReport:
-      ok = TakeZReport(*printer_, TOperator_Tag(TBinding::Absent("Operator", nullptr)),
+      ok = printer_->CleanUp(false, result) &&
+           TakeZReport(*printer_, TOperator_Tag(TBinding::Absent("Operator", nullptr)),
                        kMenuZReportFingerprint, result);
       break;
     default:

@@ -17,13 +17,6 @@ using layout::CashRegisterAnswer;
 using layout::CashRegisterRequest;
 using layout::FnStatusAnswer;
 
-// Device errors of a printer that is busy with what it printed last; its
-// answer to the same question a moment later is the real one.
-constexpr uint8_t kStillPrinting = 0x50;
-constexpr uint8_t kAwaitingContinue = 0x58;
-// How often a position read refused that way is asked again, each time
-// after the print wait.
-constexpr int kPositionTries = 6;
 // How many storage documents after the position the settlement reads when
 // it looks for its own (others may have come in between).
 constexpr int64_t kDocumentsLookedAt = 8;
@@ -34,12 +27,6 @@ constexpr std::array<const char*, 9> kEventNames = {
     "mark found",          "other mark found",   "position read",
     "position unreadable", "command succeeded",  "command failed",
     "storage shows this",  "storage shows none", "storage cannot tell"};
-
-bool IsTransientRefusal(TPrinter& printer, const TUFRresult& result) {
-  if (result.Code() != kLogicError) return false;
-  const auto error = printer.DeviceError();
-  return error == kStillPrinting || error == kAwaitingContinue;
-}
 
 }  // namespace
 
@@ -117,17 +104,15 @@ std::optional<int64_t> TSettlement::PositionOnce(DocumentKind kind, TUFRresult& 
 }
 
 std::optional<int64_t> TSettlement::ReadPosition(DocumentKind kind, TUFRresult& result) {
-  for (int attempt = 1;; ++attempt) {
-    result.Clear();
-    if (auto position = PositionOnce(kind, result)) return position;
-    if (attempt >= kPositionTries || !IsTransientRefusal(printer_, result)) return std::nullopt;
-    // A printer still printing what came before answers once it is done.
-    TUFRresult wait;
-    if (!printer_.WaitPrinting(false, wait)) {
-      result.SetFrom(wait);
-      return std::nullopt;
-    }
-  }
+  std::optional<int64_t> position;
+  printer_.WhenIdle(
+      [&](TUFRresult& r) {
+        r.Clear();
+        position = PositionOnce(kind, r);
+        return position.has_value();
+      },
+      result);
+  return position;
 }
 
 bool TSettlement::EnterStore(TUFRresult& result) {
@@ -149,7 +134,11 @@ MarkEvent TSettlement::FindThisDocument(const PendingDocument& mark, int64_t now
   const int64_t last = std::min(now, mark.before + kDocumentsLookedAt);
   for (int64_t number = mark.before + 1; number <= last; ++number) {
     StoredDocument found;
-    if (!printer_.FindDocument(static_cast<uint32_t>(number), found, result)) {
+    if (!printer_.WhenIdle(
+            [&](TUFRresult& r) {
+              return printer_.FindDocument(static_cast<uint32_t>(number), found, r);
+            },
+            result)) {
       printer_.Log().Writef(kLogWarning, "The storage's document %lld can not be read: %s",
                             static_cast<long long>(number), result.FullText().c_str());
       return MarkEvent::kStorageCannotTell;

@@ -93,16 +93,21 @@ std::optional<uint8_t> TNonPaperScope::Replaced() const {
 
 TNonPaperScope::~TNonPaperScope() {
   if (!replaced_) return;
+  const uint8_t value = replaced_->empty() ? 0 : replaced_->front();
   try {
-    TUFRresult ignored;
-    if (!printer_.WritePrintSetting(replaced_->empty() ? 0 : replaced_->front(), ignored)) {
-      printer_.Log().Write(kLogWarning,
-                           "Can not restore the printing setting: " + ignored.FullText());
+    TUFRresult failure;
+    if (printer_.WhenIdle([&](TUFRresult& r) { return printer_.WritePrintSetting(value, r); },
+                          failure)) {
+      return;
     }
+    printer_.Log().Write(kLogWarning,
+                         "Can not restore the printing setting now: " + failure.FullText());
   } catch (...) {
     printer_.Log().Write(kLogWarning,
-                         "Can not restore the printing setting: " + CurrentExceptionText());
+                         "Can not restore the printing setting now: " + CurrentExceptionText());
   }
+  // The next document puts it back before it starts.
+  printer_.RestorePrintSettingLater(value);
 }
 
 bool OpenShiftIfClosed(TPrinter& printer, const TOperator_Tag& cashier, bool refuseOver24h,
