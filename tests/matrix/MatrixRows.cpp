@@ -5,6 +5,8 @@
 #include <map>
 #include <memory>
 
+#include "Tessan.drv/link/AltFraming.h"
+#include "Tessan.drv/link/OldFraming.h"
 #include "base/Text.h"
 #include "core/model/PrinterModel.h"
 #include "core/model/PrinterState.h"
@@ -275,6 +277,8 @@ const char* FaultName(Fault fault) {
       return "Silenced";
     case Fault::kSilenceEnds:
       return "SilenceEnds";
+    case Fault::kSilenceEndsOnReconnect:
+      return "SilenceEndsOnReconnect";
     case Fault::kAckLost:
       return "AckLost";
     case Fault::kAckGarbled:
@@ -307,6 +311,7 @@ std::string FaultAt::Rule() const {
     case Fault::kSilenced:
       return "mute:" + where + Format(",ms=%lld", static_cast<long long>(kLongSilenceMs));
     case Fault::kSilenceEnds:
+    case Fault::kSilenceEndsOnReconnect:
       return "mute:" + where + Format(",ms=%lld", static_cast<long long>(silenceMs));
     case Fault::kAckLost:
       return "lose-ack:" + where;
@@ -373,8 +378,6 @@ namespace {
 // What a faulted call showed when it ran to learn the rows built on it.
 struct Calibration {
   std::vector<uint16_t> after;  // commands executed after the first fault fired
-  int64_t firedAtMs = -1;
-  std::vector<int64_t> connectionsAfter;  // when connections were made after it
   bool paperEnded = false;
 };
 
@@ -390,29 +393,41 @@ Calibration Calibrate(const Row& row) {
   bench.Call();
   rig::VirtualPrinter& printer = bench.Printer();
   c.paperEnded = printer.Get("paper") == "0";
-  c.firedAtMs = printer.FirstFaultAtMs();
-  if (c.firedAtMs < 0) return c;
+  if (printer.FirstFaultAtMs() < 0) return c;
   const std::vector<uint16_t>& executed = printer.Executed();
   c.after.assign(executed.begin() + std::min<ptrdiff_t>(printer.FirstFaultAfter(),
                                                         static_cast<ptrdiff_t>(executed.size())),
                  executed.end());
-  for (const int64_t at : printer.ConnectionsAtMs()) {
-    if (at > c.firedAtMs) c.connectionsAfter.push_back(at);
-  }
   return c;
 }
 
-// How long the printer stays silent after the command so that the link
-// gives up on it and the printer answers again while the settlement asks:
-// until the link has connected twice more (once for the command, once for
-// the settlement's first question). 0 when the call never got that far.
-int64_t SilenceEndingInSettlement(const Row& base, const FaultAt& at) {
-  Row row = base;
-  row.first = at;
-  row.first.fault = Fault::kSilenced;
-  const Calibration c = Calibrate(row);
-  if (c.connectionsAfter.size() < 2) return 0;
-  return c.connectionsAfter[1] - c.firedAtMs - 1;
+// How long the link tries a command over TCP before it connects anew and
+// tries it once more, and how long that second round takes while the
+// printer stays silent: from the framings' own limits (the old framing:
+// no ACK, then an ENQ and nine rounds of NAK, pause and ENQ; coming back,
+// it probes for the answer the printer holds; the alternative framing:
+// three attempts each round, each waiting for the answer's first byte).
+int64_t FirstRoundMs(int protocol) {
+  if (protocol == 0) {
+    return 2 * TOldFraming::kHandshakeTimeoutMs +
+           (TOldFraming::kRecoveryTries - 1) *
+               (TOldFraming::kRecoveryPauseMs + TOldFraming::kHandshakeTimeoutMs);
+  }
+  return TAltFraming::kAttempts * TAltFraming::kFirstByteTimeoutMs;
+}
+int64_t SecondRoundMs(int protocol) {
+  return protocol == 0 ? TOldFraming::kProbeTries * TOldFraming::kHandshakeTimeoutMs
+                       : FirstRoundMs(protocol);
+}
+
+// A silence that ends right after the link connected anew for the command
+// (it must fetch the answer the printer holds), or a second into the
+// settlement's first question after the link gave up on the command.
+int64_t SilenceEndingOnReconnect(int protocol) {
+  return FirstRoundMs(protocol) + 1;
+}
+int64_t SilenceEndingInSettlement(int protocol) {
+  return FirstRoundMs(protocol) + SecondRoundMs(protocol) + 1000;
 }
 
 std::vector<Fault> SingleFaults(int protocol) {
@@ -479,15 +494,19 @@ void AddSettlementPairs(const Row& single, std::vector<Row>& rows) {
 void AddMakingRows(const Row& base, const std::vector<uint16_t>& sequence, int k,
                    std::vector<Row>& rows) {
   const DocumentCase& doc = Documents()[base.document];
+  Row recovered = base;
+  recovered.position = k;
+  recovered.first = At(sequence, k, Fault::kSilenceEndsOnReconnect);
+  recovered.first.silenceMs = SilenceEndingOnReconnect(base.protocol);
+  rows.push_back(recovered);
+
   Row single = base;
   single.position = k;
   single.first = At(sequence, k, Fault::kSilenceEnds);
-  single.first.silenceMs = SilenceEndingInSettlement(base, single.first);
-  const bool silenceEnds = single.first.silenceMs > 0;
-  if (silenceEnds) rows.push_back(single);
+  single.first.silenceMs = SilenceEndingInSettlement(base.protocol);
+  rows.push_back(single);
 
   for (const Fault first : {Fault::kRefused, Fault::kRefusedFinal, Fault::kSilenceEnds}) {
-    if (first == Fault::kSilenceEnds && !silenceEnds) continue;
     Row pairBase = single;
     pairBase.first.fault = first;
     AddSettlementPairs(pairBase, rows);

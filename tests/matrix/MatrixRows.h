@@ -34,6 +34,10 @@ enum class Fault {
   // Executed, then silent until the settlement's questions: the link gives
   // up on the command, and the printer answers again while the driver asks.
   kSilenceEnds,
+  // Executed, then silent until the link has connected anew for the same
+  // command: the link gave up and recovered, and must fetch the answer the
+  // printer holds instead of sending the command again.
+  kSilenceEndsOnReconnect,
   kAckLost,     // old framing: executed, the ACK after the request lost
   kAckGarbled,  // old framing: executed, another byte in place of that ACK
 };
@@ -46,7 +50,7 @@ struct FaultAt {
   Fault fault = Fault::kNone;
   uint16_t command = 0;
   int occurrence = 0;
-  int64_t silenceMs = 0;  // kSilenceEnds
+  int64_t silenceMs = 0;  // kSilenceEnds, kSilenceEndsOnReconnect
 
   // The emulator's fault rule ("" for none).
   std::string Rule() const;

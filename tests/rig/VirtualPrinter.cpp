@@ -10,14 +10,8 @@ namespace tessan::rig {
 VirtualPrinter::VirtualPrinter(platform::Clock& clock, uint64_t seed)
     : clock_(clock), emulator_(clock, emu::ProtocolChoice::kAuto, seed) {}
 
-std::unique_ptr<emu::LinkSession> VirtualPrinter::NewSession() {
-  connectionsAtMs_.push_back(clock_.MonotonicMs());
-  return emulator_.NewSession();
-}
-
 void VirtualPrinter::ForgetExecuted() {
   executed_.clear();
-  connectionsAtMs_.clear();
   firstFaultAtMs_ = -1;
   firstFaultAfter_ = -1;
 }

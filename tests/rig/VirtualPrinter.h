@@ -2,10 +2,10 @@
 // faults, counters, control channel) on the rig's virtual clock, without
 // sockets. Connections to it are pipes (PipeClient) that hand it bytes at
 // the virtual now. It also remembers, in order, the command codes it
-// executed, so that a test can learn the sequence a driver call sends, when
-// its connections were made and when a fault first fired, and it can run a
-// test's action at the moment a fault fires (a second fault armed from
-// there, a document made behind the driver's back).
+// executed, so that a test can learn the sequence a driver call sends and
+// where in it a fault first fired, and it can run a test's action at the
+// moment a fault fires (a second fault armed from there, a document made
+// behind the driver's back).
 #pragma once
 
 #include <cstdint>
@@ -37,7 +37,7 @@ class VirtualPrinter {
   std::map<std::string, int64_t> Counters();
 
   // A fresh connection to the printer.
-  std::unique_ptr<emu::LinkSession> NewSession();
+  std::unique_ptr<emu::LinkSession> NewSession() { return emulator_.NewSession(); }
   // Hands received bytes to a session and notes the commands they made the
   // printer execute.
   emu::Output Receive(emu::LinkSession& session, const uint8_t* data, size_t size, int64_t nowMs);
@@ -56,8 +56,6 @@ class VirtualPrinter {
   // when it ran). Negative when none fired.
   int64_t FirstFaultAtMs() const { return firstFaultAtMs_; }
   int FirstFaultAfter() const { return firstFaultAfter_; }
-  // The virtual times connections were made, since ForgetExecuted().
-  const std::vector<int64_t>& ConnectionsAtMs() const { return connectionsAtMs_; }
 
   // Runs a request on a connection of its own, as another program on the
   // same printer would: the old framing with the administrator's password.
@@ -70,7 +68,6 @@ class VirtualPrinter {
   std::function<void(VirtualPrinter&)> onFault_;
   int64_t firstFaultAtMs_ = -1;
   int firstFaultAfter_ = -1;
-  std::vector<int64_t> connectionsAtMs_;
 };
 
 }  // namespace tessan::rig

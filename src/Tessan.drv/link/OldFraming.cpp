@@ -104,6 +104,9 @@ TOldFraming::Outcome TOldFraming::SndRcv(const Bytes& frame, int timeoutMs, TUFR
   // and reconnected: the printer may have taken it, and then holds its
   // answer, which the probe below fetches instead of sending it twice.
   const bool recovering = !unanswered_.empty() && unanswered_ == frame;
+  // The answer it holds was never acknowledged: it must be read whole, not
+  // cut short by the early ACK that stops a device repeating an old one.
+  if (recovering) lastAnswerAcknowledged_ = false;
   bool idle = false;
   Outcome last = Probe(recovering, idle, result);
   if (last == kSendFailed || (recovering && last == kSuccess && answerForCommand_)) {

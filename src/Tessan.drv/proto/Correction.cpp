@@ -36,10 +36,7 @@ constexpr uint16_t kReasonTag = 1177;
 // A missing tag of these is the host's mistake: code 200 with the tag.
 bool RequiredTag(const TFFD_Tag& ffd, uint16_t tag, int64_t& value, TUFRresult& result) {
   const T_Attr& attr = ffd.FindTag(tag, true);
-  if (attr.IsDefault()) {
-    result.Set(kLogicError, Format("Required TLV Tag=\"%d\" missed", tag));
-    return false;
-  }
+  if (attr.IsDefault()) return MissingTag(tag, result);
   value = attr.AsInteger();
   return true;
 }

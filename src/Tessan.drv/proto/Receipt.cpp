@@ -288,8 +288,19 @@ bool OpenAndClose(TPrinter& printer, TBlockPrinter& blocks, const TFiscalDocumen
 
 // The document's own faults, told before the printer is touched: no shift
 // is opened and no receipt voided for a document that cannot print.
-bool CheckReceipt(TPrinter& printer, const TReceipt_Tag& receipt, ReceiptClosing& closing,
+bool CheckReceipt(TPrinter& printer, const TFiscalDocument_Tag& doc, ReceiptClosing& closing,
                   TUFRresult& result) {
+  // A correction receipt without its correction type or corrected date
+  // would be opened and printed before the printer refused its close.
+  if (doc.DocType().AsDocType() == kDocCorrectionReceipt2) {
+    const TFFD_Tag& ffd = doc.FFD();
+    for (const uint16_t tag : {kCorrectionTypeTag, kCorrectedDateTag}) {
+      if (ffd.FindTag(tag, true).IsDefault()) return MissingTag(tag, result);
+    }
+    ffd.FindTag(kCorrectionTypeTag).AsInteger();
+    ffd.FindTag(kCorrectedDateTag).AsDateTime();
+  }
+  const TReceipt_Tag& receipt = doc.Receipt();
   for (const auto& item : receipt.Items()) {
     if (!CheckItem(printer, *item, result)) return false;
   }
@@ -335,13 +346,18 @@ bool SettleFailedClose(TPrinter& printer, TSettlement& settlement, ReceiptType t
 
 }  // namespace
 
+bool MissingTag(uint16_t tag, TUFRresult& result) {
+  result.Set(kLogicError, Format("Required TLV Tag=\"%d\" missed", tag));
+  return false;
+}
+
 bool PrintReceipt(TPrinter& printer, TBlockPrinter& blocks, const TFiscalDocument_Tag& doc,
                   TfpStatus& reply, TUFRresult& result) {
   ReceiptType type{};
   if (!ReceiptTypeOf(doc, type, result)) return false;
   const TReceipt_Tag& receipt = doc.Receipt();
   ReceiptClosing closing;
-  if (!CheckReceipt(printer, receipt, closing, result)) return false;
+  if (!CheckReceipt(printer, doc, closing, result)) return false;
 
   const DocumentKind kind =
       (type.openByte & kCorrectionFlag) != 0 ? DocumentKind::kCorrection : DocumentKind::kReceipt;

@@ -4,6 +4,8 @@
 // and the host learns why.
 #pragma once
 
+#include <cstdint>
+
 namespace tessan {
 
 class TPrinter;
@@ -14,6 +16,10 @@ class TUFRresult;
 
 bool PrintReceipt(TPrinter& printer, TBlockPrinter& blocks, const TFiscalDocument_Tag& doc,
                   TfpStatus& reply, TUFRresult& result);
+
+// A fiscal data tag a correction receipt cannot go without is missing from
+// the host's document: code 200 naming it. Returns false.
+bool MissingTag(uint16_t tag, TUFRresult& result);
 
 bool PrintCorrectionReceipt(TPrinter& printer, const TFiscalDocument_Tag& doc, TfpStatus& reply,
                             TUFRresult& result);

@@ -418,19 +418,31 @@ class ReconnectingLink : public ScriptedLink {
 
 // The device fell silent after the frame (its ACK never came) and the link
 // gave up. Coming back, it holds the answer: the second exchange fetches it
-// with the probe's ENQ and never sends the frame a second time.
+// with the probe's ENQ and never sends the frame a second time, even when
+// the command before was answered and acknowledged (the early ACK for a
+// repeated old answer would cut this one short, and the printer would drop
+// it).
 TEST(OldProtocol, AfterTheLinkGaveUpTheHeldAnswerIsFetchedNotTheFrameSentAgain) {
   const Bytes ackAnswer = Cat({H("06"), kStateAnswer});
   const Bytes none;
   VirtualClock clock;
   auto log = MemoryLog(kLogPhysic, clock);
   ReconnectingLink link(TLowLvl::kOldProtocol, *log, clock, 30, true);
-  // The probe, the frame, and every NAK and ENQ of the recovery unanswered.
-  link.replies = Join({{H("15"), none}, Times(1 + 9 * 2, none), {ackAnswer}});
+  // A command answered and acknowledged first; then the probe, the frame,
+  // and every NAK and ENQ of the recovery unanswered; coming back, the
+  // probe's ENQ brings the held answer.
+  link.replies =
+      Join({{H("15"), ackAnswer, none}, {H("15"), none}, Times(1 + 9 * 2, none), {ackAnswer}});
   TUFRresult result;
+  ASSERT_TRUE(link.SendCommand(0x11, {}, result)) << result.FullText();
+  link.sent.clear();
   ASSERT_TRUE(link.SendCommand(0x11, {}, result)) << result.FullText();
   EXPECT_EQ(Hex(link.Answer()), "00 05");
   EXPECT_EQ(std::count(link.sent.begin(), link.sent.end(), kStateFrame), 1);
+  // The held answer is read whole and acknowledged after it, not cut short
+  // by the early ACK meant for an answer acknowledged before.
+  EXPECT_EQ(link.sent.back(), H("06"));
+  EXPECT_EQ(link.Unread(), 0u);
 }
 
 TEST(OldProtocol, SendFailuresEndTheCommandWithCode6) {

@@ -55,6 +55,12 @@ std::string Receipt(const std::string& docType, const std::string& items,
          "</Payments></Receipt></FiscalDocument>";
 }
 
+// The document with an FFD element of fiscal data tags after its header.
+std::string WithFfd(std::string xml, const std::string& tags) {
+  xml.insert(xml.find("</Header>") + 9, "<FFD>" + tags + "</FFD>");
+  return xml;
+}
+
 std::string Item(const std::string& attributes, const std::string& inner = "") {
   return R"(<Item Name="Товар" Department="1" )" + attributes +
          R"(><Taxes><Tax TaxRateIndex="1"/></Taxes>)" + inner + "</Item>";
@@ -221,6 +227,16 @@ TEST_F(ReceiptTest, RefusedReceiptsAreVoidedAndSayWhy) {
       {"a correction receipt without its calculation sign",
        Receipt("CorrectionReceipt2", item, Cash(10000)), kLogicError,
        "Unsupported Tag 1054 value: ", false},
+      // Its correction type and corrected date are checked before the
+      // receipt is opened, not after it printed.
+      {"a correction receipt without its correction type",
+       WithFfd(Receipt("CorrectionReceipt2", item, Cash(10000)),
+               R"(<TLV Tag="1054" Value="1"/><TLV Tag="1178" Value="2026-12-04T00:00:00"/>)"),
+       kLogicError, "Required TLV Tag=\"1173\" missed", false},
+      {"a correction receipt without its corrected date",
+       WithFfd(Receipt("CorrectionReceipt2", item, Cash(10000)),
+               R"(<TLV Tag="1054" Value="1"/><TLV Tag="1173" Value="1"/>)"),
+       kLogicError, "Required TLV Tag=\"1178\" missed", false},
       // The message carries the rounding asked for, however large.
       {"a rounding of a rouble and a half",
        Receipt("Receipt", item, Cash(10000),
@@ -445,6 +461,52 @@ TEST_F(ReceiptTest, ARepeatFromANewProcessFindsTheReceiptMade) {
   EXPECT_TRUE(test::HasLine(
       *log_, kLogWarning,
       "The file " + pendingFile + " holds no pending document this driver wrote; ignored"));
+}
+
+// The mark on disk guards the receipt or stops it before anything is
+// fiscalised: a mark that cannot be written stops the close, another process holding the printer's
+// lock stops the document before anything is sent, and a mark left settled (its removal failed)
+// answers no later receipt.
+TEST_F(ReceiptTest, TheMarkOnDiskGuardsTheReceiptOrStopsIt) {
+  const std::string xml =
+      Receipt("Receipt", Item(R"(Quantity="1000" PricePerOne="10000" Value="10000")"), Cash(10000));
+  const test::TempDir folder;
+  const std::string mark = folder.File("Tessan.9999078900001234.pending");
+
+  // A folder where the mark's file belongs: the lock is taken, the mark
+  // cannot be written.
+  printer_.KeepPendingIn(folder.Path(), "Tessan");
+  std::filesystem::create_directory(mark);
+  EXPECT_FALSE(Print(xml));
+  EXPECT_EQ(result_.Code(), kLogicError);
+  EXPECT_EQ(result_.Message().rfind("Can not keep the document's mark, so it is not sent: ", 0), 0u)
+      << result_.Message();
+  EXPECT_EQ(link_.Count(cmd::kFF45_CLOSE_RECEIPT_EXTEND2), 0);
+  std::filesystem::remove(mark);
+
+  {
+    TPendingDocuments otherProcess(*log_, folder.Path(), "Tessan");
+    TUFRresult entered;
+    ASSERT_TRUE(otherProcess.Enter("9999078900001234", entered)) << entered.FullText();
+    link_.sent.clear();
+    EXPECT_FALSE(Print(xml));
+    EXPECT_EQ(result_.Code(), kLogicError);
+    EXPECT_NE(result_.Message().find("Another program is making a fiscal document on this printer"),
+              std::string::npos)
+        << result_.Message();
+    EXPECT_EQ(link_.Count(cmd::k8D_OPEN_RECEIPT), 0);
+  }
+
+  PendingDocument settled{0, DocumentKind::kReceipt, 7, 10000, 1, "9999078900001234", {}, true};
+  std::string error;
+  settled.fingerprint = DocumentFingerprint(TFiscalDocument(xml, error).Root());
+  test::WriteFile(mark, PendingText(settled));
+  link_.sent.clear();
+  link_.Answer(cmd::kFF01_GET_FN_STATUS, {FnStatusAnswer(0, 7), FnStatusAnswer(0, 7),
+                                          FnStatusAnswer(0, 7), FnStatusAnswer(0, 8)});
+  ASSERT_TRUE(Print(xml)) << result_.FullText();
+  EXPECT_EQ(link_.Count(cmd::k8D_OPEN_RECEIPT), 1) << "made, not taken for the settled one";
+  EXPECT_FALSE(std::filesystem::exists(mark));
 }
 
 // The mark's file form: what it keeps reads back the same, and anything
