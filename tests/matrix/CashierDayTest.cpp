@@ -110,6 +110,31 @@ TEST_F(CashierDay, DocumentsAfterAnElectronicReceiptPrint) {
   }
 }
 
+// The night's Z report falls silent after the printer took it; the next
+// cashier asks for it again under another name, or from the service menu:
+// either finds the shift closed by the first and closes no empty one.
+TEST_F(CashierDay, TheSameZReportAskedAgainByAnotherCashierOrTheMenu) {
+  const std::string menuZ =
+      R"(<MenuOperation operationId="{1223134F-1398-4972-AB0B-2CDE9E639EAA}" parameter="2"/>)";
+  const std::string otherCashier =
+      R"(<FiscalDocument DocType="Report"><Header><Operator Name="Кассир Петров"/></Header>)"
+      R"(<Report ReportType="Z"/></FiscalDocument>)";
+  for (const bool fromMenu : {false, true}) {
+    SCOPED_TRACE(fromMenu ? "from the menu" : "another cashier");
+    printer_ = &Rig::Instance().Place(kDayPort);
+    HostDevice device(LinkedExports(), fromMenu ? 85 : 84, Rig::Config(kDayPort, 0, logs_));
+    ASSERT_EQ(device.InitCode(), 0) << device.LastError().message;
+    ASSERT_EQ(device.Fiscal(Receipt(Item("Чай", 1000, 5000, 5000), Payment(1, 5000))).code, 0);
+    printer_->Control("fault add mute:frame=1,cmd=41,ms=600000");
+    EXPECT_NE(device.Fiscal(test::Report("Z")).code, 0);
+    printer_->Control("fault clear all");
+    printer_->Control("set silent 0");
+    const Reply again = fromMenu ? device.Menu(menuZ) : device.Fiscal(otherCashier);
+    EXPECT_EQ(again.code, 0) << again.message;
+    EXPECT_EQ(Kinds(), (std::vector<std::string>{"shift-open", "receipt", "shift-close"}));
+  }
+}
+
 // A shift open for more than a day stays in mode 3 while its Z report
 // prints for half a minute: one request, no paper dialog, the shift closed.
 TEST_F(CashierDay, TheZReportOfAShiftOlderThanADayPrintsForHalfAMinute) {

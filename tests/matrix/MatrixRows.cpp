@@ -212,9 +212,20 @@ void CheckContents(Bench& bench, const char* when, RowOutcome& out) {
 }
 
 // A receipt's fiscal document return must name the document the journal has.
-void CheckReply(Bench& bench, const test::Reply& reply, const char* when, RowOutcome& out) {
+void CheckReply(Bench& bench, const test::Reply& reply, const char* when, bool faultFree,
+                RowOutcome& out) {
   const std::string qr = test::QrText(reply.xml);
-  if (reply.code != 0 || qr.empty()) return;
+  if (reply.code != 0) return;
+  // Receipts and correction receipts of both forms return their fiscal
+  // data, unless a fault hit the reads that fetch them; the repeat of one
+  // made before returns them as well.
+  const std::string& kind = bench.Doc().journalKind;
+  if (qr.empty() && faultFree && (kind == "receipt" || kind == "correction") &&
+      MakesDocument(bench.TheRow())) {
+    out.violations.push_back(Format("%s reply carries no fiscal data", when));
+    return;
+  }
+  if (qr.empty()) return;
   const uint32_t newest = NewestNumber(bench.Printer(), bench.Doc());
   if (qr.find(Format("&i=%u&", newest)) == std::string::npos) {
     out.violations.push_back(Format("%s reply names another document: %s (the journal's is %u)",
@@ -413,10 +424,10 @@ int64_t FirstRoundMs(int protocol) {
            (TOldFraming::kRecoveryTries - 1) *
                (TOldFraming::kRecoveryPauseMs + TOldFraming::kHandshakeTimeoutMs);
   }
-  return TAltFraming::kAttempts * TAltFraming::kFirstByteTimeoutMs;
+  return int64_t{TAltFraming::kAttempts} * TAltFraming::kFirstByteTimeoutMs;
 }
 int64_t SecondRoundMs(int protocol) {
-  return protocol == 0 ? TOldFraming::kProbeTries * TOldFraming::kHandshakeTimeoutMs
+  return protocol == 0 ? int64_t{TOldFraming::kProbeTries} * TOldFraming::kHandshakeTimeoutMs
                        : FirstRoundMs(protocol);
 }
 
@@ -625,7 +636,8 @@ void CheckFirstCall(Bench& bench, const Row& row, const FirstCall& call, RowOutc
   // A printer that says nothing cannot be cleaned up; the host's repeat
   // does it, once the printer answers again.
   if (!call.unknown) CheckNothingOpen(bench, "the call", out);
-  CheckReply(bench, first, "the call's", out);
+  CheckReply(bench, first, "the call's",
+             row.first.fault == Fault::kNone && row.twist == Twist::kNone, out);
   // A printer silent at the end of a done call, or one that refuses the
   // write for good, cannot be given its setting back; the next document
   // does that (the till's days check it).
@@ -687,7 +699,7 @@ void CheckRepeat(Bench& bench, const Row& row, const FirstCall& call, RowOutcome
   }
   CheckOthers(bench, call.before, after, "the call and its repeat", out);
   CheckNothingOpen(bench, "the repeat", out);
-  CheckReply(bench, repeat, "the repeat's", out);
+  CheckReply(bench, repeat, "the repeat's", true, out);
   if (repeat.code == 0) CheckPrinting(bench, "the repeat", out);
 }
 

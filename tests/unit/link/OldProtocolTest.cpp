@@ -284,7 +284,7 @@ TEST(OldProtocol, RetryPhasesOfACommand) {
        kLowAnswerTimeout,
        "ACKTO",
        "00 05",
-       5 * 150,
+       int64_t{5} * 150,
        {}},
       {"ten probes ending with an answer count as a refusal",
        Join({{none}, Alternate(9, ackAnswer, none)}),

@@ -110,8 +110,8 @@ TEST_F(PrinterTest, PrintWaitOnAPrinterStuckAfterThePaperEndPacesItself) {
   const int64_t slept = clock_.SleptMs();
   EXPECT_GE(slept, 15 * 60 * 1000);
   EXPECT_LE(slept, 16 * 60 * 1000);
-  EXPECT_LE(link_.Count(cmd::k11_GET_STATE) * 1000 / slept, 5);
-  EXPECT_LE(link_.Count(cmd::kB0_CONTINUE_PRINT) * 1000 / slept, 5);
+  EXPECT_LE(int64_t{link_.Count(cmd::k11_GET_STATE)} * 1000 / slept, 5);
+  EXPECT_LE(int64_t{link_.Count(cmd::kB0_CONTINUE_PRINT)} * 1000 / slept, 5);
 }
 
 // Another firmware's storage status may be shorter than the driver knows
