@@ -1,10 +1,14 @@
 #include "support/TestSupport.h"
 
+#include "platform/Process.h"
+
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
+
+#include "platform/Process.h"
 
 namespace fs = std::filesystem;
 
@@ -36,7 +40,11 @@ void VirtualClock::Set(TDateTime value) {
 TempDir::TempDir() {
   static std::atomic<int> counter{0};
   std::random_device rd;
-  const fs::path base = fs::temp_directory_path();
+  // TESSAN_TEST_TMP names another base: a folder in memory, for tests that
+  // sync files to the disk as the driver does (under wine, whose temporary
+  // folder lies in its prefix on the disk, Z:\dev\shm).
+  const std::string other = platform::GetEnv("TESSAN_TEST_TMP");
+  const fs::path base = other.empty() ? fs::temp_directory_path() : fs::path(other);
   for (int attempt = 0; attempt < 100; ++attempt) {
     const fs::path candidate =
         base / ("tessan-test-" + std::to_string(rd()) + "-" + std::to_string(counter++));
