@@ -163,6 +163,7 @@ TUFRdevice::~TUFRdevice() {
   // result to the history: free them in that order.
   proto_.reset();
   result_.reset();
+  if (log_) log_->SetWriteFailureListener(nullptr);
   errorsHistory_.reset();
   driverParams_.reset();
   callbacks_.reset();
@@ -181,6 +182,14 @@ bool TUFRdevice::Initialise(const std::string& xmlParams, UFRInterfaceCallback i
   std::string commonError;
   commonParams_ = std::make_unique<TParameters>(xmlParams, CommonParameterTable(), commonError);
   const bool logCreated = CreateLog();
+  if (errorsHistory_) {
+    // The log never fails a call; a disk that refuses it shows in the error
+    // history the host reads with the status.
+    log_->SetWriteFailureListener([history = errorsHistory_.get()](const std::string& text) {
+      history->AddError(kLowInternalError,
+                        ResultCodeName(kLowInternalError) + " - " + text + " in Log()");
+    });
+  }
 
   WriteLog(kLogAlways,
            Format("======================== Start %s Version %s ===============================",
