@@ -87,6 +87,10 @@ class TLog : public platform::TraceSink {
   void WriteCp1251(int32_t level, std::string_view text);
 
   int32_t Level() const override { return level_; }
+  // Whether a line of the level would be kept now: up to the configured
+  // level, and up to level 5 (every level into the init block) while the
+  // device starts. For callers that skip building a line nobody keeps.
+  bool Takes(int32_t level) const { return Passes(level); }
   void EndInitBlock();
   bool CollectingInitBlock() const;
   std::string InitBlock() const;

@@ -120,5 +120,27 @@ TEST_F(LogFiles, MovedDeletedOrRemovedWhileADeviceWorksTheNextLinesGoToThePath) 
   }
 }
 
+// While the device starts the log takes lines up to level 5 whatever its
+// level: the handshakes of the link's start-up are in the file and in the
+// init block at its head; after the start, level 3 leaves them out.
+TEST_F(LogFiles, StartUpAtLevel3ShowsItsHandshakes) {
+  ASSERT_EQ(Open(), 0) << LastError();
+  Work("later");
+  ASSERT_TRUE(Shows("Mark=\"later\""));
+  const std::string text = test::ReadFile(DayFile());
+  const size_t blockEnd = text.find("copy of init block leave }");
+  const size_t started = text.find("exit UFR.Init[", blockEnd);
+  ASSERT_NE(blockEnd, std::string::npos);
+  ASSERT_NE(started, std::string::npos);
+  for (const char* line : {"[PHY]          Send <ENQ> => 05", "[PHY]          Send <ACK> => 06"}) {
+    SCOPED_TRACE(line);
+    const size_t inBlock = text.find(line);
+    EXPECT_LT(inBlock, blockEnd);
+    EXPECT_LT(text.find(line, blockEnd), started);
+    EXPECT_EQ(text.find(line, started), std::string::npos);
+  }
+  EXPECT_NE(text.find("Recv <NAK> <= 15"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tessan
