@@ -149,6 +149,27 @@ TUFRdevice::TUFRdevice(int32_t number, const std::string& xmlParams,
     if (!result_) result_ = std::make_unique<TUFRresult>(errorsHistory_.get());
     result_->Set(kInternalException, exceptionReport);
   }
+  Opened(exceptionReport, replyText);
+}
+
+TUFRdevice::TUFRdevice(int32_t number, const std::string& fault, const TProtoClass& protoClass,
+                       platform::Clock& clock)
+    : number_(number), protoClass_(protoClass), clock_(clock) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  std::string exceptionReport;
+  try {
+    std::string ignored;
+    Begin("", ignored);
+    result_->Set(kInternalException, fault);
+  } catch (...) {
+    exceptionReport = StackDump("Initialization exception", clock_);
+    if (!result_) result_ = std::make_unique<TUFRresult>(errorsHistory_.get());
+    result_->Set(kInternalException, exceptionReport);
+  }
+  Opened(exceptionReport, "");
+}
+
+void TUFRdevice::Opened(const std::string& exceptionReport, const std::string& replyText) {
   ExitLine("Init", "", exceptionReport, replyText);
   if (log_) {
     log_->EndInitBlock();
@@ -172,14 +193,12 @@ TUFRdevice::~TUFRdevice() {
   log_.reset();
 }
 
-bool TUFRdevice::Initialise(const std::string& xmlParams, UFRInterfaceCallback interfaceCallback,
-                            UFRPropCallback propCallback) {
+bool TUFRdevice::Begin(const std::string& xmlParams, std::string& commonError) {
   if (protoClass_.errorsHistoryDepth > 0) {
     errorsHistory_ = std::make_unique<TErrorsHistory>(protoClass_.errorsHistoryDepth, clock_);
   }
   result_ = std::make_unique<TUFRresult>(errorsHistory_.get());
   result_->SetOperation("UFR.Init");
-  std::string commonError;
   commonParams_ = std::make_unique<TParameters>(xmlParams, CommonParameterTable(), commonError);
   const bool logCreated = CreateLog();
   if (errorsHistory_) {
@@ -190,13 +209,18 @@ bool TUFRdevice::Initialise(const std::string& xmlParams, UFRInterfaceCallback i
                         ResultCodeName(kLowInternalError) + " - " + text + " in Log()");
     });
   }
-
   WriteLog(kLogAlways,
            Format("======================== Start %s Version %s ===============================",
                   DriverFileDescription().c_str(), DriverVersionText().c_str()));
   callStart_ = clock_.Now();
   WriteLog(kLogExport, "call UFR.Init " + xmlParams);
-  if (!logCreated) return false;
+  return logCreated;
+}
+
+bool TUFRdevice::Initialise(const std::string& xmlParams, UFRInterfaceCallback interfaceCallback,
+                            UFRPropCallback propCallback) {
+  std::string commonError;
+  if (!Begin(xmlParams, commonError)) return false;
   if (result_->SetIfMessage(kAssertInvalidXMLInitializationParams, commonError,
                             "CommonParams create")) {
     return false;
@@ -501,6 +525,15 @@ int32_t TUFRdevice::GetOptions(uint64_t* options, uint8_t* driverName, int32_t d
                static_cast<unsigned long long>(set), name.c_str(), version.c_str(), "");
     return true;
   });
+  return call.Finish();
+}
+
+int32_t TUFRdevice::ArgumentFault(const char* stage, const char* exitName,
+                                  const std::string& description) {
+  Call call(*this, stage, exitName);
+  call.LogCall(
+      [] { return std::string("(an argument in host memory cannot be read or written)"); });
+  result_->Set(kInternalException, description);
   return call.Finish();
 }
 
