@@ -61,8 +61,19 @@ int32_t OnDevice(TUFRdevice& device, const char* exportName, const char* stage,
   }
 }
 
-void PutShort(uint8_t* field, const std::string& text) {
-  const size_t n = std::min<size_t>(text.size(), 255);
+// How much of a UTF-8 text fits `limit` bytes without cutting a character.
+size_t Utf8Fit(const std::string& text, size_t limit) {
+  if (text.size() <= limit) return text.size();
+  size_t n = limit;
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+    --n;
+  return n;
+}
+
+// A short string of at most 255 bytes; a UTF-8 text is cut before a
+// character that would not fit whole.
+void PutShort(uint8_t* field, const std::string& text, bool utf8) {
+  const size_t n = utf8 ? Utf8Fit(text, 255) : std::min<size_t>(text.size(), 255);
   const auto length = static_cast<uint8_t>(n);
   platform::CopyToHost(field, &length, 1);
   platform::CopyToHost(field + 1, text.data(), n);
@@ -224,8 +235,9 @@ UFR_API void UFR_STDCALL UFRGetLastLogicError(int32_t Number, UFRLastLogicError*
     platform::CopyToHost(&ErrorInfo->Size, &size, sizeof size);
     platform::CopyToHost(&ErrorInfo->ResultCode, &last.code, sizeof last.code);
     PutShort(ErrorInfo->MessageAnsi,
-             platform::Utf8ToCodePage(last.message, platform::kCodePageSystem));
-    PutShort(ErrorInfo->MessageUtf8, last.message);
+             platform::Utf8ToCodePage(last.message, platform::kCodePageSystem),
+             platform::AnsiCodePage() == kCodePageUtf8);
+    PutShort(ErrorInfo->MessageUtf8, last.message, true);
   });
 }
 

@@ -803,12 +803,16 @@ TEST_F(DriverTest, AnInitReplyBufferThatPointsNowhereFailsTheOpen) {
   x_.Done(n);
 }
 
-TEST_F(UnreachablePrinterTest, SmallOrMissingXmlBufferIsLeftAlone) {
+// A missing buffer is left alone; one too small for the error history gets
+// an empty text (the shortage is only logged: the call does not fail).
+TEST_F(UnreachablePrinterTest, SmallXmlBufferHoldsAnEmptyText) {
   for (const int32_t xmlSize : {0, 1, 16}) {
     SCOPED_TRACE(xmlSize);
     RecordLayout r(120, xmlSize);
     EXPECT_NE(x_.GetStatus(kNumber, r.Record(), 0x7FFFF), 304);
-    EXPECT_EQ(r.xml, std::vector<uint8_t>(xmlSize + 16, kGuard));
+    std::vector<uint8_t> expected(xmlSize + 16, kGuard);
+    if (xmlSize > 0) expected[0] = 0;
+    EXPECT_EQ(r.xml, expected);
     EXPECT_EQ(r.At<int32_t>(83), xmlSize);
     for (size_t i = 120; i < r.bytes.size(); ++i)
       ASSERT_EQ(r.bytes[i], kGuard) << i;
