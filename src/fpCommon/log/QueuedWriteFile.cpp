@@ -109,7 +109,7 @@ class TQueuedWriteFile::Core {
   bool DropsLocked(size_t total) const;
   // The outcome of a flush or an archiving slice: the error state, and the
   // listener told when writing starts to fail.
-  void Settle(std::string failure);
+  void Settle(const std::string& failure);
 
   // The ring and the thread's state, guarded by bufferLock_.
   TLogRing ring_;
@@ -518,10 +518,10 @@ void TQueuedWriteFile::Core::Flush(bool all) {
     const std::string archived = output_.Archive(TLogOutput::kWholeArchive);
     if (failure.empty()) failure = archived;
   }
-  Settle(std::move(failure));
+  Settle(failure);
 }
 
-void TQueuedWriteFile::Core::Settle(std::string failure) {
+void TQueuedWriteFile::Core::Settle(const std::string& failure) {
   bool tell = false;
   {
     std::lock_guard<std::mutex> buffer(bufferLock_);
@@ -547,9 +547,9 @@ void TQueuedWriteFile::Core::SetFailureListener(FailureListener listener) {
 
 void TQueuedWriteFile::Core::ArchiveSlice() {
   std::lock_guard<std::mutex> guard(flushLock_);
-  std::string failure = output_.Archive(kArchiveSliceBytes);
+  const std::string failure = output_.Archive(kArchiveSliceBytes);
   if (!failure.empty()) {
-    Settle(std::move(failure));
+    Settle(failure);
     return;
   }
   {

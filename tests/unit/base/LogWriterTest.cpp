@@ -95,6 +95,7 @@ std::vector<std::string> FilesInOrder(const std::string& folder, const std::stri
   std::sort(named.begin(), named.end(),
             [&](const auto& a, const auto& b) { return key(a.first) < key(b.first); });
   std::vector<std::string> out;
+  out.reserve(named.size() + current.size());
   for (auto& [name, content] : named)
     out.push_back(std::move(content));
   out.insert(out.end(), current.begin(), current.end());
@@ -105,6 +106,7 @@ TEST(LogWriter, ARotationNeverCutsALine) {
   // A ring of 100 bytes wraps inside lines of every length, and one line is
   // longer than the ring: each must stay whole in the file it started in.
   std::vector<std::string> lines;
+  lines.reserve(40);
   for (int i = 0; i < 40; ++i)
     lines.push_back(Format("line %02d ", i) + std::string(10 + (i * 7) % 50, '.') + "\r\n");
   lines[17] = "line 17 " + std::string(250, '#') + "\r\n";
@@ -152,6 +154,7 @@ TEST(LogWriter, StoppingWritesOutEveryLineOfAFileKeptOpen) {
   log->Write(kLogExport, "before the first flush");
   log->Flush();  // the file is open from here on
   std::vector<std::thread> writers;
+  writers.reserve(2);
   for (int t = 0; t < 2; ++t) {
     writers.emplace_back([&, t] {
       for (int i = 0; i < 3000; ++i)

@@ -269,11 +269,12 @@ TEST_F(Exports, EnormousDocuments) {
   // Items that print nothing, so that the printer is not kept busy for
   // hours: the driver still reads and walks all of them.
   std::string huge = "<Unfiscal>";
-  while (huge.size() < 10 * 1024 * 1024)
+  constexpr size_t kTenMegabytes = size_t{10} * 1024 * 1024;
+  while (huge.size() < kTenMegabytes)
     huge += "<AddInfo Name=\"0123456789\" Data=\"01234567890123456789\"/>";
   huge += "</Unfiscal>";
   EXPECT_EQ(D().x().UnfiscalPrint(31, huge.c_str(), 0), 0);
-  const std::string notXml(10 * 1024 * 1024, '<');
+  const std::string notXml(kTenMegabytes, '<');
   EXPECT_NE(D().x().MenuOperation(31, notXml.c_str(), nullptr), 0);
 }
 

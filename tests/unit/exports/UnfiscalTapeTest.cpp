@@ -182,9 +182,13 @@ TEST_F(UnfiscalTape, ABadValueAnywherePrintsNothing) {
       SCOPED_TRACE(where);
       const std::string before = where == 0 ? "" : R"(<TextLine Text="before"/>)";
       const std::string after = where == 2 ? "" : R"(<TextLine Text="after"/><Beep/>)";
+      std::string doc = R"(<Unfiscal CutAfter="1">)";
+      doc += before;
+      doc += c.item;
+      doc += after;
+      doc += "</Unfiscal>";
       int32_t code = -1;
-      const std::vector<std::string> items =
-          Print(R"(<Unfiscal CutAfter="1">)" + before + c.item + after + "</Unfiscal>", code);
+      const std::vector<std::string> items = Print(doc, code);
       EXPECT_EQ(code, c.code);
       EXPECT_EQ(LastError(), c.message);
       EXPECT_EQ(items, std::vector<std::string>{});

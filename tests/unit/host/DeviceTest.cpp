@@ -366,6 +366,7 @@ TEST_F(TableTest, CallsOnOneDeviceAreSerialisedAndDevicesRunInParallel) {
     ASSERT_EQ(OpenNumber(n), 0);
   std::atomic<int> failures{0};
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < kCalls; ++i) {

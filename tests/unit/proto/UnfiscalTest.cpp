@@ -251,7 +251,12 @@ TEST_F(UnfiscalTest, ADocumentThatFailsItsCheckPrintsNothing) {
       const std::string before =
           std::string(where) == "first" ? "" : R"(<TextLine Text="a"/><Beep/>)";
       const std::string after = std::string(where) == "last" ? "" : R"(<TextLine Text="b"/>)";
-      EXPECT_FALSE(Print(R"(<Unfiscal CutAfter="1">)" + before + c.item + after + "</Unfiscal>"));
+      std::string doc = R"(<Unfiscal CutAfter="1">)";
+      doc += before;
+      doc += c.item;
+      doc += after;
+      doc += "</Unfiscal>";
+      EXPECT_FALSE(Print(doc));
       EXPECT_EQ(result_.Code(), c.code);
       EXPECT_EQ(result_.Message().rfind(c.message, 0), 0u) << result_.Message();
       EXPECT_EQ(Printed(), std::vector<SentCommand>{});
