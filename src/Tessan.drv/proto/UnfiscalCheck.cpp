@@ -4,6 +4,7 @@
 // failure twice. So every attribute is read here through the converter
 // printing uses, and every value printing would refuse is refused here, with
 // the message printing would give or one that says which value and why.
+#include <algorithm>
 #include <string_view>
 
 #include "Tessan.drv/command/StateLayouts.h"

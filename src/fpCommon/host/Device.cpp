@@ -145,9 +145,7 @@ TUFRdevice::TUFRdevice(int32_t number, const std::string& xmlParams,
       if (result_->Code() == 0 && BuildInitReply(xmlReturn, replyText)) result_->Set(kOk);
     }
   } catch (...) {
-    exceptionReport = StackDump("Initialization exception", clock_);
-    if (!result_) result_ = std::make_unique<TUFRresult>(errorsHistory_.get());
-    result_->Set(kInternalException, exceptionReport);
+    exceptionReport = OpeningFailed();
   }
   Opened(exceptionReport, replyText);
 }
@@ -162,11 +160,16 @@ TUFRdevice::TUFRdevice(int32_t number, const std::string& fault, const TProtoCla
     Begin("", ignored);
     result_->Set(kInternalException, fault);
   } catch (...) {
-    exceptionReport = StackDump("Initialization exception", clock_);
-    if (!result_) result_ = std::make_unique<TUFRresult>(errorsHistory_.get());
-    result_->Set(kInternalException, exceptionReport);
+    exceptionReport = OpeningFailed();
   }
   Opened(exceptionReport, "");
+}
+
+std::string TUFRdevice::OpeningFailed() {
+  std::string report = StackDump("Initialization exception", clock_);
+  if (!result_) result_ = std::make_unique<TUFRresult>(errorsHistory_.get());
+  result_->Set(kInternalException, report);
+  return report;
 }
 
 void TUFRdevice::Opened(const std::string& exceptionReport, const std::string& replyText) {

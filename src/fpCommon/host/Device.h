@@ -79,6 +79,10 @@ class TUFRdevice {
   // the log, and the start and call lines. Returns whether the log was made
   // with the configured settings.
   bool Begin(const std::string& xmlParams, std::string& commonError);
+  // Inside a handler at the opening: the exception becomes code 8 with its
+  // crash report, which is returned.
+  std::string OpeningFailed();
+  // The end of every opening: the exit line, the end of the init block.
   void Opened(const std::string& exceptionReport, const std::string& replyText);
   bool CreateLog();
   bool BuildInitReply(char* xmlReturn, std::string& replyText);

@@ -1,8 +1,10 @@
 // The file side of the log writer: the day's file, opened for each of the
-// writer's batches (or kept open between them), with its size; the header that opens every new
-// file; rotation by size; and the packing of old files that a new or rotated file makes due, done
-// in slices so that the writer can write out lines in between. Used by the writer's flushing side
-// alone, under its flush lock; the header, which callers set, has a lock of its own.
+// writer's batches and closed after it (or kept open between them), with
+// its size; the header that opens every new file; rotation by size; and the
+// packing of old files that a new or rotated file makes due, done in slices
+// so that the writer can write out lines in between. Used by the writer's
+// flushing side alone, under its flush lock; the header, which callers set,
+// has a lock of its own.
 #pragma once
 
 #include <cstddef>
