@@ -213,22 +213,30 @@ TEST_F(PtyPort, AnnouncedBytesComeInOneReadAndAShortFrameStillEnds) {
 
 // Each announced byte gets the read's timeout from the byte before it: a
 // frame that trickles in with pauses shorter than that arrives whole, and
-// one that stops a byte short ends a timeout after its last byte, not a
-// timeout later.
+// one that stops a byte short ends a timeout after its last byte: the read
+// of the byte that never comes does not wait a whole timeout of its own.
+// (Its own wait is measured, not the whole: a busy machine delays the
+// whole, never makes a wait that is not there.)
 TEST_F(PtyPort, AFrameThatStopsShortEndsATimeoutAfterItsLastByte) {
   auto port = Open();
+  int64_t lastReadMs = 0;
   auto take = [&](size_t count) {
     port->Expect(count, platform::Arrival::kFollowing);
     Bytes got;
     uint8_t byte = 0;
-    while (got.size() < count && port->RecvByte(byte, 150))
+    for (;;) {
+      const int64_t start = Now();
+      const bool ok = got.size() < count && port->RecvByte(byte, 150);
+      lastReadMs = Now() - start;
+      if (!ok) break;
       got.push_back(byte);
+    }
     return Hex(got);
   };
   std::thread trickle([this] {
     for (const char* part : {"01 02 03", "04 05 06", "07 08 09"}) {
       EXPECT_TRUE(pty_.Write(H(part)));
-      platform::SystemClock().SleepMs(100);
+      platform::SystemClock().SleepMs(50);
     }
   });
   EXPECT_EQ(take(9), "01 02 03 04 05 06 07 08 09");
@@ -237,10 +245,9 @@ TEST_F(PtyPort, AFrameThatStopsShortEndsATimeoutAfterItsLastByte) {
   ASSERT_TRUE(pty_.Write(H("11 12 13 14 15 16 17 18 19")));
   const int64_t lastByte = Now();
   EXPECT_EQ(take(10), "11 12 13 14 15 16 17 18 19");
-  const int64_t noticed = Now() - lastByte;
   EXPECT_EQ(port->LastError(), "Timeout");
-  EXPECT_GE(noticed, 150);
-  EXPECT_LT(noticed, 220);  // a whole timeout late would be 300
+  EXPECT_GE(Now() - lastByte, 150);  // never before the timeout
+  EXPECT_LT(lastReadMs, 75);         // a timeout late, it would wait 150
 }
 
 TEST_F(PtyPort, ClearDiscardsInputAndCloseReopens) {
