@@ -47,8 +47,33 @@ void Guarded(const char* exportName, int32_t number, Fn&& body) {
   t_export = outer;
 }
 
-void PutShort(uint8_t* field, const std::string& text) {
-  const size_t n = std::min<size_t>(text.size(), 255);
+// The export's own work on host memory for an open device (its document
+// argument, the menu's reply variable, the option outputs), then the device
+// call: a fault on that memory fails the call with 8 and the fault in the
+// device's last error, as a fault the device meets itself does.
+template <typename Fn>
+int32_t OnDevice(TUFRdevice& device, const char* exportName, const char* stage,
+                 const char* exitName, Fn&& body) {
+  try {
+    return body();
+  } catch (const platform::HostFault&) {
+    return device.ArgumentFault(stage, exitName, StackDump(exportName, DriverDevices().Clock()));
+  }
+}
+
+// How much of a UTF-8 text fits `limit` bytes without cutting a character.
+size_t Utf8Fit(const std::string& text, size_t limit) {
+  if (text.size() <= limit) return text.size();
+  size_t n = limit;
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+    --n;
+  return n;
+}
+
+// A short string of at most 255 bytes; a UTF-8 text is cut before a
+// character that would not fit whole.
+void PutShort(uint8_t* field, const std::string& text, bool utf8) {
+  const size_t n = utf8 ? Utf8Fit(text, 255) : std::min<size_t>(text.size(), 255);
   const auto length = static_cast<uint8_t>(n);
   platform::CopyToHost(field, &length, 1);
   platform::CopyToHost(field + 1, text.data(), n);
@@ -66,8 +91,14 @@ UFR_API int32_t UFR_STDCALL UFRInitXML(int32_t Number, const char* XMLParams,
                                        UFRPropCallback PropCallback, char* XMLReturn) {
   int32_t code = kInvalidHandle;
   Guarded("UFRInitXML", Number, [&] {
-    code = DriverDevices().Open(Number, DocumentArgument(XMLParams), InterfaceCallback,
-                                PropCallback, XMLReturn);
+    std::string params;
+    try {
+      params = DocumentArgument(XMLParams);
+    } catch (const platform::HostFault&) {
+      code = DriverDevices().OpenUnread(Number, StackDump("UFRInitXML", DriverDevices().Clock()));
+      return;
+    }
+    code = DriverDevices().Open(Number, params, InterfaceCallback, PropCallback, XMLReturn);
   });
   return code;
 }
@@ -95,7 +126,9 @@ UFR_API int32_t UFR_STDCALL UFRFiscalDocument(int32_t Number, const char* XMLDoc
   int32_t code = kInvalidHandle;
   Guarded("UFRFiscalDocument", Number, [&] {
     if (auto device = DriverDevices().Find(Number)) {
-      code = device->FiscalDocument(DocumentArgument(XMLDoc), Status, FieldsFilled);
+      code = OnDevice(*device, "UFRFiscalDocument", "UFR.FiscalDocument", "FiscalDocument", [&] {
+        return device->FiscalDocument(DocumentArgument(XMLDoc), Status, FieldsFilled);
+      });
     }
   });
   return code;
@@ -105,7 +138,8 @@ UFR_API int32_t UFR_STDCALL UFRUnfiscalPrint(int32_t Number, const char* XMLDoc,
   int32_t code = kInvalidHandle;
   Guarded("UFRUnfiscalPrint", Number, [&] {
     if (auto device = DriverDevices().Find(Number)) {
-      code = device->UnfiscalPrint(DocumentArgument(XMLDoc), Flags);
+      code = OnDevice(*device, "UFRUnfiscalPrint", "UFR.UnfiscalPrint", "UnfiscalPrint",
+                      [&] { return device->UnfiscalPrint(DocumentArgument(XMLDoc), Flags); });
     }
   });
   return code;
@@ -115,7 +149,8 @@ UFR_API int32_t UFR_STDCALL UFRCustomerDisplay(int32_t Number, const char* XMLDo
   int32_t code = kInvalidHandle;
   Guarded("UFRCustomerDisplay", Number, [&] {
     if (auto device = DriverDevices().Find(Number)) {
-      code = device->CustomerDisplay(DocumentArgument(XMLDoc), Flags);
+      code = OnDevice(*device, "UFRCustomerDisplay", "UFR.CustomerDisplay", "CustomerDisplay",
+                      [&] { return device->CustomerDisplay(DocumentArgument(XMLDoc), Flags); });
     }
   });
   return code;
@@ -124,8 +159,10 @@ UFR_API int32_t UFR_STDCALL UFRCustomerDisplay(int32_t Number, const char* XMLDo
 UFR_API int32_t UFR_STDCALL UFRProgram(int32_t Number, const char* XMLDoc) {
   int32_t code = kInvalidHandle;
   Guarded("UFRProgram", Number, [&] {
-    if (auto device = DriverDevices().Find(Number))
-      code = device->Program(DocumentArgument(XMLDoc));
+    if (auto device = DriverDevices().Find(Number)) {
+      code = OnDevice(*device, "UFRProgram", "UFR.Programming", "Program_",
+                      [&] { return device->Program(DocumentArgument(XMLDoc)); });
+    }
   });
   return code;
 }
@@ -153,9 +190,11 @@ UFR_API int32_t UFR_STDCALL UFRMenuOperation(int32_t Number, const char* XMLOper
   int32_t code = kInvalidHandle;
   Guarded("UFRMenuOperation", Number, [&] {
     if (auto device = DriverDevices().Find(Number)) {
-      char* reply = nullptr;
-      if (ReplyBuffer != nullptr) platform::CopyFromHost(&reply, ReplyBuffer, sizeof reply);
-      code = device->MenuOperation(DocumentArgument(XMLOperation), reply);
+      code = OnDevice(*device, "UFRMenuOperation", "UFR.MenuOperation", "MenuOperation", [&] {
+        char* reply = nullptr;
+        if (ReplyBuffer != nullptr) platform::CopyFromHost(&reply, ReplyBuffer, sizeof reply);
+        return device->MenuOperation(DocumentArgument(XMLOperation), reply);
+      });
     }
   });
   return code;
@@ -172,14 +211,16 @@ UFR_API int32_t UFR_STDCALL UFRGetOptions(int32_t Number, uint64_t* Options, uin
       PutHostShortString(DriverState, DriverStateMax, "No device initialized");
       return;
     }
-    if (Options != nullptr) {
-      const uint64_t none = 0;
-      platform::CopyToHost(Options, &none, sizeof none);
-    }
-    PutHostShortString(DriverName, DriverNameMax, "UFR some driver");
-    PutHostShortString(DriverState, DriverStateMax, "");
-    code = device->GetOptions(Options, DriverName, DriverNameMax, VersionInfo, VersionInfoMax,
-                              DriverState, DriverStateMax);
+    code = OnDevice(*device, "UFRGetOptions", "UFR.GetOptions", "GetOptions", [&] {
+      if (Options != nullptr) {
+        const uint64_t none = 0;
+        platform::CopyToHost(Options, &none, sizeof none);
+      }
+      PutHostShortString(DriverName, DriverNameMax, "UFR some driver");
+      PutHostShortString(DriverState, DriverStateMax, "");
+      return device->GetOptions(Options, DriverName, DriverNameMax, VersionInfo, VersionInfoMax,
+                                DriverState, DriverStateMax);
+    });
   });
   return code;
 }
@@ -194,8 +235,9 @@ UFR_API void UFR_STDCALL UFRGetLastLogicError(int32_t Number, UFRLastLogicError*
     platform::CopyToHost(&ErrorInfo->Size, &size, sizeof size);
     platform::CopyToHost(&ErrorInfo->ResultCode, &last.code, sizeof last.code);
     PutShort(ErrorInfo->MessageAnsi,
-             platform::Utf8ToCodePage(last.message, platform::kCodePageSystem));
-    PutShort(ErrorInfo->MessageUtf8, last.message);
+             platform::Utf8ToCodePage(last.message, platform::kCodePageSystem),
+             platform::AnsiCodePage() == kCodePageUtf8);
+    PutShort(ErrorInfo->MessageUtf8, last.message, true);
   });
 }
 

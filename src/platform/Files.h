@@ -65,4 +65,38 @@ class FileLock {
 // counter of this process.
 std::string UniqueSuffix();
 
+// A file opened for appending and shared with other programs while it is
+// open: they may read it, and move or delete it (the driver's log, which an
+// administrator's clean-up or a backup agent handles while the till works).
+// Writes always land at the end of the file, wherever it has gone.
+class AppendFile {
+ public:
+  enum class Opened {
+    kFailed,
+    kExisting,  // the file was there
+    kCreated,   // the file was made by this call
+  };
+
+  AppendFile() = default;
+  ~AppendFile();
+  AppendFile(const AppendFile&) = delete;
+  AppendFile& operator=(const AppendFile&) = delete;
+
+  // Opens the file, creating it when it is missing (its folder is not made
+  // here). On failure ErrorText says why.
+  Opened Open(const std::string& utf8);
+  bool IsOpen() const;
+  // Appends; returns the bytes written, fewer on failure (ErrorText says why).
+  size_t Write(std::string_view bytes);
+  // The size of the open file in bytes, -1 when it cannot be read.
+  int64_t Size() const;
+  void Close();
+  const std::string& ErrorText() const { return error_; }
+
+ private:
+  // The system's handle (a descriptor, or a Windows handle), -1 when closed.
+  std::intptr_t handle_ = -1;
+  std::string error_;
+};
+
 }  // namespace tessan::platform

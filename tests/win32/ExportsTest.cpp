@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@
 #include "loader/DriverLoader.h"
 #include "platform/Process.h"
 #include "platform/ResourceReader.h"
+#include "support/Emulator.h"
 #include "support/TestSupport.h"
 #include "ufr.h"
 
@@ -665,6 +667,134 @@ TEST_F(UnreachablePrinterTest, HostMemoryThatPointsNowhereFailsTheCallOnly) {
   EXPECT_EQ(x_.GetStatus(kNumber, again.Record(), kNoPrinter), usual);
 }
 
+// Every pointer argument of every export, pointing nowhere, one at a time:
+// an export that returns a code answers 8 with this call's fault in the
+// last error, whether the export itself or the device met it; one that
+// returns nothing logs the fault. The device goes on answering.
+TEST_F(UnreachablePrinterTest, EveryPointerArgumentThatPointsNowhereFailsItsCallWith8) {
+  auto* nowhere = reinterpret_cast<char*>(0x10);
+  auto* bytes = reinterpret_cast<uint8_t*>(nowhere);
+  const char* nothing = "<FiscalDocument DocType=\"Nothing\"/>";
+  const char* menu = "<MenuOperation operationId=\"{x}\" parameter=\"1\"/>";
+  RecordLayout record(120, 0);
+  uint32_t filled = 0;
+  std::vector<char> buffer(64);
+  char* reply = buffer.data();
+  uint64_t options = 0;
+  uint8_t name[64], version[64], state[64];
+  struct Case {
+    const char* argument;
+    const char* faultFrom;  // the stage the last error names
+    std::function<int32_t()> call;
+  };
+  const int32_t n = kNumber;
+  const Case cases[] = {
+      {"UFRGetStatus Status", "UFR.GetStatus",
+       [&] { return x_.GetStatus(n, reinterpret_cast<UFRStatus*>(nowhere), 0x7FFFF); }},
+      {"UFRFiscalDocument XMLDoc", "UFRFiscalDocument",
+       [&] { return x_.FiscalDocument(n, nowhere, record.Record(), &filled); }},
+      {"UFRFiscalDocument Status", "UFR.FiscalDocument",
+       [&] {
+         return x_.FiscalDocument(n, nothing, reinterpret_cast<UFRStatus*>(nowhere), &filled);
+       }},
+      {"UFRFiscalDocument FieldsFilled", "UFR.FiscalDocument",
+       [&] {
+         return x_.FiscalDocument(n, nothing, record.Record(),
+                                  reinterpret_cast<uint32_t*>(nowhere));
+       }},
+      {"UFRUnfiscalPrint XMLDoc", "UFRUnfiscalPrint",
+       [&] { return x_.UnfiscalPrint(n, nowhere, 0); }},
+      {"UFRCustomerDisplay XMLDoc", "UFRCustomerDisplay",
+       [&] { return x_.CustomerDisplay(n, nowhere, 0); }},
+      {"UFRProgram XMLDoc", "UFRProgram", [&] { return x_.Program(n, nowhere); }},
+      {"UFRGetZReportData BufferSize", "UFR.GetZReportData",
+       [&] { return x_.GetZReportData(n, buffer.data(), reinterpret_cast<int32_t*>(nowhere)); }},
+      {"UFRMenuOperation XMLOperation", "UFRMenuOperation",
+       [&] { return x_.MenuOperation(n, nowhere, &reply); }},
+      {"UFRMenuOperation ReplyBuffer", "UFRMenuOperation",
+       [&] { return x_.MenuOperation(n, menu, reinterpret_cast<char**>(nowhere)); }},
+      {"UFRGetOptions Options", "UFRGetOptions",
+       [&] {
+         return x_.GetOptions(n, reinterpret_cast<uint64_t*>(nowhere), name, 63, version, 63, state,
+                              63);
+       }},
+      {"UFRGetOptions DriverName", "UFRGetOptions",
+       [&] { return x_.GetOptions(n, &options, bytes, 63, version, 63, state, 63); }},
+      {"UFRGetOptions VersionInfo", "UFR.GetOptions",
+       [&] { return x_.GetOptions(n, &options, name, 63, bytes, 63, state, 63); }},
+      {"UFRGetOptions DriverState", "UFRGetOptions",
+       [&] { return x_.GetOptions(n, &options, name, 63, version, 63, bytes, 63); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    // A call that succeeds first: the fault must be this call's own.
+    ASSERT_EQ(x_.GetOptions(n, &options, name, 63, version, 63, state, 63), 0);
+    EXPECT_EQ(c.call(), 8);
+    const LastError e = Last(n);
+    EXPECT_EQ(e.code, 8);
+    EXPECT_EQ(e.utf8.rfind(std::string(c.faultFrom) + ": Access violation at address ", 0), 0u)
+        << e.utf8;
+  }
+
+  // The opening's own arguments, on numbers of their own.
+  const std::string config = Config32(ClosedPort());
+  EXPECT_EQ(x_.InitXML(191, nowhere, nullptr, nullptr, nullptr), 8);
+  EXPECT_EQ(Last(191).utf8.rfind("UFRInitXML: Access violation at address ", 0), 0u)
+      << Last(191).utf8;
+  EXPECT_EQ(x_.Init(192, nowhere, nullptr, nullptr), 8);
+  EXPECT_EQ(Last(192).code, 8);
+  EXPECT_EQ(x_.InitXML(193, config.c_str(), nullptr, nullptr, nowhere), 8);
+  EXPECT_NE(Last(193).utf8.find("Access violation at address "), std::string::npos)
+      << Last(193).utf8;
+  // Callbacks are only kept at the opening: one that points nowhere opens
+  // as a null one does.
+  auto* noCode = reinterpret_cast<UFRInterfaceCallback>(nowhere);
+  EXPECT_EQ(
+      x_.InitXML(194, config.c_str(), noCode, reinterpret_cast<UFRPropCallback>(nowhere), nullptr),
+      x_.InitXML(195, config.c_str(), nullptr, nullptr, nullptr));
+  for (const int32_t number : {191, 192, 193, 194, 195})
+    x_.Done(number);
+
+  // An export that returns nothing logs the fault in the device's log.
+  x_.GetLastLogicError(n, reinterpret_cast<UFRLastLogicError*>(nowhere));
+  bool logged = false;
+  // The log's writer thread writes the line a moment later.
+  for (int attempt = 0; attempt < 500 && !logged; ++attempt) {
+    for (const auto& entry : std::filesystem::directory_iterator(LogDir())) {
+      const std::string file = entry.path().filename().string();
+      if (file.rfind("Tessan_150_", 0) == 0 &&
+          test::ReadFile(entry.path().string())
+                  .find("UFRGetLastLogicError: Access violation at address ") != std::string::npos)
+        logged = true;
+    }
+    if (!logged) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(logged);
+  EXPECT_EQ(Last(n).size, 520);
+}
+
+// The two host buffers the driver writes only after the printer answered:
+// the Z-report data's buffer and the menu's reply buffer. Against the
+// virtual printer the wrapper script shares (skipped without it).
+TEST_F(DriverTest, ReplyBuffersThatPointNowhereFailTheirCallWith8) {
+  std::string error;
+  auto printer = test::Emulator::Start(test::Emulator::Options{}, error);
+  if (!printer) GTEST_SKIP() << error;
+  const int32_t n = 196;
+  const std::string config = Config32(printer->TcpParameters(0));
+  ASSERT_EQ(x_.InitXML(n, config.c_str(), nullptr, nullptr, nullptr), 0) << Last(n).utf8;
+  auto* nowhere = reinterpret_cast<char*>(0x10);
+  int32_t size = 1 << 20;
+  EXPECT_EQ(x_.GetZReportData(n, nowhere, &size), 8);
+  EXPECT_EQ(Last(n).utf8.rfind("UFR.GetZReportData: Access violation at address ", 0), 0u)
+      << Last(n).utf8;
+  char* reply = nowhere;
+  EXPECT_EQ(x_.MenuOperation(n, "<MenuOperation operationId=\"{x}\" parameter=\"1\"/>", &reply), 8);
+  EXPECT_EQ(Last(n).utf8.rfind("UFR.MenuOperation: Access violation at address ", 0), 0u)
+      << Last(n).utf8;
+  x_.Done(n);
+}
+
 TEST_F(DriverTest, AnInitReplyBufferThatPointsNowhereFailsTheOpen) {
   const int32_t n = 160;
   const std::string config = Config32(ClosedPort());
@@ -673,12 +803,16 @@ TEST_F(DriverTest, AnInitReplyBufferThatPointsNowhereFailsTheOpen) {
   x_.Done(n);
 }
 
-TEST_F(UnreachablePrinterTest, SmallOrMissingXmlBufferIsLeftAlone) {
+// A missing buffer is left alone; one too small for the error history gets
+// an empty text (the shortage is only logged: the call does not fail).
+TEST_F(UnreachablePrinterTest, SmallXmlBufferHoldsAnEmptyText) {
   for (const int32_t xmlSize : {0, 1, 16}) {
     SCOPED_TRACE(xmlSize);
     RecordLayout r(120, xmlSize);
     EXPECT_NE(x_.GetStatus(kNumber, r.Record(), 0x7FFFF), 304);
-    EXPECT_EQ(r.xml, std::vector<uint8_t>(xmlSize + 16, kGuard));
+    std::vector<uint8_t> expected(xmlSize + 16, kGuard);
+    if (xmlSize > 0) expected[0] = 0;
+    EXPECT_EQ(r.xml, expected);
     EXPECT_EQ(r.At<int32_t>(83), xmlSize);
     for (size_t i = 120; i < r.bytes.size(); ++i)
       ASSERT_EQ(r.bytes[i], kGuard) << i;

@@ -69,7 +69,9 @@ void TFrameLog::AltFrame(const FrameEvent& event) {
 }
 
 void TFrameLog::HandshakeByte(FrameSide side, uint8_t byte) {
-  if (log_.Level() < kLogPhysic) return;
+  // The handshakes of the link's start-up reach the log at every level:
+  // while the device starts, the log takes lines up to level 5.
+  if (!log_.Takes(kLogPhysic)) return;
   const bool sent = side == FrameSide::kSent;
   log_.Write(kLogPhysic, (sent ? "Send " : "Recv ") + ByteName(byte) + (sent ? " => " : " <= ") +
                              HexU(byte, 2));

@@ -65,39 +65,48 @@ void TBarcodeGenerator::Release() {
   library_.Close();
 }
 
+int64_t TBarcodeGenerator::PictureWidth(const TunfBarCode_Tag& barcode) {
+  const int64_t n = static_cast<int64_t>(barcode.Value().AsUTF8().size());
+  // Beyond a graphics line either way: the width check says so without the
+  // products overflowing.
+  const int64_t moduleWidth = std::clamp<int64_t>(barcode.ReadWidth(), 0, kGraphicsLineDots + 1);
+  switch (barcode.ReadType()) {
+    case kBarCodeCode128:
+      return moduleWidth * (12 * (n + 3) + 1);
+    case kBarCodeCode39:
+      return moduleWidth * (16 * (n + 3) - 1);
+    case kBarCodeQRCode:
+      return std::clamp<int64_t>(barcode.ReadHeight(), 0, kMaxPictureRows);
+    default:
+      return moduleWidth * 95;
+  }
+}
+
 bool TBarcodeGenerator::Draw(const TunfBarCode_Tag& barcode, platform::DotPicture& picture,
                              TUFRresult& result) {
   const std::string value = barcode.Value().AsUTF8();
-  const int64_t n = static_cast<int64_t>(value.size());
-  // Beyond a graphics line either way: the width check below says so
-  // without the products overflowing.
-  const int64_t moduleWidth = std::clamp<int64_t>(barcode.ReadWidth(), 0, kGraphicsLineDots + 1);
   const int64_t height = std::clamp<int64_t>(barcode.ReadHeight(), 0, kMaxPictureRows);
   BarCodeRequest request = {};
   request.Size = sizeof request;
-  int64_t width = 0;
   switch (barcode.ReadType()) {
     case kBarCodeCode128:
       request.Symbology = BCG_CODE128;
-      width = moduleWidth * (12 * (n + 3) + 1);
       request.Parameter = barcode.ReadTextPosition();
       break;
     case kBarCodeCode39:
       request.Symbology = BCG_CODE39;
-      width = moduleWidth * (16 * (n + 3) - 1);
       request.Parameter = barcode.ReadTextPosition();
       break;
     case kBarCodeQRCode:
       request.Symbology = BCG_QRCODE;
-      width = height;
       request.Parameter = barcode.ReadCorrectionLevel();
       break;
     default:
       request.Symbology = BCG_EAN13;
-      width = moduleWidth * 95;
       request.Parameter = barcode.ReadTextPosition();
       break;
   }
+  const int64_t width = PictureWidth(barcode);
   if (width > kGraphicsLineDots) return Fail(result, "Barcode is too wide");
   // Nothing to draw at all is no picture the library could make either.
   if (width < 1 || height < 1 || value.empty()) {

@@ -35,6 +35,9 @@ class TBarcodeGenerator {
 
   // The text for a code of the library (its value AND 127).
   static std::string ErrorText(int32_t code);
+  // The width in dots the picture of the barcode asks for (beyond a
+  // graphics line when the module width is: no product overflows).
+  static int64_t PictureWidth(const TunfBarCode_Tag& barcode);
 
  protected:
   // Loads the library and finds its entry point ("GenerateEx", else

@@ -19,6 +19,11 @@ class TBlockPrinter {
   // A new document begins (numbering of data blocks loaded into the
   // printer starts again).
   virtual void StartDocument() = 0;
+  // Reads and checks every item of the block without printing anything:
+  // a block that fails here would stop halfway through printing. A wrong
+  // attribute is code 303 with the converter's message; a value the
+  // printer cannot print is 200 with one that names it.
+  virtual bool CheckBlock(const TUnfiscal_Tag& block, TUFRresult& result) = 0;
   // Prints every item of the block; an absent block prints nothing.
   virtual bool PrintBlock(const TUnfiscal_Tag& block, TUFRresult& result) = 0;
   // One line of text in the printer's usual font on the receipt tape.

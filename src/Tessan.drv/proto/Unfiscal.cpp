@@ -9,6 +9,7 @@
 #include "Tessan.drv/proto/BarcodeGenerator.h"
 #include "Tessan.drv/proto/Graphics.h"
 #include "Tessan.drv/proto/Printer.h"
+#include "Tessan.drv/proto/QrCode.h"
 #include "base/Encoding.h"
 #include "base/OnExit.h"
 #include "base/Text.h"
@@ -46,24 +47,6 @@ uint8_t TapeFlags(int64_t tapes, bool sheet) {
   return flags;
 }
 
-// Bytes of byte-mode data a QR code of each version holds, by correction
-// level (7, 15, 25, 30 %).
-constexpr std::array<std::array<uint16_t, 40>, 4> kQrCapacity = {{
-    {17,   32,   53,   78,   106,  134,  154,  192,  230,  271,  321,  367,  425,  458,
-     520,  586,  644,  718,  792,  858,  929,  1003, 1091, 1171, 1273, 1367, 1465, 1528,
-     1628, 1732, 1840, 1952, 2068, 2188, 2303, 2431, 2563, 2699, 2809, 2953},
-    {14,   26,   42,   62,   84,   106,  122,  152,  180,  213,  251,  287,  331,  362,
-     412,  450,  504,  560,  624,  666,  711,  779,  857,  911,  997,  1059, 1125, 1190,
-     1264, 1370, 1452, 1538, 1628, 1722, 1809, 1911, 1989, 2099, 2213, 2331},
-    {11,  20,  32,   46,   60,   74,   86,   108,  130,  151,  177,  203, 241, 258,
-     292, 322, 364,  394,  442,  482,  509,  565,  611,  661,  715,  751, 805, 868,
-     908, 982, 1030, 1112, 1168, 1228, 1283, 1351, 1423, 1499, 1579, 1663},
-    {7,   14,  24,  34,  44,  58,  64,  84,   98,   119,  137,  155, 177, 194,
-     220, 250, 280, 310, 338, 382, 403, 439,  461,  511,  535,  593, 625, 658,
-     698, 742, 790, 842, 898, 958, 983, 1051, 1093, 1139, 1219, 1273},
-}};
-
-constexpr size_t kQrMaxData = 7089;
 constexpr size_t kDataBlockSize = 64;
 constexpr int kMaxDataBlock = 127;
 constexpr uint8_t kDataKindBarcode = 0x00;
@@ -139,15 +122,7 @@ bool TUnfiscalPrinter::PrintTextLine(const std::string& cp1251, const TunfTextCo
   return true;
 }
 
-// The command that prints a line with an item's attributes, the font it
-// names (for the command that takes one) and the characters a line holds.
-struct TUnfiscalPrinter::LineFont {
-  uint16_t command = cmd::k2F_PRINT_TEXT_CUR_FONT;
-  int64_t font = 0;
-  int32_t width = 0;
-};
-
-TUnfiscalPrinter::LineFont TUnfiscalPrinter::LineFontFor(const TunfTextCommon_Tag* item) {
+TUnfiscalPrinter::LineFont TUnfiscalPrinter::ChooseLineFont(const TunfTextCommon_Tag* item) const {
   const PrinterSettings& settings = printer_.Settings();
   const bool bigWidth = item != nullptr && item->ReadBigWidth();
   const bool bigHeight = item != nullptr && item->ReadBigHeight();
@@ -159,26 +134,33 @@ TUnfiscalPrinter::LineFont TUnfiscalPrinter::LineFontFor(const TunfTextCommon_Ta
   if (bigWidth && bigHeight) {
     line.command = cmd::k12_PRINT_BOLD_TEXT;
     line.width = settings.boldLineLength;
-  } else if (bigWidth) {
-    line.font = fontNum > 0 ? fontNum : parameters.GetParam(kDoubleWFont).IntegerOr(4);
-  } else if (bigHeight) {
-    line.font = fontNum > 0 ? fontNum : parameters.GetParam(kDoubleHFont).IntegerOr(1);
   } else if (fontNum > 0) {
     line.font = fontNum;
+    line.source = "FontNum";
+  } else if (bigWidth) {
+    line.font = parameters.GetParam(kDoubleWFont).IntegerOr(4);
+    line.source = "DoubleWFont";
+  } else if (bigHeight) {
+    line.font = parameters.GetParam(kDoubleHFont).IntegerOr(1);
+    line.source = "DoubleHFont";
   } else if (settings.defaultFont >= 1) {
     line.font = settings.defaultFont;
   } else {
     line.command = cmd::k17_PRINT_NORMAL_TEXT;
   }
+  return line;
+}
+
+TUnfiscalPrinter::LineFont TUnfiscalPrinter::LineFontFor(const TunfTextCommon_Tag* item) {
+  LineFont line = ChooseLineFont(item);
   // A font number travels in one byte, and fonts count from 1: a number
-  // outside is brought to the nearest font rather than failing the
-  // document or wrapping into another font. The warning names where the
-  // number came from.
+  // outside, in a block printed without its check, is brought to the
+  // nearest font rather than wrapping into another one.
   if (line.command == cmd::k2F_PRINT_TEXT_CUR_FONT &&
       (line.font < 1 || line.font > kMaxFontNumber)) {
-    const char* source = fontNum > 0 ? "FontNum" : bigWidth ? "DoubleWFont" : "DoubleHFont";
     const int64_t clamped = std::clamp<int64_t>(line.font, 1, kMaxFontNumber);
-    printer_.Log().Writef(kLogWarning, "%s %lld is not a font number, font %lld is used", source,
+    printer_.Log().Writef(kLogWarning, "%s %lld is not a font number, font %lld is used",
+                          line.source != nullptr ? line.source : "Font",
                           static_cast<long long>(line.font), static_cast<long long>(clamped));
     line.font = clamped;
   }
@@ -343,23 +325,30 @@ bool TUnfiscalPrinter::OpenDrawer(int64_t number, TUFRresult& result) {
                           result);
 }
 
-bool TUnfiscalPrinter::PrintLogo(const TunfLogo_Tag& logo, TUFRresult& result) {
+bool TUnfiscalPrinter::LogoLines(const TunfLogo_Tag& logo, int64_t& first, int64_t& last,
+                                 TUFRresult& result) {
   const std::string number = logo.Number().AsUTF8();
   const size_t dash = number.find('-', 1);
-  const auto first = dash == std::string::npos ? std::nullopt : ParseInt64(number.substr(0, dash));
-  const auto last = dash == std::string::npos ? std::nullopt : ParseInt64(number.substr(dash + 1));
-  if (!first || !last) {
+  const auto begin = dash == std::string::npos ? std::nullopt : ParseInt64(number.substr(0, dash));
+  const auto end = dash == std::string::npos ? std::nullopt : ParseInt64(number.substr(dash + 1));
+  if (!begin || !end) {
     result.Set(kLogicError,
                Format("Invalid Number field format: %s, must <n1>-<n2>", number.c_str()));
     return false;
   }
-  if (!TPrinter::CheckLimits("Begin graphic line number", *first, 1, kMaxLogoLine, result) ||
-      !TPrinter::CheckLimits("End graphic line number", *last, 1, kMaxLogoLine, result)) {
-    return false;
-  }
+  first = *begin;
+  last = *end;
+  return TPrinter::CheckLimits("Begin graphic line number", first, 1, kMaxLogoLine, result) &&
+         TPrinter::CheckLimits("End graphic line number", last, 1, kMaxLogoLine, result);
+}
+
+bool TUnfiscalPrinter::PrintLogo(const TunfLogo_Tag& logo, TUFRresult& result) {
+  int64_t first = 0;
+  int64_t last = 0;
+  if (!LogoLines(logo, first, last, result)) return false;
   return printer_.Execute(Request<PrintPictureRequest>()
-                              .Set<PrintPictureRequest::FirstLine>(*first)
-                              .Set<PrintPictureRequest::LastLine>(*last)
+                              .Set<PrintPictureRequest::FirstLine>(first)
+                              .Set<PrintPictureRequest::LastLine>(last)
                               .Set<PrintPictureRequest::Flags>(Flags()),
                           result);
 }
@@ -372,7 +361,7 @@ bool TUnfiscalPrinter::PrintBarcode(const TunfBarCode_Tag& barcode, TUFRresult& 
       break;
     case kBarCodeCode128:
     case kBarCodeCode39:
-      PrintHardwareBarcode(barcode, used);
+      if (!PrintHardwareBarcode(barcode, used, result)) return false;
       break;
     case kBarCodeQRCode:
       if (!PrintQrCode(barcode, used, result)) return false;
@@ -392,22 +381,38 @@ bool TUnfiscalPrinter::PrintBarcode(const TunfBarCode_Tag& barcode, TUFRresult& 
   return PrintPicture(printer_, picture, align, Flags(), result);
 }
 
-bool TUnfiscalPrinter::PrintEan13(const TunfBarCode_Tag& barcode, bool& used, TUFRresult& result) {
-  const std::string value = barcode.Value().AsUTF8();
-  const auto number = ParseInt64(value);
-  if (!number) {
+bool TUnfiscalPrinter::Ean13Number(const std::string& value, int64_t& number, TUFRresult& result) {
+  const auto parsed = ParseInt64(value);
+  if (!parsed) {
     result.Set(kAssertInvalidXMLParams, "Barcode value " + value + " is not integer value");
     return false;
   }
-  if (!TPrinter::CheckLimits("Barcode value", *number, 0, 999999999999, result)) return false;
-  used = printer_.Execute(Request<PrintEan13Request>().Set<PrintEan13Request::Barcode>(*number),
-                          printer_.OwnResult());
-  return true;
+  number = *parsed;
+  return TPrinter::CheckLimits("Barcode value", number, 0, 999999999999, result);
 }
 
-void TUnfiscalPrinter::PrintHardwareBarcode(const TunfBarCode_Tag& barcode, bool& used) {
+bool TUnfiscalPrinter::SendBarcodeCommand(const CommandRequest& request, bool& used,
+                                          TUFRresult& result) {
+  TUFRresult& own = printer_.OwnResult();
+  used = printer_.Execute(request, own);
+  if (used || !IsLinkFailure(own.Code())) return true;
+  // No answer at all: the printer may well have printed the barcode, and a
+  // picture of it would put it on the paper a second time.
+  result.SetFrom(own);
+  return false;
+}
+
+bool TUnfiscalPrinter::PrintEan13(const TunfBarCode_Tag& barcode, bool& used, TUFRresult& result) {
+  int64_t number = 0;
+  if (!Ean13Number(barcode.Value().AsUTF8(), number, result)) return false;
+  return SendBarcodeCommand(Request<PrintEan13Request>().Set<PrintEan13Request::Barcode>(number),
+                            used, result);
+}
+
+bool TUnfiscalPrinter::PrintHardwareBarcode(const TunfBarCode_Tag& barcode, bool& used,
+                                            TUFRresult& result) {
   const bool code128 = barcode.ReadType() == kBarCodeCode128;
-  used = printer_.Execute(
+  return SendBarcodeCommand(
       Request<PrintBarcodeRequest>()
           .Set<PrintBarcodeRequest::Height>(std::clamp<int64_t>(barcode.ReadHeight(), 1, 255))
           .Set<PrintBarcodeRequest::Width>(std::clamp<int64_t>(barcode.ReadWidth(), 1, 255))
@@ -415,7 +420,7 @@ void TUnfiscalPrinter::PrintHardwareBarcode(const TunfBarCode_Tag& barcode, bool
           .Set<PrintBarcodeRequest::Type>(code128 ? '8' : '4')
           .Set<PrintBarcodeRequest::Reserve>('0')
           .Set<PrintBarcodeRequest::Barcode>(barcode.Value().AsUTF8()),
-      printer_.OwnResult());
+      used, result);
 }
 
 bool TUnfiscalPrinter::PrintQrCode(const TunfBarCode_Tag& barcode, bool& used, TUFRresult& result) {
@@ -431,26 +436,24 @@ bool TUnfiscalPrinter::PrintQrCode(const TunfBarCode_Tag& barcode, bool& used, T
     return false;
   }
   const uint8_t firstBlock = dataBlockCounter_;
-  TUFRresult& own = printer_.OwnResult();
   for (size_t offset = 0; offset < value.size(); offset += kDataBlockSize) {
     const std::string chunk = value.substr(offset, kDataBlockSize);
-    if (!printer_.Execute(Request<LoadDataRequest>()
-                              .Set<LoadDataRequest::Kind>(kDataKindBarcode)
-                              .Set<LoadDataRequest::Block>(dataBlockCounter_++)
-                              .Set<LoadDataRequest::Data>(chunk),
-                          own)) {
-      return true;
+    bool loaded = false;
+    if (!SendBarcodeCommand(Request<LoadDataRequest>()
+                                .Set<LoadDataRequest::Kind>(kDataKindBarcode)
+                                .Set<LoadDataRequest::Block>(dataBlockCounter_++)
+                                .Set<LoadDataRequest::Data>(chunk),
+                            loaded, result)) {
+      return false;
     }
+    if (!loaded) return true;  // refused: drawn as a picture
   }
 
   const int32_t level = std::clamp(barcode.ReadCorrectionLevel(), 0, 3);
-  int version = 40;
-  for (size_t v = 0; v < kQrCapacity[static_cast<size_t>(level)].size(); ++v) {
-    if (kQrCapacity[static_cast<size_t>(level)][v] >= value.size()) {
-      version = static_cast<int>(v) + 1;
-      break;
-    }
-  }
+  // Data beyond the level's capacity is refused by the document's check;
+  // the largest version is the printer's best try for a block that had none.
+  int version = QrVersionFor(value.size(), level);
+  if (version == 0) version = kQrVersions;
   const int cells = 17 + 4 * version;
   const int64_t height = barcode.ReadHeight();
   const int64_t cell = height / cells;
@@ -465,18 +468,17 @@ bool TUnfiscalPrinter::PrintQrCode(const TunfBarCode_Tag& barcode, bool& used, T
              "QR-code printing [Version: %d (1..40, 0 - auto), Cell size: %d -> %d (limits 3..8)]",
              version, static_cast<int>(cell), static_cast<int>(limited));
   using Qr = PrintMultidimensionalBarcodeRequest;
-  used = printer_.Execute(Request<Qr>()
-                              .Set<Qr::Type>(kQrSymbology)
-                              .Set<Qr::DataLength>(value.size())
-                              .Set<Qr::FirstBlock>(firstBlock)
-                              .Set<Qr::Version>(version)
-                              .Set<Qr::Parameter2>(0)
-                              .Set<Qr::CellSize>(limited)
-                              .Set<Qr::Parameter4>(0)
-                              .Set<Qr::CorrectionLevel>(QrCorrectionByte(level))
-                              .Set<Qr::Align>(QrAlignByte(barcode.ReadAlign())),
-                          own);
-  return true;
+  return SendBarcodeCommand(Request<Qr>()
+                                .Set<Qr::Type>(kQrSymbology)
+                                .Set<Qr::DataLength>(value.size())
+                                .Set<Qr::FirstBlock>(firstBlock)
+                                .Set<Qr::Version>(version)
+                                .Set<Qr::Parameter2>(0)
+                                .Set<Qr::CellSize>(limited)
+                                .Set<Qr::Parameter4>(0)
+                                .Set<Qr::CorrectionLevel>(QrCorrectionByte(level))
+                                .Set<Qr::Align>(QrAlignByte(barcode.ReadAlign())),
+                            used, result);
 }
 
 bool TUnfiscalPrinter::PrintKeptBarcode(TUFRresult& result) {
@@ -516,15 +518,19 @@ bool TUnfiscalPrinter::PrintKeptBarcode(TUFRresult& result) {
 
 void TUnfiscalPrinter::FinishDocument(const TUnfiscal_Tag& doc) {
   TUFRresult& own = printer_.OwnResult();
+  own.Clear();
+  // Each step goes through the link's full retry cycle: once the link is
+  // gone, the steps after it would each wait that long for nothing.
+  auto linkUp = [&] { return !IsLinkFailure(own.Code()); };
   const bool cut = doc.ReadCutAfter();
   if (cut) {
     const int64_t lines = std::clamp<int64_t>(
         printer_.Parameters().GetParam(kPassBefCut).IntegerOr(5), 0, kMaxPassLines);
-    for (int64_t i = 0; i < lines; ++i)
+    for (int64_t i = 0; i < lines && linkUp(); ++i)
       SendTextLine(" ", nullptr, own);
   }
-  printer_.Execute(cmd::k52_PRINT_CLISHE, own);
-  if (!cut) return;
+  if (linkUp()) printer_.Execute(cmd::k52_PRINT_CLISHE, own);
+  if (!cut || !linkUp()) return;
   // The cut waits until the printer has finished printing, but not for ever.
   platform::Clock& clock = printer_.Clock();
   const int64_t start = clock.MonotonicMs();
@@ -534,14 +540,22 @@ void TUnfiscalPrinter::FinishDocument(const TUnfiscal_Tag& doc) {
     if (!flags || (*flags & kPrintDone) != 0) break;
     clock.SleepMs(kCutPollIntervalMs);
   }
+  if (!linkUp()) return;
   printer_.Execute(Request<CutRequest>().Set<CutRequest::Kind>(kPartialCut), own);
   printer_.lastCutTime = clock.Now();
 }
 
 bool TUnfiscalPrinter::Print(const TUnfiscal_Tag& doc, TUFRresult& result) {
+  if (!CheckBlock(doc, result)) return false;
   if (!printer_.CleanUp(false, result)) return false;
   StartDocument();
   const bool ok = PrintBlock(doc, result);
+  if (!ok && IsLinkFailure(result.Code())) {
+    printer_.Log().Write(kLogWarning,
+                         "The link is gone: the document is left without its spacing, header "
+                         "and cut");
+    return false;
+  }
   FinishDocument(doc);
   return ok;
 }

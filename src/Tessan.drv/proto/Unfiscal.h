@@ -8,15 +8,18 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "Tessan.drv/command/CommandCodes.h"
 #include "Tessan.drv/proto/BlockPrinter.h"
 
 namespace tessan {
 
 class TPrinter;
 class TBarcodeGenerator;
+class CommandRequest;
 class TUnfChild_Tag;
 class TunfTextCommon_Tag;
 class TunfTextLine_Tag;
@@ -25,6 +28,7 @@ class TunfTextBlock_Tag;
 class TunfRawBlock_Tag;
 class TunfBarCode_Tag;
 class TunfLogo_Tag;
+class TunfDrawer_Tag;
 class TunfPass_Tag;
 class TunfWait_Tag;
 
@@ -48,16 +52,37 @@ class TUnfiscalPrinter : public TBlockPrinter {
   ~TUnfiscalPrinter() override;
 
   void StartDocument() override;
+  bool CheckBlock(const TUnfiscal_Tag& block, TUFRresult& result) override;
   bool PrintBlock(const TUnfiscal_Tag& block, TUFRresult& result) override;
   bool PrintLine(const std::string& utf8, TUFRresult& result) override;
 
-  // The host's non-fiscal document: clean-up, the block, then spacing, the
-  // header and the cut that it asks for.
+  // The host's non-fiscal document: checked whole first (a document that
+  // fails prints nothing), then clean-up, the block, and the spacing, the
+  // header and the cut that it asks for. A block the printer stopped still
+  // gets them; one whose link is gone does not (nobody would hear them).
   bool Print(const TUnfiscal_Tag& doc, TUFRresult& result);
 
  private:
   struct Pending;
-  struct LineFont;
+  struct CheckState;
+  // The command that prints a line with an item's attributes, the font it
+  // names (for the command that takes one), where that font number came
+  // from (none for the printer's own default) and the characters a line
+  // holds.
+  struct LineFont {
+    uint16_t command = cmd::k2F_PRINT_TEXT_CUR_FONT;
+    int64_t font = 0;
+    const char* source = nullptr;
+    int32_t width = 0;
+  };
+
+  // The checks of one item, and of the font a text item's lines use.
+  bool CheckItem(const TUnfChild_Tag& item, CheckState& state, TUFRresult& result);
+  bool CheckTextItem(const TunfTextCommon_Tag& item, TUFRresult& result);
+  bool CheckBarcode(const TunfBarCode_Tag& barcode, CheckState& state, TUFRresult& result);
+  // The fonts the printer has, as it reports them (asked once; 255, the
+  // most a font number holds, when it does not say).
+  int64_t FontCount();
 
   // One item of a block, handed to the function for its kind. Text parts
   // and raw data wait in the pending line for what completes it.
@@ -73,17 +98,33 @@ class TUnfiscalPrinter : public TBlockPrinter {
   // defaults); collected instead while a barcode is kept.
   bool PrintTextLine(const std::string& cp1251, const TunfTextCommon_Tag* item, TUFRresult& result);
   bool SendTextLine(const std::string& cp1251, const TunfTextCommon_Tag* item, TUFRresult& result);
+  // The command and font a line of the item goes out in, as the item,
+  // the parameters and the printer choose them; LineFontFor brings a font
+  // number beyond one byte within it with a warning (for blocks printed
+  // without a check).
+  LineFont ChooseLineFont(const TunfTextCommon_Tag* item) const;
   LineFont LineFontFor(const TunfTextCommon_Tag* item);
   // Prints the pending line when there is one, then a kept barcode.
   bool Flush(Pending& pending, TUFRresult& result);
   bool PrintBarcode(const TunfBarCode_Tag& barcode, TUFRresult& result);
   // The printer's own commands; `used` tells whether the barcode is printed.
+  // Only a printer that refused the command leaves it unused, to be drawn
+  // as a picture; a command whose answer never came fails the barcode.
   bool PrintEan13(const TunfBarCode_Tag& barcode, bool& used, TUFRresult& result);
-  void PrintHardwareBarcode(const TunfBarCode_Tag& barcode, bool& used);
+  bool PrintHardwareBarcode(const TunfBarCode_Tag& barcode, bool& used, TUFRresult& result);
+  bool SendBarcodeCommand(const CommandRequest& request, bool& used, TUFRresult& result);
   bool PrintQrCode(const TunfBarCode_Tag& barcode, bool& used, TUFRresult& result);
   bool PrintKeptBarcode(TUFRresult& result);
   bool PrintLogo(const TunfLogo_Tag& logo, TUFRresult& result);
+  // A logo's graphic lines from its Number ("first-last", each 1 to 1200);
+  // false with code 200 and the message.
+  static bool LogoLines(const TunfLogo_Tag& logo, int64_t& first, int64_t& last,
+                        TUFRresult& result);
+  // An EAN-13 value as the number the printer takes; false with code 303
+  // (no number) or 200 (out of range) and the message.
+  static bool Ean13Number(const std::string& value, int64_t& number, TUFRresult& result);
   bool OpenDrawer(int64_t number, TUFRresult& result);
+  // Spacing, header and cut; each step is skipped once the link is gone.
   void FinishDocument(const TUnfiscal_Tag& doc);
   // A value brought within its bounds, with a warning when it was not:
   // such a value is the host's slip, not a reason to print nothing.
@@ -92,6 +133,7 @@ class TUnfiscalPrinter : public TBlockPrinter {
 
   TPrinter& printer_;
   std::unique_ptr<TBarcodeGenerator> generator_;
+  std::optional<int64_t> fontCount_;
   bool sheet_ = false;
   // Numbering of the data blocks loaded into the printer in this document.
   uint8_t dataBlockCounter_ = 0;

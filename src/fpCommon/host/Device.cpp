@@ -145,10 +145,34 @@ TUFRdevice::TUFRdevice(int32_t number, const std::string& xmlParams,
       if (result_->Code() == 0 && BuildInitReply(xmlReturn, replyText)) result_->Set(kOk);
     }
   } catch (...) {
-    exceptionReport = StackDump("Initialization exception", clock_);
-    if (!result_) result_ = std::make_unique<TUFRresult>(errorsHistory_.get());
-    result_->Set(kInternalException, exceptionReport);
+    exceptionReport = OpeningFailed();
   }
+  Opened(exceptionReport, replyText);
+}
+
+TUFRdevice::TUFRdevice(int32_t number, const std::string& fault, const TProtoClass& protoClass,
+                       platform::Clock& clock)
+    : number_(number), protoClass_(protoClass), clock_(clock) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  std::string exceptionReport;
+  try {
+    std::string ignored;
+    Begin("", ignored);
+    result_->Set(kInternalException, fault);
+  } catch (...) {
+    exceptionReport = OpeningFailed();
+  }
+  Opened(exceptionReport, "");
+}
+
+std::string TUFRdevice::OpeningFailed() {
+  std::string report = StackDump("Initialization exception", clock_);
+  if (!result_) result_ = std::make_unique<TUFRresult>(errorsHistory_.get());
+  result_->Set(kInternalException, report);
+  return report;
+}
+
+void TUFRdevice::Opened(const std::string& exceptionReport, const std::string& replyText) {
   ExitLine("Init", "", exceptionReport, replyText);
   if (log_) {
     log_->EndInitBlock();
@@ -163,6 +187,7 @@ TUFRdevice::~TUFRdevice() {
   // result to the history: free them in that order.
   proto_.reset();
   result_.reset();
+  if (log_) log_->SetWriteFailureListener(nullptr);
   errorsHistory_.reset();
   driverParams_.reset();
   callbacks_.reset();
@@ -171,23 +196,34 @@ TUFRdevice::~TUFRdevice() {
   log_.reset();
 }
 
-bool TUFRdevice::Initialise(const std::string& xmlParams, UFRInterfaceCallback interfaceCallback,
-                            UFRPropCallback propCallback) {
+bool TUFRdevice::Begin(const std::string& xmlParams, std::string& commonError) {
   if (protoClass_.errorsHistoryDepth > 0) {
     errorsHistory_ = std::make_unique<TErrorsHistory>(protoClass_.errorsHistoryDepth, clock_);
   }
   result_ = std::make_unique<TUFRresult>(errorsHistory_.get());
   result_->SetOperation("UFR.Init");
-  std::string commonError;
   commonParams_ = std::make_unique<TParameters>(xmlParams, CommonParameterTable(), commonError);
   const bool logCreated = CreateLog();
-
+  if (errorsHistory_) {
+    // The log never fails a call; a disk that refuses it shows in the error
+    // history the host reads with the status.
+    log_->SetWriteFailureListener([history = errorsHistory_.get()](const std::string& text) {
+      history->AddError(kLowInternalError,
+                        ResultCodeName(kLowInternalError) + " - " + text + " in Log()");
+    });
+  }
   WriteLog(kLogAlways,
            Format("======================== Start %s Version %s ===============================",
                   DriverFileDescription().c_str(), DriverVersionText().c_str()));
   callStart_ = clock_.Now();
   WriteLog(kLogExport, "call UFR.Init " + xmlParams);
-  if (!logCreated) return false;
+  return logCreated;
+}
+
+bool TUFRdevice::Initialise(const std::string& xmlParams, UFRInterfaceCallback interfaceCallback,
+                            UFRPropCallback propCallback) {
+  std::string commonError;
+  if (!Begin(xmlParams, commonError)) return false;
   if (result_->SetIfMessage(kAssertInvalidXMLInitializationParams, commonError,
                             "CommonParams create")) {
     return false;
@@ -492,6 +528,15 @@ int32_t TUFRdevice::GetOptions(uint64_t* options, uint8_t* driverName, int32_t d
                static_cast<unsigned long long>(set), name.c_str(), version.c_str(), "");
     return true;
   });
+  return call.Finish();
+}
+
+int32_t TUFRdevice::ArgumentFault(const char* stage, const char* exitName,
+                                  const std::string& description) {
+  Call call(*this, stage, exitName);
+  call.LogCall(
+      [] { return std::string("(an argument in host memory cannot be read or written)"); });
+  result_->Set(kInternalException, description);
   return call.Finish();
 }
 

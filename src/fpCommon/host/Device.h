@@ -29,6 +29,11 @@ class TUFRdevice {
   TUFRdevice(int32_t number, const std::string& xmlParams, UFRInterfaceCallback interfaceCallback,
              UFRPropCallback propCallback, char* xmlReturn, const TProtoClass& protoClass,
              platform::Clock& clock);
+  // A device whose parameter text could not be read from host memory: it
+  // holds code 8 with the fault's description, and its log is made with the
+  // default settings.
+  TUFRdevice(int32_t number, const std::string& fault, const TProtoClass& protoClass,
+             platform::Clock& clock);
   virtual ~TUFRdevice();
   TUFRdevice(const TUFRdevice&) = delete;
   TUFRdevice& operator=(const TUFRdevice&) = delete;
@@ -47,6 +52,11 @@ class TUFRdevice {
                              int32_t driverStateMax);
   virtual int32_t Started();
   virtual int32_t MenuOperation(const std::string& xmlOperation, char* replyBuffer);
+  // The export itself met a fault on host memory it reads or writes for the
+  // call (the document argument, the menu's reply variable, the option
+  // outputs): the call named by its stage and exit names fails with 8 and
+  // the fault's description, logged as any call.
+  int32_t ArgumentFault(const char* stage, const char* exitName, const std::string& description);
 
   int32_t Number() const { return number_; }
   // Code of the initialisation (right after construction).
@@ -65,6 +75,15 @@ class TUFRdevice {
 
   bool Initialise(const std::string& xmlParams, UFRInterfaceCallback interfaceCallback,
                   UFRPropCallback propCallback);
+  // The first steps of every opening: history, result, common parameters,
+  // the log, and the start and call lines. Returns whether the log was made
+  // with the configured settings.
+  bool Begin(const std::string& xmlParams, std::string& commonError);
+  // Inside a handler at the opening: the exception becomes code 8 with its
+  // crash report, which is returned.
+  std::string OpeningFailed();
+  // The end of every opening: the exit line, the end of the init block.
+  void Opened(const std::string& exceptionReport, const std::string& replyText);
   bool CreateLog();
   bool BuildInitReply(char* xmlReturn, std::string& replyText);
   void WriteLog(int32_t level, const std::string& text) const;

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "base/Errors.h"
 #include "base/Text.h"
 #include "fpCommon/document/FiscalDocument.h"
 #include "fpCommon/document/FiscalDocumentReturn.h"
@@ -123,8 +124,19 @@ bool TUFRdevice::RunUnfiscal(const std::string& xmlDoc, const char* parseStage, 
   const TUnfiscal doc(xmlDoc, error);
   if (result_->SetIfMessage(kAssertInvalidXMLParams, error, parseStage)) return true;
   result_->SetOperation(stage);
-  const bool ok = display ? proto_->CustomerDisplay(doc.Root(), *result_)
-                          : proto_->UnfiscalPrint(doc.Root(), *result_);
+  bool ok = false;
+  try {
+    ok = display ? proto_->CustomerDisplay(doc.Root(), *result_)
+                 : proto_->UnfiscalPrint(doc.Root(), *result_);
+  } catch (const TAssertion&) {
+    throw;  // the driver's own fault: a crash report
+  } catch (const TException& e) {
+    // A value of the host's document that its converter refuses is the
+    // host's error, told as such (the printing checks every value before it
+    // prints, so this is only a last line).
+    result_->Set(kAssertInvalidXMLParams, e.what());
+    return true;
+  }
   if (!ok) return false;
   result_->Set(kOk);
   return true;

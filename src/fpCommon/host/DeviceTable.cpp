@@ -21,6 +21,19 @@ std::shared_ptr<TUFRdevice> TDeviceTable::Find(int32_t number) const {
 int32_t TDeviceTable::Open(int32_t number, const std::string& xmlParams,
                            UFRInterfaceCallback interfaceCallback, UFRPropCallback propCallback,
                            char* xmlReturn) {
+  return Insert(number, [&] {
+    return std::make_shared<TUFRdevice>(number, xmlParams, interfaceCallback, propCallback,
+                                        xmlReturn, protoClass_, clock_);
+  });
+}
+
+int32_t TDeviceTable::OpenUnread(int32_t number, const std::string& fault) {
+  return Insert(number,
+                [&] { return std::make_shared<TUFRdevice>(number, fault, protoClass_, clock_); });
+}
+
+int32_t TDeviceTable::Insert(int32_t number,
+                             const std::function<std::shared_ptr<TUFRdevice>()>& make) {
   {
     // The number belongs to the first caller that reserves it, before any
     // device is built: a second open of the same number is refused at once
@@ -33,8 +46,7 @@ int32_t TDeviceTable::Open(int32_t number, const std::string& xmlParams,
   try {
     // Opening talks to the printer: it runs outside the table lock so other
     // devices are not held up.
-    device = std::make_shared<TUFRdevice>(number, xmlParams, interfaceCallback, propCallback,
-                                          xmlReturn, protoClass_, clock_);
+    device = make();
   } catch (...) {
     Unreserve(number);
     throw;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -31,6 +32,10 @@ class TDeviceTable {
   // even when that failed.
   int32_t Open(int32_t number, const std::string& xmlParams, UFRInterfaceCallback interfaceCallback,
                UFRPropCallback propCallback, char* xmlReturn);
+  // The same when the parameter text could not be read from host memory:
+  // the device is kept with code 8 and the fault's description, so that the
+  // host's last error tells it (5 when the number is taken).
+  int32_t OpenUnread(int32_t number, const std::string& fault);
   // Closes a device (UFRDone); an unknown number is ignored.
   void Close(int32_t number);
   // Closes every device (library unload).
@@ -49,6 +54,7 @@ class TDeviceTable {
 
  private:
   bool TakenLocked(int32_t number) const;
+  int32_t Insert(int32_t number, const std::function<std::shared_ptr<TUFRdevice>()>& make);
   void Unreserve(int32_t number);
 
   const TProtoClass& protoClass_;

@@ -289,23 +289,30 @@ void TfpStatus::AddErrorHistory(const TErrorsHistory& history, const char* xmlBu
 
 void TfpStatus::CopyXmlToHost(char* xmlBuffer, int32_t bufferSize, UFRStatus& work,
                               TUFRresult& result, bool fiscalDocument) {
+  const bool hasText = XMLbuffer().Filled();
   const std::string& text = XMLbuffer().Value();
   // The text, its terminating zero and one more zero.
   const int64_t needed = static_cast<int64_t>(text.size()) + 2;
   std::string error;
-  if (needed > bufferSize) {
-    error = Format("Need UFRStatus.XMLBufferSize %d or more", static_cast<int>(needed));
-  } else {
-    try {
+  try {
+    if (hasText && needed <= bufferSize) {
       platform::CopyToHost(xmlBuffer, text.data(), text.size());
       platform::CopyToHost(xmlBuffer + text.size(), "\0", 2);
-    } catch (const platform::HostFault& fault) {
-      error = "UFRStatusIntern.XMLBuffer copy exception";
-      log_.Write(kLogError, fault.what());
+      return;
     }
+    if (hasText) {
+      error = Format("Need UFRStatus.XMLBufferSize %d or more", static_cast<int>(needed));
+    }
+    // No text went in (none, or too long): the host finds an empty text
+    // rather than what its buffer held before, which could be taken for
+    // this call's reply.
+    if (bufferSize >= 1) platform::CopyToHost(xmlBuffer, "", 1);
+  } catch (const platform::HostFault& fault) {
+    error = "UFRStatusIntern.XMLBuffer copy exception";
+    log_.Write(kLogError, fault.what());
   }
   if (error.empty()) return;
-  work.XMLBufferSize = static_cast<int32_t>(needed);
+  if (hasText) work.XMLBufferSize = static_cast<int32_t>(needed);
   if (fiscalDocument || result.Code() != 0) {
     log_.Write(kLogDevice, error);
   } else {
@@ -326,9 +333,7 @@ void TfpStatus::ToHost(UFRStatus* record, uint32_t* fieldsFilled, TUFRresult& re
 
   if (history != nullptr) AddErrorHistory(*history, xmlBuffer, bufferSize, fiscalDocument);
   FillRecord(*this, work);
-  if (XMLbuffer().Filled() && xmlBuffer != nullptr) {
-    CopyXmlToHost(xmlBuffer, bufferSize, work, result, fiscalDocument);
-  }
+  if (xmlBuffer != nullptr) CopyXmlToHost(xmlBuffer, bufferSize, work, result, fiscalDocument);
 
   if (record != nullptr) platform::CopyToHost(record, &work, n);
   if (fieldsFilled != nullptr) {

@@ -244,6 +244,10 @@ void TLog::Flush() {
   if (writer_) writer_->WaitFlushed();
 }
 
+void TLog::SetWriteFailureListener(TQueuedWriteFile::FailureListener listener) {
+  if (writer_) writer_->SetFailureListener(std::move(listener));
+}
+
 std::string TLog::FileName() const {
   return writer_ ? writer_->BaseFileName() : std::string();
 }

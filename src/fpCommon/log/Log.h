@@ -63,9 +63,14 @@ class TLog : public platform::TraceSink {
     // Raise level, size and count to their minimums (always, except in tests
     // that need small files).
     bool clampToMinimums = true;
-    // The file stays open between the writer's batches: opening, seeking
-    // and closing it for each one cost more than writing the lines.
-    uint8_t writerOptions = TQueuedWriteFile::kKeepOpen;
+    // The file is opened for each of the writer's batches and closed after
+    // it, so that an administrator may read, move or delete it meanwhile: a
+    // moved or deleted file, or a removed folder, is made again at its path.
+    // A batch gathers many lines, so the opening costs little per line.
+    // While the file cannot be written, lines that find the ring full are
+    // dropped instead of holding up the caller: a failing disk must not
+    // stop the till (the failure reaches the error history instead).
+    uint8_t writerOptions = TQueuedWriteFile::kDropOnError;
   };
 
   TLog(const Settings& settings, platform::Clock& clock);
@@ -82,12 +87,20 @@ class TLog : public platform::TraceSink {
   void WriteCp1251(int32_t level, std::string_view text);
 
   int32_t Level() const override { return level_; }
+  // Whether a line of the level would be kept now: up to the configured
+  // level, and up to level 5 (every level into the init block) while the
+  // device starts. For callers that skip building a line nobody keeps.
+  bool Takes(int32_t level) const { return Passes(level); }
   void EndInitBlock();
   bool CollectingInitBlock() const;
   std::string InitBlock() const;
 
   // Waits until every queued line is in the file.
   void Flush();
+  // Told, on the writer's thread, when writing the file starts to fail; see
+  // TQueuedWriteFile::SetFailureListener. Clear it before freeing what it
+  // refers to.
+  void SetWriteFailureListener(TQueuedWriteFile::FailureListener listener);
   // Base file name (…/Tessan_1.log) and the dated file being written.
   std::string FileName() const;
   std::string CurrentFileName() const;

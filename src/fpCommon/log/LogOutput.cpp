@@ -50,24 +50,21 @@ void TLogOutput::Open() {
     Close();
     currentName_ = dated;
   }
-  if (file_ != nullptr) return;
+  if (file_.IsOpen()) return;
   // A file whose date came back (the clock was set back) is written again,
   // not packed away under the writer.
   if (archive_) archive_->Keep(currentName_);
-  std::error_code ec;
-  bool newFile = false;
-  if (!fs::exists(FsPath(currentName_), ec)) {
-    if (!files_.Folder().empty()) fs::create_directories(FsPath(files_.Folder()), ec);
-    newFile = true;
+  platform::AppendFile::Opened opened = file_.Open(currentName_);
+  if (opened == platform::AppendFile::Opened::kFailed && !files_.Folder().empty()) {
+    // The folder was removed meanwhile: made again, the lines go on at the
+    // path the host configured.
+    std::error_code ec;
+    if (fs::create_directories(FsPath(files_.Folder()), ec)) opened = file_.Open(currentName_);
   }
-  file_ = platform::OpenFile(currentName_, "ab");
-  if (file_ == nullptr) throw std::runtime_error("Cannot open log file " + currentName_);
-  // The writer's ring is the buffer: every batch goes to the system in one
-  // call.
-  std::setvbuf(file_, nullptr, _IONBF, 0);
-  std::fseek(file_, 0, SEEK_END);
-  size_ = std::max<int64_t>(std::ftell(file_), 0);
-  if (newFile) {
+  if (opened == platform::AppendFile::Opened::kFailed)
+    throw std::runtime_error("Cannot open log file " + currentName_ + ": " + file_.ErrorText());
+  size_ = std::max<int64_t>(file_.Size(), 0);
+  if (opened == platform::AppendFile::Opened::kCreated) {
     std::lock_guard<std::mutex> guard(headerLock_);
     for (const std::string* part : {&header_, &headerBlock_, &headerTail_}) {
       if (Write(*part) < part->size())
@@ -78,8 +75,8 @@ void TLogOutput::Open() {
 }
 
 size_t TLogOutput::Write(std::string_view bytes) {
-  if (bytes.empty() || file_ == nullptr) return 0;
-  const size_t written = std::fwrite(bytes.data(), 1, bytes.size(), file_);
+  if (bytes.empty()) return 0;
+  const size_t written = file_.Write(bytes);
   size_ += static_cast<int64_t>(written);
   return written;
 }
@@ -98,8 +95,7 @@ void TLogOutput::Done() {
 }
 
 void TLogOutput::Close() {
-  if (file_ != nullptr) std::fclose(file_);
-  file_ = nullptr;
+  file_.Close();
 }
 
 std::string TLogOutput::Archive(size_t budget) {

@@ -1,14 +1,14 @@
-// The file side of the log writer: the day's file, kept open between the
-// writer's batches, with its size; the header that opens every new file;
-// rotation by size; and the packing of old files that a new or rotated
-// file makes due, done in slices so that the writer can write out lines in
-// between. Used by the writer's flushing side alone, under its flush lock;
-// the header, which callers set, has a lock of its own.
+// The file side of the log writer: the day's file, opened for each of the
+// writer's batches and closed after it (or kept open between them), with
+// its size; the header that opens every new file; rotation by size; and the
+// packing of old files that a new or rotated file makes due, done in slices
+// so that the writer can write out lines in between. Used by the writer's
+// flushing side alone, under its flush lock; the header, which callers set,
+// has a lock of its own.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -17,6 +17,7 @@
 
 #include "fpCommon/log/LogArchive.h"
 #include "platform/Clock.h"
+#include "platform/Files.h"
 
 namespace tessan {
 
@@ -42,8 +43,9 @@ class TLogOutput {
   void AppendHeaderBlock(std::string_view text);
 
   // Opens the day's file unless it is open; a new day closes the previous
-  // day's file first. A file it creates gets the header and makes the
-  // archiving due. Throws on failure.
+  // day's file first. A file it creates (a new day, or one moved or deleted
+  // since the last batch) gets the header and makes the archiving due; a
+  // removed folder is made again. Throws on failure.
   void Open();
   // Writes to the open file; returns the bytes written, fewer on failure.
   size_t Write(std::string_view bytes);
@@ -75,7 +77,7 @@ class TLogOutput {
   std::string headerBlock_;
   std::string headerTail_;
 
-  std::FILE* file_ = nullptr;
+  platform::AppendFile file_;
   std::string currentName_;
   int64_t size_ = 0;
   bool archiveDue_ = false;  // a file was created or rotated: pack the others

@@ -47,6 +47,14 @@ size_t TLogRing::Put(std::span<const std::string_view> parts, size_t skip) {
   return copied;
 }
 
+void TLogRing::AbandonRecord() {
+  if (read_ <= recordEnd_) {
+    written_ = recordEnd_;
+  } else {
+    recordEnd_ = written_;
+  }
+}
+
 std::string_view TLogRing::Contiguous(size_t limit) const {
   const size_t at = static_cast<size_t>(read_ % ring_.size());
   return {ring_.data() + at, std::min({limit, Used(), ring_.size() - at})};

@@ -34,6 +34,10 @@ class TLogRing {
   // copied. When the record's last byte is in, the record counts as whole.
   size_t Put(std::span<const std::string_view> parts, size_t skip);
 
+  // Gives up a record only partly put: its bytes are taken back while none
+  // of them has been taken out, else the record ends where it was cut.
+  void AbandonRecord();
+
   // The queued bytes that lie in one piece from the read position, at most
   // limit of them.
   std::string_view Contiguous(size_t limit) const;

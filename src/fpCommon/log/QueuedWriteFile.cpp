@@ -42,6 +42,7 @@ class TQueuedWriteFile::Core {
 
   void Write(std::span<const std::string_view> parts);
   void WaitFlushed();
+  void SetFailureListener(FailureListener listener);
   std::string CurrentFileName() const;
   bool InError() const;
   std::string ErrorText() const;
@@ -103,6 +104,12 @@ class TQueuedWriteFile::Core {
   void WriteBatch(size_t planned);
   // A caller's wait on a full ring of a writer in error.
   void ReportFullWhileInError(std::unique_lock<std::mutex>& guard);
+  // Whether a record that does not fit is dropped whole: the writer is in
+  // error and told to drop. Under the buffer lock.
+  bool DropsLocked(size_t total) const;
+  // The outcome of a flush or an archiving slice: the error state, and the
+  // listener told when writing starts to fail.
+  void Settle(const std::string& failure);
 
   // The ring and the thread's state, guarded by bufferLock_.
   TLogRing ring_;
@@ -125,6 +132,10 @@ class TQueuedWriteFile::Core {
   bool parkedThread_ = false;  // and has
   bool inError_ = false;
   std::string errorText_;
+  bool failureTold_ = false;  // the listener heard of the failure under way
+
+  std::mutex listenerLock_;
+  FailureListener listener_;
 
   std::mutex writersLock_;        // one record in pieces at a time, so records keep their order
   mutable std::mutex flushLock_;  // the output belongs to the flushing side
@@ -190,6 +201,9 @@ void TQueuedWriteFile::SetHeaderFrame(std::string head, std::string tail) {
 void TQueuedWriteFile::AppendHeaderBlock(std::string_view text) {
   core_->Output().AppendHeaderBlock(text);
 }
+void TQueuedWriteFile::SetFailureListener(FailureListener listener) {
+  core_->SetFailureListener(std::move(listener));
+}
 void TQueuedWriteFile::WaitFlushed() {
   core_->WaitFlushed();
 }
@@ -237,6 +251,8 @@ void TQueuedWriteFile::Core::Write(std::span<const std::string_view> parts) {
         ring_.Put(parts, 0);
         queued = true;
         wake = WakeNeededLocked();
+      } else if (DropsLocked(total)) {
+        return;
       }
     }
     if (wake) dataEvent_.notify_one();
@@ -260,6 +276,11 @@ void TQueuedWriteFile::Core::WriteInPieces(std::span<const std::string_view> par
     }
   } pieces(*this);
   const bool synchronous = (options_ & kSynchronous) != 0;
+  {
+    // A failing disk drops whole lines rather than the end of one.
+    std::lock_guard<std::mutex> guard(bufferLock_);
+    if (DropsLocked(total)) return;
+  }
   size_t done = 0;
   while (true) {
     bool wake = false;
@@ -272,11 +293,20 @@ void TQueuedWriteFile::Core::WriteInPieces(std::span<const std::string_view> par
     if (synchronous) {
       // A record that does not fit goes out in pieces, into one file.
       Flush(done < total);
-      if (done == total || !WaitWhileFullInError()) return;
+      if (done == total) return;
+      if (!WaitWhileFullInError()) break;
       continue;
     }
-    if (done == total || !WaitForRoom()) return;
+    if (done == total) return;
+    if (!WaitForRoom()) break;
   }
+  // Dropped: the part already queued must not wait for the rest for ever.
+  std::lock_guard<std::mutex> guard(bufferLock_);
+  ring_.AbandonRecord();
+}
+
+bool TQueuedWriteFile::Core::DropsLocked(size_t total) const {
+  return inError_ && (options_ & kDropOnError) != 0 && ring_.Free() < total;
 }
 
 bool TQueuedWriteFile::Core::WaitWhileFullInError() {
@@ -488,27 +518,43 @@ void TQueuedWriteFile::Core::Flush(bool all) {
     const std::string archived = output_.Archive(TLogOutput::kWholeArchive);
     if (failure.empty()) failure = archived;
   }
+  Settle(failure);
+}
+
+void TQueuedWriteFile::Core::Settle(const std::string& failure) {
+  bool tell = false;
   {
     std::lock_guard<std::mutex> buffer(bufferLock_);
     inError_ = !failure.empty();
-    errorText_ = std::move(failure);
+    errorText_ = failure;
+    tell = inError_ && !failureTold_;
+    failureTold_ = inError_;
     archiving_ = output_.ArchivePending();
     ++flushCount_;
   }
   spaceEvent_.notify_all();
+  if (tell) {
+    platform::DebugOutput(failure);
+    std::lock_guard<std::mutex> guard(listenerLock_);
+    if (listener_) listener_(failure);
+  }
+}
+
+void TQueuedWriteFile::Core::SetFailureListener(FailureListener listener) {
+  std::lock_guard<std::mutex> guard(listenerLock_);
+  listener_ = std::move(listener);
 }
 
 void TQueuedWriteFile::Core::ArchiveSlice() {
   std::lock_guard<std::mutex> guard(flushLock_);
   const std::string failure = output_.Archive(kArchiveSliceBytes);
+  if (!failure.empty()) {
+    Settle(failure);
+    return;
+  }
   {
     std::lock_guard<std::mutex> buffer(bufferLock_);
     archiving_ = output_.ArchivePending();
-    if (!failure.empty()) {
-      inError_ = true;
-      errorText_ = failure;
-      ++flushCount_;
-    }
   }
   spaceEvent_.notify_all();
 }

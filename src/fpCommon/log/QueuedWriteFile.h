@@ -5,8 +5,9 @@
 //
 // The thread is not woken for every line: it gathers lines for a short
 // pause, or until a quarter of the ring is queued, and writes them in one
-// go into a file it keeps open (reopened on a new day, a rotation or after
-// a failure). A file is rotated only between two records, never inside one.
+// go, opening the file for the batch and closing it after (unless it is
+// told to keep it open), so that other programs may move or delete it in
+// between. A file is rotated only between two records, never inside one.
 // Old files are packed a slice at a time between batches, so that callers
 // keep logging while a rotated file is compressed.
 //
@@ -16,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -67,6 +69,12 @@ class TQueuedWriteFile {
   // costs only the appended text, however long the block gets.
   void SetHeaderFrame(std::string head, std::string tail);
   void AppendHeaderBlock(std::string_view text);
+  // Called on the writer's thread when writing starts to fail (once until
+  // a write succeeds again), with the error text. Replacing or clearing it
+  // waits for a call under way, so that whatever it refers to may be freed
+  // after clearing it.
+  using FailureListener = std::function<void(const std::string&)>;
+  void SetFailureListener(FailureListener listener);
   // Blocks until everything queued so far has been handed to the file and
   // the old files are packed (or the writer is in error). For shutdown
   // paths and tests.

@@ -1,8 +1,13 @@
-// The result codes every host call ends with, and their names.
+// The result codes every host call ends with: the one table of their names,
+// whether this driver ever returns each, when it does and what a host
+// should do about it. The integration guide's table of results is checked
+// against it.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace tessan {
 
@@ -33,6 +38,23 @@ enum ResultCode : int32_t {
   kAssertInvalidXMLParams = 303,
   kAssertInsufficientBufferSize = 304,
 };
+
+struct ResultCodeInfo {
+  int32_t code;
+  std::string_view name;
+  // False for the codes that belong to the host interface's vocabulary but
+  // that this driver never returns: a host needs no branch for them.
+  bool produced;
+  // When this driver returns the code, and what the host should do then
+  // (whether to send the same call again). Empty for the named-only codes.
+  std::string_view when;
+  std::string_view hostAction;
+};
+
+// Every named code, in ascending order.
+std::span<const ResultCodeInfo> ResultCodeTable();
+// The entry of a code, or null for a code the table does not name.
+const ResultCodeInfo* FindResultCode(int32_t code);
 
 // "Ok" for 0, the table's name for a known code, "Unknown error: <n>" otherwise.
 std::string ResultCodeName(int32_t code);

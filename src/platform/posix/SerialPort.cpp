@@ -93,6 +93,10 @@ constexpr int64_t kBitsPerByte = 10;
 constexpr int64_t kTimerSlackUs = 50;
 // The most VMIN holds.
 constexpr size_t kMaxVmin = 255;
+// How long a wait for announced bytes goes blind: the line is asked how
+// many have come at least this often, so that a frame that stops short is
+// given up a byte timeout after its last byte, at most this much later.
+constexpr int64_t kGatherSliceMs = 10;
 
 int PollMs(int64_t ms) {
   if (ms < 0) return -1;
@@ -119,7 +123,7 @@ struct ReadWait {
   int64_t Limit(int got) const {
     int64_t limit = hasTotal ? start + total : std::numeric_limits<int64_t>::max();
     if (got > 0 && hasInterval) limit = std::min(limit, lastByte + interval);
-    return limit;
+    return std::min(limit, shortBy);
   }
 
   const bool immediate;
@@ -131,6 +135,9 @@ struct ReadWait {
   int64_t start = 0;     // when the line is first asked
   int64_t lastByte = 0;  // when a byte last came
   bool hungUp = false;   // the last poll found the other side gone
+  // A wait for announced bytes that ended short: the read ends with what it
+  // has by this moment, a byte timeout after the last byte that came.
+  int64_t shortBy = std::numeric_limits<int64_t>::max();
 };
 
 class PosixCOMprt final : public TCOMprt {
@@ -153,6 +160,7 @@ class PosixCOMprt final : public TCOMprt {
     ahead_.clear();
     aheadPos_ = 0;
     expected_ = 0;
+    shortBy_ = std::numeric_limits<int64_t>::max();
     CountIoSystemCall();
     if (::tcflush(fd_, TCIFLUSH) != 0) return Fail("tcflush(TCIFLUSH)", errno);
     lastError_.clear();
@@ -189,6 +197,7 @@ class PosixCOMprt final : public TCOMprt {
     ahead_.clear();
     aheadPos_ = 0;
     expected_ = 0;
+    shortBy_ = std::numeric_limits<int64_t>::max();
     ForgetAppliedTimeouts();
   }
 
@@ -197,6 +206,7 @@ class PosixCOMprt final : public TCOMprt {
   void Expect(size_t count, Arrival arrival) override {
     expected_ = count;
     arrival_ = arrival;
+    shortBy_ = std::numeric_limits<int64_t>::max();
   }
 
  private:
@@ -313,6 +323,11 @@ class PosixCOMprt final : public TCOMprt {
     if (got == count || (wait.firstByteReturns && got > 0)) return true;
     wait.start = clock_.MonotonicMs();
     wait.lastByte = wait.start;
+    // The bytes in hand were all that came of a frame that stopped short:
+    // the byte after them is waited for only until a byte timeout after the
+    // last of them, not a whole timeout from now.
+    wait.shortBy = shortBy_;
+    shortBy_ = std::numeric_limits<int64_t>::max();
     // Without bytes in hand the line is waited on first (a read would most
     // often hear that nothing has come yet), unless the read is the form
     // that returns what is there.
@@ -346,12 +361,49 @@ class PosixCOMprt final : public TCOMprt {
       return std::nullopt;
     }
     const size_t now = std::min(bytes, kMaxVmin);
-    if (const auto done = WaitForLine(got, wait, readable, error, now)) return done;
+    if (const auto done = WaitForFollowing(now, wait, readable, error)) return done;
     // A frame longer than one wake-up is announced again for the rest.
     if (readable && bytes > now) expected_ = bytes;
     // Whatever came by then is read as it comes.
     readable = true;
     return std::nullopt;
+  }
+
+  // The wait for the rest of a frame under way, `bytes` of it. The line
+  // wakes us once they are all there; meanwhile it is asked every slice how
+  // many have come, so that each byte is given the read's timeout from the
+  // byte before it (as a read of each byte would) and a frame that stops
+  // short ends a byte timeout after its last byte. Ends readable when all
+  // came or some came and then none for a timeout (the reads that follow
+  // end by then), with the read's result when nothing came at all.
+  std::optional<bool> WaitForFollowing(size_t bytes, ReadWait& wait, bool& readable, int& error) {
+    if (!wait.hasTotal) return WaitForLine(0, wait, readable, error, bytes);
+    int64_t last = wait.start;
+    int seen = 0;
+    for (;;) {
+      const int64_t deadline = last + wait.total;
+      const int64_t sliceEnd = std::min(deadline, clock_.MonotonicMs() + kGatherSliceMs);
+      if (const auto done = WaitUntil(sliceEnd, wait, readable, error, bytes)) {
+        if (!*done) return false;
+      } else if (readable || wait.hungUp) {
+        return std::nullopt;
+      }
+      int arrived = 0;
+      CountIoSystemCall();
+      if (::ioctl(fd_, FIONREAD, &arrived) != 0) {
+        error = errno;
+        return false;
+      }
+      const int64_t at = clock_.MonotonicMs();
+      if (arrived > seen) {
+        seen = arrived;
+        last = at;  // came within the slice: counted from its end, never early
+      }
+      if (at < last + wait.total) continue;
+      if (seen == 0) return true;  // nothing came: the read's own timeout
+      shortBy_ = last + wait.total;
+      return std::nullopt;
+    }
   }
 
   // Sleeps while `bytes` cross the line, within the read's limit. The
@@ -423,8 +475,13 @@ class PosixCOMprt final : public TCOMprt {
   // again (readable tells whether to read).
   std::optional<bool> WaitForLine(int got, ReadWait& wait, bool& readable, int& error,
                                   size_t minimum = 0) {
+    return WaitUntil(wait.Limit(got), wait, readable, error, minimum);
+  }
+
+  // The same up to the given limit.
+  std::optional<bool> WaitUntil(int64_t limit, ReadWait& wait, bool& readable, int& error,
+                                size_t minimum) {
     if (!SetMinimum(minimum, error)) return false;
-    const int64_t limit = wait.Limit(got);
     int64_t waitMs = -1;
     if (limit != std::numeric_limits<int64_t>::max()) {
       waitMs = limit - clock_.MonotonicMs();
@@ -486,6 +543,9 @@ class PosixCOMprt final : public TCOMprt {
   size_t aheadPos_ = 0;
   size_t expected_ = 0;  // bytes announced to come back to back, not yet handed out
   Arrival arrival_ = Arrival::kFollowing;
+  // A frame under way stopped short: the reads after the bytes in hand end
+  // by then.
+  int64_t shortBy_ = std::numeric_limits<int64_t>::max();
   termios tio_{};    // the line's settings as opened
   size_t vmin_ = 0;  // the VMIN in force
 };

@@ -1,5 +1,6 @@
 #include "platform/Files.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <cwchar>
@@ -94,6 +95,67 @@ FileLock::Status FileLock::TryLock(const std::string& utf8, std::unique_ptr<File
 
 FileLock::~FileLock() {
   CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+namespace {
+
+HANDLE NativeHandle(std::intptr_t handle) {
+  return reinterpret_cast<HANDLE>(handle);  // NOLINT(performance-no-int-to-ptr)
+}
+
+}  // namespace
+
+AppendFile::~AppendFile() {
+  Close();
+}
+
+AppendFile::Opened AppendFile::Open(const std::string& utf8) {
+  Close();
+  // Shared for reading, writing and deleting: other programs may read the
+  // file, and move or delete it, even while a batch is being written.
+  HANDLE file = CreateFileW(FsPath(utf8).c_str(), FILE_APPEND_DATA,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const DWORD code = GetLastError();
+  if (file == INVALID_HANDLE_VALUE) {
+    error_ = SystemMessage(code);
+    if (error_.empty()) error_ = "system error " + std::to_string(code);
+    return Opened::kFailed;
+  }
+  handle_ = reinterpret_cast<std::intptr_t>(file);
+  return code == ERROR_ALREADY_EXISTS ? Opened::kExisting : Opened::kCreated;
+}
+
+bool AppendFile::IsOpen() const {
+  return NativeHandle(handle_) != INVALID_HANDLE_VALUE;
+}
+
+size_t AppendFile::Write(std::string_view bytes) {
+  size_t done = 0;
+  while (IsOpen() && done < bytes.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(NativeHandle(handle_), bytes.data() + done, chunk, &written, nullptr) ||
+        written == 0) {
+      const DWORD code = GetLastError();
+      error_ = SystemMessage(code);
+      if (error_.empty()) error_ = "system error " + std::to_string(code);
+      break;
+    }
+    done += written;
+  }
+  return done;
+}
+
+int64_t AppendFile::Size() const {
+  LARGE_INTEGER size{};
+  if (!IsOpen() || !GetFileSizeEx(NativeHandle(handle_), &size)) return -1;
+  return static_cast<int64_t>(size.QuadPart);
+}
+
+void AppendFile::Close() {
+  if (IsOpen()) CloseHandle(NativeHandle(handle_));
+  handle_ = -1;
 }
 
 }  // namespace tessan::platform

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,6 +95,7 @@ std::vector<std::string> FilesInOrder(const std::string& folder, const std::stri
   std::sort(named.begin(), named.end(),
             [&](const auto& a, const auto& b) { return key(a.first) < key(b.first); });
   std::vector<std::string> out;
+  out.reserve(named.size() + current.size());
   for (auto& [name, content] : named)
     out.push_back(std::move(content));
   out.insert(out.end(), current.begin(), current.end());
@@ -104,6 +106,7 @@ TEST(LogWriter, ARotationNeverCutsALine) {
   // A ring of 100 bytes wraps inside lines of every length, and one line is
   // longer than the ring: each must stay whole in the file it started in.
   std::vector<std::string> lines;
+  lines.reserve(40);
   for (int i = 0; i < 40; ++i)
     lines.push_back(Format("line %02d ", i) + std::string(10 + (i * 7) % 50, '.') + "\r\n");
   lines[17] = "line 17 " + std::string(250, '#') + "\r\n";
@@ -145,12 +148,13 @@ TEST(LogWriter, StoppingWritesOutEveryLineOfAFileKeptOpen) {
   s.level = 3;
   s.rotateSize = 0;
   s.clampToMinimums = false;
-  ASSERT_NE(s.writerOptions & TQueuedWriteFile::kKeepOpen, 0);
+  s.writerOptions = TQueuedWriteFile::kKeepOpen;
   auto log = std::make_unique<TLog>(s, clock);
   log->EndInitBlock();
   log->Write(kLogExport, "before the first flush");
   log->Flush();  // the file is open from here on
   std::vector<std::thread> writers;
+  writers.reserve(2);
   for (int t = 0; t < 2; ++t) {
     writers.emplace_back([&, t] {
       for (int i = 0; i < 3000; ++i)
@@ -195,6 +199,56 @@ TEST(LogWriter, AFileThatFailsIsOpenedAgainAndLosesNothing) {
   EXPECT_FALSE(writer.InError()) << writer.ErrorText();
   // A fresh file, opened anew: the header, then both lines.
   EXPECT_EQ(test::ReadFile(dated), "\xEF\xBB\xBF" + first + second);
+}
+
+// The device's log on a disk that fails: callers are never held up (what
+// does not fit the ring is dropped, whole lines only), and the failure is
+// told once, not on every retry.
+TEST(LogWriter, AFailingDiskHoldsUpNoCallerAndIsToldOnce) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no device that fails every write";
+  test::TempDir dir;
+  test::VirtualClock clock(EncodeDateTime({2026, 12, 5, 13, 40, 1}));
+  const std::string dated = dir.File("Tessan_1_2026-12-05.log");
+  fs::create_symlink("/dev/full", dated);
+  TQueuedWriteFile writer(dir.File("Tessan_1.log"), TQueuedWriteFile::kDropOnError, 0, 1000, 30,
+                          "Tessan", clock);
+  std::mutex lock;
+  std::vector<std::string> told;
+  writer.SetFailureListener([&](const std::string& text) {
+    std::lock_guard<std::mutex> guard(lock);
+    told.push_back(text);
+  });
+  for (int i = 0; i < 200; ++i) {
+    const std::string line = Format("line %03d while the disk is full ..........\r\n", i);
+    writer.Write(line.data(), line.size());
+  }
+  writer.WaitFlushed();
+  ASSERT_TRUE(writer.InError());
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], "Cannot write log file " + dated);
+  }
+
+  fs::remove(dated);  // room again: the next retry writes out what was kept
+  writer.WaitFlushed();
+  EXPECT_FALSE(writer.InError()) << writer.ErrorText();
+  const std::string back = "written after the disk came back\r\n";
+  writer.Write(back.data(), back.size());
+  writer.WaitFlushed();
+  const std::string text = test::ReadFile(dated);
+  EXPECT_EQ(text.rfind("\xEF\xBB\xBFline ", 0), 0u);
+  EXPECT_NE(text.find(back), std::string::npos);
+  // What was kept of the lines is whole lines.
+  for (size_t at = 3; at < text.size();) {
+    const size_t end = text.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos);
+    const std::string line = text.substr(at, end - at);
+    EXPECT_TRUE(line.rfind("line ", 0) == 0 || line + "\r\n" == back) << line;
+    at = end + 2;
+  }
+  std::lock_guard<std::mutex> guard(lock);
+  EXPECT_EQ(told.size(), 1u);
 }
 
 TEST(LogWriter, LinesTheFilterDropsAreNeitherStampedNorFormatted) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "fpCommon/diag/ErrorsHistory.h"
+#include "fpCommon/result/ResultCodes.h"
 #include "fpCommon/result/UFRresult.h"
 #include "support/TestSupport.h"
 
@@ -17,6 +20,37 @@ TEST(UFRresult, FullTextAndNames) {
   EXPECT_EQ(r.FullText(), "AssertInsufficientBufferSize in GetZReportData()");
   r.Set(999);
   EXPECT_EQ(r.CodeName(), "Unknown error: 999");
+}
+
+// The integration guide's table of results is the driver's own table: every
+// code the driver returns, when and what the host does about it, and the
+// codes it never returns named apart. On a mismatch the test prints the
+// section as it should read.
+TEST(ResultCodes, TheIntegrationGuideListsTheDriversTable) {
+  std::string rows = "| Code | Name | When | What the host does |\n|---|---|---|---|\n";
+  std::string namedOnly = "Named only, never returned by this driver:";
+  for (const ResultCodeInfo& info : ResultCodeTable()) {
+    EXPECT_EQ(ResultCodeName(info.code), info.name);
+    EXPECT_EQ(info.produced, !info.hostAction.empty()) << info.code;
+    if (info.produced) {
+      rows += "| " + std::to_string(info.code) + " | " + std::string(info.name) + " | " +
+              std::string(info.when) + " | " + std::string(info.hostAction) + " |\n";
+    } else {
+      namedOnly += " " + std::to_string(info.code) + " " + std::string(info.name) + ",";
+    }
+  }
+  namedOnly.back() = '.';
+  const std::string guide = test::ReadFile(TESSAN_TEST_DATA_DIR "/../../docs/host-integration.md");
+  ASSERT_FALSE(guide.empty());
+  const size_t section = guide.find("\n## 4. Results\n");
+  const size_t tableAt = guide.find("| Code |", section);
+  const size_t tableEnd = guide.find("\n\n", tableAt);
+  ASSERT_NE(section, std::string::npos);
+  ASSERT_NE(tableEnd, std::string::npos);
+  EXPECT_EQ(guide.substr(tableAt, tableEnd + 1 - tableAt), rows) << rows << "\n" << namedOnly;
+  EXPECT_NE(guide.find(namedOnly + "\n", tableEnd), std::string::npos) << namedOnly;
+  for (const int32_t code : {1, 2, 7, 101, 104, 202, 203, 204, 301})
+    EXPECT_FALSE(FindResultCode(code)->produced) << code;
 }
 
 TEST(UFRresult, StageNameAndSetIfMessage) {

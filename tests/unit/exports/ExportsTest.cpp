@@ -116,6 +116,17 @@ TEST_F(Exports, FailedInitialisationStaysRegisteredWithItsError) {
   EXPECT_EQ(Open(25, Config("<LogRotateCount>99999999999</LogRotateCount>")), 8);
 }
 
+// The last error's UTF-8 message is cut to 255 bytes before a character
+// that would not fit whole: two-byte letters across the 255th byte.
+TEST_F(Exports, TheUtf8MessageEndsOnACharacterBoundary) {
+  std::string value = "x";
+  for (int i = 0; i < 200; ++i)
+    value += "Ж";
+  EXPECT_EQ(Open(27, Config("<LineLength>" + value + "</LineLength>")), 302);
+  const std::string full = "Parameter LineLength value " + value;
+  EXPECT_EQ(Utf8Message(LastError(27)), full.substr(0, 254));
+}
+
 TEST_F(Exports, ParametersFromAFile) {
   test::WriteFile(dir_.File("config.xml"), PrinterConfig());
   EXPECT_EQ(Open(26, dir_.File("config.xml")), 0);
@@ -258,11 +269,12 @@ TEST_F(Exports, EnormousDocuments) {
   // Items that print nothing, so that the printer is not kept busy for
   // hours: the driver still reads and walks all of them.
   std::string huge = "<Unfiscal>";
-  while (huge.size() < 10 * 1024 * 1024)
+  constexpr size_t kTenMegabytes = size_t{10} * 1024 * 1024;
+  while (huge.size() < kTenMegabytes)
     huge += "<AddInfo Name=\"0123456789\" Data=\"01234567890123456789\"/>";
   huge += "</Unfiscal>";
   EXPECT_EQ(D().x().UnfiscalPrint(31, huge.c_str(), 0), 0);
-  const std::string notXml(10 * 1024 * 1024, '<');
+  const std::string notXml(kTenMegabytes, '<');
   EXPECT_NE(D().x().MenuOperation(31, notXml.c_str(), nullptr), 0);
 }
 

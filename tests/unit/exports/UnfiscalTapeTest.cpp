@@ -15,6 +15,7 @@
 
 #include "loader/DriverLoader.h"
 #include "support/Emulator.h"
+#include "support/LoadedDriver.h"
 #include "support/TestSupport.h"
 #include "ufr.h"
 #include "unit/exports/SharedPrinterTest.h"
@@ -53,11 +54,12 @@ class UnfiscalTape : public test::SharedPrinterTest {
     tapeDir_ = nullptr;
   }
 
-  int32_t Open(const std::string& extra = "") {
+  int32_t Open(const std::string& extra = "", int protocol = 0) {
     if (opened_) x_->Done(kDevice);
     const std::string config = "<xmlConfig ProtocolVersion=\"32\"><Parameters><LogsFolderPath>" +
-                               logs_.Path() + "</LogsFolderPath>" + emulator_->TcpParameters(0) +
-                               extra + "</Parameters></xmlConfig>";
+                               logs_.Path() + "</LogsFolderPath>" +
+                               emulator_->TcpParameters(protocol) + extra +
+                               "</Parameters></xmlConfig>";
     opened_ = true;
     return x_->InitXML(kDevice, config.c_str(), nullptr, nullptr, nullptr);
   }
@@ -97,16 +99,32 @@ TEST_F(UnfiscalTape, DocumentsAsTheyComeOutOnPaper) {
       {"a pending part is printed after the beep, at the end", "",
        R"(<Unfiscal><TextPart Text="pending"/><Beep/></Unfiscal>)", 0, "",
        Then({"R text 1 pending"}, kHeader)},
-      {"a logo number that is no range", "", R"(<Unfiscal><Logo Number="5"/></Unfiscal>)", 200,
-       "Invalid Number field format: 5, must <n1>-<n2>", kHeader},
-      {"a logo past the stored lines", "", R"(<Unfiscal><Logo Number="1-1300"/></Unfiscal>)", 200,
-       "Invalid End graphic line number value 1300", kHeader},
+      {"a logo number that is no range",
+       "",
+       R"(<Unfiscal><Logo Number="5"/></Unfiscal>)",
+       200,
+       "Invalid Number field format: 5, must <n1>-<n2>",
+       {}},
+      {"a logo past the stored lines",
+       "",
+       R"(<Unfiscal><Logo Number="1-1300"/></Unfiscal>)",
+       200,
+       "Invalid End graphic line number value 1300",
+       {}},
       {"a logo of stored lines", "", R"(<Unfiscal><Logo Number="1-3"/></Unfiscal>)", 0, "",
        Then({"R picture [logo 1-3 512x3, blank]"}, kHeader)},
-      {"an EAN-13 out of range", "", R"(<Unfiscal><BarCode Value="12345678901234"/></Unfiscal>)",
-       200, "Invalid Barcode value value 12345678901234", kHeader},
-      {"an EAN-13 that is no number", "", R"(<Unfiscal><BarCode Value="12A"/></Unfiscal>)", 303,
-       "Barcode value 12A is not integer value", kHeader},
+      {"an EAN-13 out of range",
+       "",
+       R"(<Unfiscal><BarCode Value="12345678901234"/></Unfiscal>)",
+       200,
+       "Invalid Barcode value value 12345678901234",
+       {}},
+      {"an EAN-13 that is no number",
+       "",
+       R"(<Unfiscal><BarCode Value="12A"/></Unfiscal>)",
+       303,
+       "Barcode value 12A is not integer value",
+       {}},
       {"an EAN-13 the printer draws", "", R"(<Unfiscal><BarCode Value="460123456789"/></Unfiscal>)",
        0, "", Then({"R barcode [EAN-13 \"4601234567893\" 226x96, ink 177-386]"}, kHeader)},
       {"a QR code from loaded blocks", "",
@@ -130,6 +148,83 @@ TEST_F(UnfiscalTape, DocumentsAsTheyComeOutOnPaper) {
   }
   // The beep sounded once.
   EXPECT_EQ(emulator_->Counters()["cmd-13"], 1);
+}
+
+// A document is checked whole before its first line goes out: a wrong
+// value anywhere in it, first, in the middle or last, leaves the paper as it
+// was (no lines before it, no header, no cut), and a converter's refusal is
+// 303 with its own message, without a crash report.
+TEST_F(UnfiscalTape, ABadValueAnywherePrintsNothing) {
+  ASSERT_EQ(Open(), 0) << LastError();
+  std::error_code ec;
+  const std::filesystem::path stk =
+      std::filesystem::path(test::DriverPath()).replace_extension(".stk");
+  const auto stkSize = [&] {
+    return std::filesystem::exists(stk, ec) ? std::filesystem::file_size(stk, ec) : 0;
+  };
+  const uintmax_t before = stkSize();
+  const struct {
+    const char* item;
+    int32_t code;
+    const char* message;
+  } cases[] = {
+      {R"(<BarCode Type="EAN13" Value="4601234567893"/>)", 303,
+       "BarCode ~ Unfiscal - Type value \"EAN13\" is wrong BarCodeType value"},
+      {R"(<BarCode Value="12A"/>)", 303, "Barcode value 12A is not integer value"},
+      {R"(<TextLine Text="x" FontNum="12"/>)", 200,
+       "Invalid FontNum value 12, must be in limits [1...9]"},
+      {R"(<Logo Number="1-1300"/>)", 200,
+       "Invalid End graphic line number value 1300, must be in limits [1...1200]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item);
+    for (int where = 0; where < 3; ++where) {
+      SCOPED_TRACE(where);
+      const std::string before = where == 0 ? "" : R"(<TextLine Text="before"/>)";
+      const std::string after = where == 2 ? "" : R"(<TextLine Text="after"/><Beep/>)";
+      std::string doc = R"(<Unfiscal CutAfter="1">)";
+      doc += before;
+      doc += c.item;
+      doc += after;
+      doc += "</Unfiscal>";
+      int32_t code = -1;
+      const std::vector<std::string> items = Print(doc, code);
+      EXPECT_EQ(code, c.code);
+      EXPECT_EQ(LastError(), c.message);
+      EXPECT_EQ(items, std::vector<std::string>{});
+    }
+  }
+  EXPECT_EQ(emulator_->Counters()["cmd-13"], 0);
+  EXPECT_EQ(stkSize(), before);
+}
+
+// A barcode whose command the printer carried out but whose answer was
+// lost, and then fetched again by the alternative framing, is on the paper
+// once: it is drawn as a picture only when the printer refused it.
+TEST_F(UnfiscalTape, ABarcodeWhoseAnswerWasLostIsOnPaperOnce) {
+  const struct {
+    const char* command;
+    const char* barcode;
+    const char* printed;
+  } cases[] = {
+      {"C2", R"(<BarCode Value="460123456789"/>)", "R barcode [EAN-13 \"4601234567893\""},
+      {"CB", R"(<BarCode Type="Code-128" Value="ABC-123"/>)", "R barcode [Code-128 \"ABC-123\""},
+      {"DE", R"(<BarCode Type="QRCode" Value="https://example.org/r?id=7" Height="100"/>)",
+       "R barcode [QR \"https://example.org/r?id=7\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    ASSERT_EQ(Open("", 1), 0) << LastError();
+    emulator_->Control(std::string("fault add lose-answer:frame=1,cmd=") + c.command);
+    int32_t code = -1;
+    const std::vector<std::string> items =
+        Print(std::string("<Unfiscal>") + c.barcode + "</Unfiscal>", code);
+    EXPECT_EQ(code, 0) << LastError();
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(items[0].rfind(c.printed, 0), 0u) << items[0];
+    EXPECT_EQ(items, Then({items[0]}, kHeader));
+    emulator_->Control("fault clear all");
+  }
 }
 
 #if !defined(_WIN32)

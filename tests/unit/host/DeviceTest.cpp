@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <stdexcept>
@@ -209,6 +210,27 @@ TEST_F(DeviceTest, ASumToPayBeyondRangeIsRefused) {
   EXPECT_EQ(device->FiscalDocument(receipt("9223372036854775806", "1"), &status, nullptr), kOk);
 }
 
+// A log file the disk refuses fails no call; the failure shows once in the
+// error history the host reads with the status.
+TEST_F(DeviceTest, ALogTheDiskRefusesFailsNoCallAndShowsInTheHistory) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no device that fails every write";
+  auto device = Open(Config());
+  const std::string file = device->Log()->CurrentFileName();
+  ASSERT_TRUE(std::filesystem::remove(file));
+  std::filesystem::create_symlink("/dev/full", file);
+  for (int i = 0; i < 200; ++i)
+    EXPECT_EQ(device->OpenDrawer(0), kOk);
+  device->Log()->Flush();
+  const std::string history = device->ErrorsHistory()->LastErrorsText();
+  const std::string expected =
+      "errorCode=\"106\" errorText=\"LowInternalError - Cannot write log file " + file +
+      " in Log()\"";
+  const size_t at = history.find(expected);
+  EXPECT_NE(at, std::string::npos) << history;
+  EXPECT_EQ(history.find(expected, at + 1), std::string::npos) << history;
+  std::filesystem::remove(file);
+}
+
 TEST_F(DeviceTest, GetStatusCallLineAndNilRecord) {
   auto device = Open(Config());
   EXPECT_EQ(device->GetStatus(nullptr, UFR_SF_READY_BUSY), kAssertInsufficientBufferSize);
@@ -344,6 +366,7 @@ TEST_F(TableTest, CallsOnOneDeviceAreSerialisedAndDevicesRunInParallel) {
     ASSERT_EQ(OpenNumber(n), 0);
   std::atomic<int> failures{0};
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < kCalls; ++i) {

@@ -107,8 +107,27 @@ TEST_F(StatusRecord, XmlBufferSizeRules) {
       EXPECT_EQ(r.Code(), kAssertInsufficientBufferSize);
       EXPECT_EQ(r.Message(), "Need UFRStatus.XMLBufferSize 101 or more");
       EXPECT_EQ(+h.record.XMLBufferSize, 101);
-      EXPECT_EQ(buffer[0], '#');
+      // The host finds an empty text, not what the buffer held before.
+      EXPECT_EQ(buffer[0], '\0');
+      EXPECT_EQ(buffer[1], '#');
     }
+  }
+  // An error history too long for the buffer is only logged, and the
+  // status call succeeds; the buffer holds an empty text all the same.
+  {
+    TErrorsHistory history(10, clock);
+    history.AddError(200, "LogicError - paper in PrintReceipt()");
+    TUFRresult r;
+    status.ResetRequests(0);
+    std::vector<char> buffer(40, '#');
+    Host h = MakeHost(sizeof(UFRStatus));
+    h.record.XMLBuffer = buffer.data();
+    h.record.XMLBufferSize = 16;
+    status.ToHost(&h.record, nullptr, r, &history, false);
+    EXPECT_EQ(r.Code(), 0);
+    EXPECT_EQ(+h.record.XMLBufferSize, 16);
+    EXPECT_EQ(buffer[0], '\0');
+    EXPECT_EQ(buffer[1], '#');
   }
   // In a fiscal document call the same shortage is only logged.
   TUFRresult r;

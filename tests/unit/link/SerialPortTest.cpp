@@ -191,8 +191,9 @@ TEST_F(PtyPort, AnnouncedBytesComeInOneReadAndAShortFrameStillEnds) {
   EXPECT_EQ(take(6, platform::Arrival::kFollowing, 1000, calls), "10 20 30 40 50 60");
   EXPECT_LE(calls, 3U);  // VMIN, poll, read
 
-  // Announced bytes that come in two goes still wake us once: the terminal
-  // itself holds the poll until the last of them is there.
+  // Announced bytes that come in two goes do not wake us per byte: the
+  // terminal holds the poll until the last of them is there, and the line
+  // is only asked every 10 ms how many have come.
   ASSERT_TRUE(pty_.Write(H("61 62")));
   std::thread late([this] {
     platform::SystemClock().SleepMs(30);
@@ -201,13 +202,52 @@ TEST_F(PtyPort, AnnouncedBytesComeInOneReadAndAShortFrameStillEnds) {
   const std::string split = take(6, platform::Arrival::kFollowing, 1000, calls);
   late.join();
   EXPECT_EQ(split, "61 62 63 64 65 66");
-  EXPECT_LE(calls, 3U);  // poll, read
+  EXPECT_LE(calls, 3U + 2 * (30 / 10 + 1));  // a poll and a count per slice
 
   ASSERT_TRUE(pty_.Write(H("AA BB")));
   const int64_t start = Now();
   EXPECT_EQ(take(6, platform::Arrival::kFollowing, 40, calls), "AA BB");
   EXPECT_EQ(port->LastError(), "Timeout");
   EXPECT_LT(Now() - start, 1000);
+}
+
+// Each announced byte gets the read's timeout from the byte before it: a
+// frame that trickles in with pauses shorter than that arrives whole, and
+// one that stops a byte short ends a timeout after its last byte: the read
+// of the byte that never comes does not wait a whole timeout of its own.
+// (Its own wait is measured, not the whole: a busy machine delays the
+// whole, never makes a wait that is not there.)
+TEST_F(PtyPort, AFrameThatStopsShortEndsATimeoutAfterItsLastByte) {
+  auto port = Open();
+  int64_t lastReadMs = 0;
+  auto take = [&](size_t count) {
+    port->Expect(count, platform::Arrival::kFollowing);
+    Bytes got;
+    uint8_t byte = 0;
+    for (;;) {
+      const int64_t start = Now();
+      const bool ok = got.size() < count && port->RecvByte(byte, 150);
+      lastReadMs = Now() - start;
+      if (!ok) break;
+      got.push_back(byte);
+    }
+    return Hex(got);
+  };
+  std::thread trickle([this] {
+    for (const char* part : {"01 02 03", "04 05 06", "07 08 09"}) {
+      EXPECT_TRUE(pty_.Write(H(part)));
+      platform::SystemClock().SleepMs(50);
+    }
+  });
+  EXPECT_EQ(take(9), "01 02 03 04 05 06 07 08 09");
+  trickle.join();
+
+  ASSERT_TRUE(pty_.Write(H("11 12 13 14 15 16 17 18 19")));
+  const int64_t lastByte = Now();
+  EXPECT_EQ(take(10), "11 12 13 14 15 16 17 18 19");
+  EXPECT_EQ(port->LastError(), "Timeout");
+  EXPECT_GE(Now() - lastByte, 150);  // never before the timeout
+  EXPECT_LT(lastReadMs, 75);         // a timeout late, it would wait 150
 }
 
 TEST_F(PtyPort, ClearDiscardsInputAndCloseReopens) {

@@ -94,6 +94,8 @@ class UnfiscalTest : public ::testing::Test {
     Bytes ready(16, 0);
     ready[10] = 0x01;
     link_.Answer(cmd::kD1_ERROR_CODES, {ready});
+    // Font 1 of 576-dot paper, 12 dots a character; nine fonts.
+    link_.Answer(cmd::k26_GET_FONT_PARAMS, {{0, 0x40, 0x02, 12, 24, 9}});
     Configure("");
   }
 
@@ -118,13 +120,13 @@ class UnfiscalTest : public ::testing::Test {
     return unfiscal_->Print(doc_->Root(), result_);
   }
 
-  // What the document printed: everything but the clean-up's queries and
-  // the closing header print.
+  // What the document printed: everything but the clean-up's queries, the
+  // check's question for the fonts and the closing header print.
   std::vector<SentCommand> Printed() const {
     std::vector<SentCommand> out;
     for (const SentCommand& c : link_.sent) {
       if (c.code == cmd::k11_GET_STATE || c.code == cmd::kFF01_GET_FN_STATUS ||
-          c.code == cmd::k52_PRINT_CLISHE) {
+          c.code == cmd::k26_GET_FONT_PARAMS || c.code == cmd::k52_PRINT_CLISHE) {
         continue;
       }
       out.push_back(c);
@@ -205,24 +207,69 @@ TEST_F(UnfiscalTest, FontAndCommandByTheLineAttributes) {
   EXPECT_EQ(Printed(), std::vector<SentCommand>{Text(cmd::k17_PRINT_NORMAL_TEXT, {0x07}, "x")});
 }
 
-// A font number outside 1..255 is the host's slip: the line prints in the
-// nearest font with a warning that names where the number came from,
-// instead of failing the document or wrapping into another font.
-TEST_F(UnfiscalTest, FontNumbersOutsideAByteGoToTheNearestFont) {
-  ASSERT_TRUE(Print(R"(<Unfiscal><TextLine Text="x" FontNum="257"/></Unfiscal>)"))
+// A document is read and checked whole before its first line goes out: a
+// value printing would stop at fails the document with its message, and
+// nothing of it is printed, whichever item holds the value. The fonts are
+// those the printer says it has (255 when it does not say).
+TEST_F(UnfiscalTest, ADocumentThatFailsItsCheckPrintsNothing) {
+  struct Case {
+    std::string item;
+    const char* parameters;
+    int32_t code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"(<BarCode Type="EAN13" Value="1"/>)", "", 303,
+       "BarCode ~ Unfiscal - Type value \"EAN13\" is wrong BarCodeType value"},
+      {R"(<TextLine Text="x" FontNum="x"/>)", "", 303,
+       "TextLine ~ Unfiscal - FontNum value \"x\" is not integer"},
+      {R"(<TextLine Text="x" FontNum="12"/>)", "", 200,
+       "Invalid FontNum value 12, must be in limits [1...9]"},
+      {R"(<TextLine Text="x" BigWidth="1"/>)", "<DoubleWFont>0</DoubleWFont>", 200,
+       "Invalid DoubleWFont value 0, must be in limits [1...9]"},
+      {R"(<TextPart Text="x" Tapes="two"/>)", "", 303,
+       "TextPart ~ Unfiscal - Tapes value \"two\" is not integer"},
+      {R"(<BarCode Value="12A"/>)", "", 303, "Barcode value 12A is not integer value"},
+      {R"(<BarCode Type="Code-39" Value="Щ"/>)", "", 303,
+       "Barcode value \"Щ\" cannot be coded in Code-39"},
+      {R"(<BarCode Type="QRCode" CorrectionLevel="30%" Value=")" + std::string(1274, 'q') +
+           R"("/>)",
+       "", 200,
+       "QR-code data of 1274 bytes is too long for correction level 30%: at most 1273 bytes"},
+      {R"(<BarCode Type="QRCode" Value="q" FlowTextLines="1" Height="600"/>)", "", 200,
+       "Barcode is too wide"},
+      {R"(<BarCode Type="Code-128"/>)", "", 303, "BarCode ~ Unfiscal - Value attribute is absent"},
+      {R"(<RawBlock Encoding="Base64">!!</RawBlock>)", "", 303, ""},
+      {R"(<Pass Lines="many"/>)", "", 303, "Pass ~ Unfiscal - Lines value \"many\" is not integer"},
+      {R"(<Drawer Number="2"/>)", "", 200, "Invalid DrawerNum value 2, must be in limits [0...1]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    Configure(c.parameters);
+    for (const char* where : {"first", "middle", "last"}) {
+      SCOPED_TRACE(where);
+      const std::string before =
+          std::string(where) == "first" ? "" : R"(<TextLine Text="a"/><Beep/>)";
+      const std::string after = std::string(where) == "last" ? "" : R"(<TextLine Text="b"/>)";
+      std::string doc = R"(<Unfiscal CutAfter="1">)";
+      doc += before;
+      doc += c.item;
+      doc += after;
+      doc += "</Unfiscal>";
+      EXPECT_FALSE(Print(doc));
+      EXPECT_EQ(result_.Code(), c.code);
+      EXPECT_EQ(result_.Message().rfind(c.message, 0), 0u) << result_.Message();
+      EXPECT_EQ(Printed(), std::vector<SentCommand>{});
+      EXPECT_EQ(link_.Count(cmd::k52_PRINT_CLISHE), 0);
+    }
+  }
+  // A printer that does not tell its fonts: any font a byte holds.
+  link_.Answer(cmd::k26_GET_FONT_PARAMS, {{0x37}});
+  Configure("");
+  ASSERT_TRUE(Print(R"(<Unfiscal><TextLine Text="x" FontNum="200"/></Unfiscal>)"))
       << result_.FullText();
-  EXPECT_EQ(Printed(),
-            std::vector<SentCommand>{Text(cmd::k2F_PRINT_TEXT_CUR_FONT, {0x02, 0xFF}, "x")});
-  EXPECT_TRUE(
-      test::HasLine(*log_, kLogWarning, "FontNum 257 is not a font number, font 255 is used"));
-
-  Configure(R"(<DoubleWFont>0</DoubleWFont>)", -1);
-  ASSERT_TRUE(Print(R"(<Unfiscal><TextLine Text="x" BigWidth="1"/></Unfiscal>)"))
-      << result_.FullText();
-  EXPECT_EQ(Printed(),
-            std::vector<SentCommand>{Text(cmd::k2F_PRINT_TEXT_CUR_FONT, {0x02, 0x01}, "x")});
-  EXPECT_TRUE(
-      test::HasLine(*log_, kLogWarning, "DoubleWFont 0 is not a font number, font 1 is used"));
+  EXPECT_FALSE(Print(R"(<Unfiscal><TextLine Text="x" FontNum="256"/></Unfiscal>)"));
+  EXPECT_EQ(result_.Message(), "Invalid FontNum value 256, must be in limits [1...255]");
 }
 
 TEST_F(UnfiscalTest, RefusedLineIsSentOnceMoreCutToTheLineWidth) {
@@ -400,14 +447,16 @@ TEST_F(UnfiscalTest, QrCodeIsLoadedInNumberedBlocksAndPrintedFromThem) {
       *log_, kLogTalk,
       "QR-code printing [Version: 1 (1..40, 0 - auto), Cell size: 0 -> 3 (limits 3..8)]"));
 
-  // A new document numbers from 0 again; one that runs out of numbers stops.
-  const std::string big(7000, 'z');
-  ASSERT_TRUE(Print(R"(<Unfiscal><BarCode Type="QRCode" Value=")" + big + R"("/></Unfiscal>)"));
+  // A new document numbers from 0 again; one whose codes would run out of
+  // numbers is refused before it loads any.
+  const std::string big(7000, '7');
+  const std::string code = R"(<BarCode Type="QRCode" CorrectionLevel="7%" Value=")" + big + "\"/>";
+  ASSERT_TRUE(Print("<Unfiscal>" + code + "</Unfiscal>")) << result_.FullText();
   EXPECT_EQ(Printed().front(), block(0, big.substr(0, 64)));
-  EXPECT_FALSE(Print(R"(<Unfiscal><BarCode Type="QRCode" Value=")" + big +
-                     R"("/><BarCode Type="QRCode" Value=")" + big + R"("/></Unfiscal>)"));
-  EXPECT_EQ(result_.Message(), "Too much data to load");
   EXPECT_EQ(link_.Count(cmd::kDD_LOAD_DATA), 110);
+  EXPECT_FALSE(Print("<Unfiscal>" + code + code + "</Unfiscal>"));
+  EXPECT_EQ(result_.Message(), "Too much data to load");
+  EXPECT_EQ(link_.Count(cmd::kDD_LOAD_DATA), 0);
 }
 
 TEST_F(UnfiscalTest, RefusedPrinterBarcodeIsDrawnAsGraphics) {
@@ -443,6 +492,26 @@ TEST_F(UnfiscalTest, RefusedPrinterBarcodeIsDrawnAsGraphics) {
   EXPECT_TRUE(picture.Dot(492, 5));
   EXPECT_FALSE(picture.Dot(491, 5));
   EXPECT_TRUE(picture.Dot(510, 5));
+}
+
+// Only a printer that refused its barcode command gets the picture: one
+// whose answer never came may have printed the barcode already.
+TEST_F(UnfiscalTest, ABarcodeCommandWithoutAnswerIsNotDrawnAgain) {
+  struct Case {
+    const char* barcode;
+    uint32_t command;
+  };
+  for (const Case& c : {Case{R"(Value="460123456789")", cmd::kC2_PRINT_EAN_13_BARCODE},
+                        Case{R"(Type="Code-128" Value="x")", cmd::kCB_PINRT_HARDWARE_BARCODE},
+                        Case{R"(Type="QRCode" Value="q")", cmd::kDD_LOAD_DATA},
+                        Case{R"(Type="QRCode" Value="q")", cmd::kDE_PRINT_MULTIDIMENS_BARCODE}}) {
+    SCOPED_TRACE(c.command);
+    link_.lostAnswers[c.command] = 1;
+    EXPECT_FALSE(Print(std::string("<Unfiscal><BarCode ") + c.barcode + "/></Unfiscal>"));
+    EXPECT_EQ(result_.Code(), 103);
+    EXPECT_EQ(g_library.loads, 0);
+    EXPECT_EQ(link_.Count(cmd::k4E_LOAD_GRAPHICS_512), 0);
+  }
 }
 
 TEST_F(UnfiscalTest, GeneratorFailuresGiveTheirTexts) {
@@ -598,6 +667,28 @@ TEST_F(UnfiscalTest, EndOfDocumentFeedsPrintsTheHeaderAndCuts) {
   EXPECT_FALSE(Print(R"(<Unfiscal><TextLine Text="x"/></Unfiscal>)"));
   EXPECT_EQ(link_.Codes().back(), cmd::k52_PRINT_CLISHE);
   EXPECT_EQ(link_.Count(cmd::k25_CUT), 0);
+}
+
+// A document the printer stops halfway still ends on paper (spacing, header,
+// cut) while the printer answers; when the link is gone, the closing steps
+// are not tried at all: each would wait out the link's whole retry cycle.
+TEST_F(UnfiscalTest, AFailureMidDocumentEndsItOnlyWhileThePrinterAnswers) {
+  const std::string doc =
+      R"(<Unfiscal CutAfter="1"><TextLine Text="a"/><Beep/><TextLine Text="b"/></Unfiscal>)";
+  link_.Answer(cmd::k13_BEEP, {{0x50}});  // still printing
+  EXPECT_FALSE(Print(doc));
+  EXPECT_EQ(result_.Code(), 200);
+  EXPECT_EQ(link_.Count(cmd::k17_PRINT_NORMAL_TEXT), 1 + 5);
+  EXPECT_EQ(link_.Count(cmd::k52_PRINT_CLISHE), 1);
+  EXPECT_EQ(link_.Codes().back(), cmd::k25_CUT);
+
+  link_.lostAnswers[cmd::k13_BEEP] = 1;
+  EXPECT_FALSE(Print(doc));
+  EXPECT_EQ(result_.Code(), 103);
+  EXPECT_EQ(link_.Codes().back(), cmd::k13_BEEP);
+  EXPECT_TRUE(test::HasLine(*log_, kLogWarning,
+                            "The link is gone: the document is left without its spacing, header "
+                            "and cut"));
 }
 
 TEST_F(UnfiscalTest, CutWaitsForThePrinterOnlyForAWhile) {
