@@ -288,8 +288,8 @@ bool OpenAndClose(TPrinter& printer, TBlockPrinter& blocks, const TFiscalDocumen
 
 // The document's own faults, told before the printer is touched: no shift
 // is opened and no receipt voided for a document that cannot print.
-bool CheckReceipt(TPrinter& printer, const TFiscalDocument_Tag& doc, ReceiptClosing& closing,
-                  TUFRresult& result) {
+bool CheckReceipt(TPrinter& printer, TBlockPrinter& blocks, const TFiscalDocument_Tag& doc,
+                  ReceiptClosing& closing, TUFRresult& result) {
   // A correction receipt without its correction type or corrected date
   // would be opened and printed before the printer refused its close.
   if (doc.DocType().AsDocType() == kDocCorrectionReceipt2) {
@@ -301,8 +301,16 @@ bool CheckReceipt(TPrinter& printer, const TFiscalDocument_Tag& doc, ReceiptClos
     ffd.FindTag(kCorrectedDateTag).AsDateTime();
   }
   const TReceipt_Tag& receipt = doc.Receipt();
+  // The lines printed with the receipt as well: one the printer cannot
+  // print would stop the receipt half-way.
+  if (!blocks.CheckBlock(doc.Header(true).Unfiscal(true), result) ||
+      !blocks.CheckBlock(doc.Footer(true).Unfiscal(true), result)) {
+    return false;
+  }
   for (const auto& item : receipt.Items()) {
-    if (!CheckItem(printer, *item, result)) return false;
+    if (!CheckItem(printer, *item, result) || !blocks.CheckBlock(item->Unfiscal(true), result)) {
+      return false;
+    }
   }
   return PrepareClose(printer, receipt, closing, result);
 }
@@ -357,7 +365,7 @@ bool PrintReceipt(TPrinter& printer, TBlockPrinter& blocks, const TFiscalDocumen
   if (!ReceiptTypeOf(doc, type, result)) return false;
   const TReceipt_Tag& receipt = doc.Receipt();
   ReceiptClosing closing;
-  if (!CheckReceipt(printer, doc, closing, result)) return false;
+  if (!CheckReceipt(printer, blocks, doc, closing, result)) return false;
 
   const DocumentKind kind =
       (type.openByte & kCorrectionFlag) != 0 ? DocumentKind::kCorrection : DocumentKind::kReceipt;
