@@ -1,8 +1,8 @@
-# What the release package (scripts/package) needs of the build: the same
-# bytes from every build of a commit, Zint from source, the Linux release's
-# static dependencies, and the version the archives are named after.
+# What the release package (scripts/package) needs of the build besides the
+# same bytes from every build of a commit (Reproducible.cmake, included
+# before the first target): Zint from source, the Linux release's static
+# dependencies, and the version the archives are named after.
 include(${CMAKE_CURRENT_LIST_DIR}/ZintFromSource.cmake)
-include(${CMAKE_CURRENT_LIST_DIR}/Reproducible.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/StaticDeps.cmake)
 
 # The version the archives, the guide and the changelog carry; the DLL's
