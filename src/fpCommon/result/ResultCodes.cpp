@@ -42,7 +42,8 @@ constexpr ResultCodeInfo kResultCodes[] = {
      "do not send it unchanged; keep the log for the vendor"},
     {kLogicError, "LogicError", true,
      "the printer refused a command (paper out, cover open, busy, wrong mode: its text says "
-     "which), or a document value is out of range",
+     "which), or a document value is out of range; a fiscal document's mark cannot be kept, or "
+     "another program is making one on the same printer (nothing was sent)",
      "mend what the message names (the document, or the printer's state), then send it "
      "again"},
     {kLogic24hour, "Logic24hour", true, "the shift is older than 24 hours",
