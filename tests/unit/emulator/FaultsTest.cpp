@@ -28,6 +28,9 @@ TEST(FaultRules, ParseAndCanonicalText) {
       {"close:frame=1,cmd=0x11", "close:frame=1,cmd=11"},
       {"mute:frame=1,cmd=FF45", "mute:frame=1,cmd=FF45,ms=30000"},
       {"refuse:frame=2,cmd=ff46,code=0x33", "refuse:frame=2,cmd=FF46,code=33"},
+      {"lose-ack:frame=1,cmd=FF45", "lose-ack:frame=1,cmd=FF45"},
+      {"garble-ack:rate=0.5,count=2", "garble-ack:rate=0.5,count=2,byte=FE"},
+      {"garble-ack:frame=3,byte=0x15", "garble-ack:frame=3,byte=15"},
   };
   for (const auto& g : good)
     EXPECT_EQ(Parse(g.text).Text(), g.canonical);
@@ -49,6 +52,9 @@ TEST(FaultRules, ParseAndCanonicalText) {
       "refuse:frame=1,code=0",
       "refuse:frame=1,code=1FF",
       "drop:frame=1,code=33",
+      "garble-ack:frame=1,byte=06",
+      "garble-ack:frame=1,byte=100",
+      "lose-ack:frame=1,byte=FE",
   };
   for (const char* b : bad) {
     std::string error;
@@ -203,6 +209,54 @@ TEST(FaultInjection, MuteExecutesThenSilencesEveryConnection) {
     EXPECT_EQ(rig.Send(request), AltFrame(3, {0x13, 0x00, 0x1E}));
     EXPECT_EQ(rig.Stats().Executed(0x13), 1u);
   }
+}
+
+// A lost or garbled ACK is the line's fault, not the printer's: the request
+// ran and its answer goes out and stays pending as usual. Draining and ENQ
+// fetch it without running the command again; sending the request again
+// runs it again, as the old protocol has no way to tell a repeat.
+TEST(FaultInjection, LostOrGarbledAckLeavesTheAnswerPending) {
+  const Bytes answer{0x02, 0x03, 0x13, 0x00, 0x1E, 0x0E};
+  const struct {
+    const char* fault;
+    Bytes inPlaceOfAck;
+  } cases[] = {
+      {"lose-ack:frame=1", {}},
+      {"garble-ack:frame=1", {kDefaultGarbledAck}},
+      {"garble-ack:frame=1,byte=15", {NAK}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    Rig rig;
+    rig.emu.Faults().Add(Parse(c.fault));
+    const Bytes request = OldFrame(Request(0x13, kAdmin));
+    Bytes expected = c.inPlaceOfAck;
+    expected.insert(expected.end(), answer.begin(), answer.end());
+    EXPECT_EQ(rig.Send(request), expected);
+    EXPECT_EQ(rig.Stats().faultsFired, 1u);
+
+    Bytes again{ACK};
+    again.insert(again.end(), answer.begin(), answer.end());
+    EXPECT_EQ(rig.Send({ENQ}), again);
+    EXPECT_EQ(rig.Send({ENQ}), again);
+    EXPECT_EQ(rig.Stats().Executed(0x13), 1u);
+
+    EXPECT_EQ(rig.Send(request), again) << "the fault fired once";
+    EXPECT_EQ(rig.Stats().Executed(0x13), 2u) << "a repeated request is a new command";
+    rig.Send({ACK});
+    EXPECT_EQ(rig.Send({ENQ}), Bytes{NAK});
+  }
+}
+
+TEST(FaultInjection, AckFaultsNeverFireInTheAlternativeProtocol) {
+  Rig rig;
+  rig.emu.Faults().Add(Parse("lose-ack:frame=1"));
+  rig.emu.Faults().Add(Parse("garble-ack:rate=1"));
+  EXPECT_EQ(rig.Send(AltFrame(1, Request(0x13, kAdmin))), AltFrame(1, {0x13, 0x00, 0x1E}));
+  EXPECT_EQ(rig.Stats().faultsFired, 0u);
+  // frame=K counts old-protocol frames only: the next one is the first.
+  EXPECT_EQ(rig.Send(OldFrame(Request(0x13, kAdmin))), (Bytes{0x02, 0x03, 0x13, 0x00, 0x1E, 0x0E}));
+  EXPECT_EQ(rig.Stats().faultsFired, 2u);
 }
 
 TEST(FaultInjection, RefuseAnswersWithTheDeviceErrorUnexecuted) {

@@ -1,5 +1,6 @@
-// Byte strings and the arithmetic both framings share: little-endian fields,
-// the old protocol's XOR checksum and the alternative protocol's CRC-16.
+// Byte strings and what both framings share: their control bytes,
+// little-endian fields, the old protocol's XOR checksum and the alternative
+// protocol's CRC-16.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,19 @@
 namespace tessan::emu {
 
 using Bytes = std::vector<uint8_t>;
+
+// Control bytes of the old protocol.
+inline constexpr uint8_t kStx = 0x02;
+inline constexpr uint8_t kEnq = 0x05;
+inline constexpr uint8_t kAck = 0x06;
+inline constexpr uint8_t kNak = 0x15;
+
+// Start and escape bytes of the alternative protocol: a literal 0x8F or 0x9F
+// inside a frame travels as 9F 81 or 9F 83.
+inline constexpr uint8_t kAltStart = 0x8F;
+inline constexpr uint8_t kAltEscape = 0x9F;
+inline constexpr uint8_t kAltEscapedStart = 0x81;
+inline constexpr uint8_t kAltEscapedEscape = 0x83;
 
 inline Bytes ToBytes(std::string_view s) {
   return Bytes(s.begin(), s.end());

@@ -120,7 +120,7 @@ int AltFraming::OnFrame(Output& out, int64_t nowMs) {
   }
   const uint16_t sequence = static_cast<uint16_t>(body_[0] | (body_[1] << 8));
   Bytes request(body_.begin() + 2, body_.end());
-  const FrameFaults faults = ctx_.DecideFaults(request);
+  const FrameFaults faults = ctx_.DecideFaults(request, Framing::kAlt);
   if (faults.close) {
     Reset();
     out.Close();

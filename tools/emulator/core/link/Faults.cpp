@@ -30,6 +30,8 @@ constexpr std::array kKinds{
     // in either framing over either transport.
     KindInfo{FaultKind::kMute, "mute", 30000, 0},
     KindInfo{FaultKind::kRefuse, "refuse", 0, 0},
+    KindInfo{FaultKind::kLoseAck, "lose-ack", 0, 0},
+    KindInfo{FaultKind::kGarbleAck, "garble-ack", 0, 0},
 };
 
 const KindInfo& Info(FaultKind kind) {
@@ -64,6 +66,10 @@ const char* FaultKindName(FaultKind kind) {
   return Info(kind).name;
 }
 
+bool FaultApplies(FaultKind kind, Framing framing) {
+  return framing == Framing::kOld || (kind != FaultKind::kLoseAck && kind != FaultKind::kGarbleAck);
+}
+
 std::string FaultRule::Text() const {
   std::string s = FaultKindName(kind);
   s += frame > 0 ? Format(":frame=%llu", static_cast<unsigned long long>(frame))
@@ -73,8 +79,59 @@ std::string FaultRule::Text() const {
   if (bytes > 0) s += Format(",bytes=%d", bytes);
   if (count > 0) s += Format(",count=%llu", static_cast<unsigned long long>(count));
   if (kind == FaultKind::kRefuse) s += ",code=" + HexU(code, 2);
+  if (kind == FaultKind::kGarbleAck) s += ",byte=" + HexU(ackByte, 2);
   return s;
 }
+
+namespace {
+
+// A hexadecimal value of at most `digits` digits, "0x" allowed in front.
+bool ParseHex(std::string_view text, size_t digits, uint64_t max, uint64_t& out) {
+  if (AsciiIStartsWith(text, "0x")) text.remove_prefix(2);
+  return !text.empty() && text.size() <= digits &&
+         ParseUnsigned("0x" + std::string(text), max, out);
+}
+
+enum class OptionResult { kOk, kBadValue, kUnknown };
+
+// One KEY=VALUE option into the rule.
+OptionResult ParseOption(const std::string& key, const std::string& value, FaultRule& rule,
+                         bool& haveFrame, bool& haveRate) {
+  uint64_t n = 0;
+  bool ok = true;
+  if (key == "frame") {
+    ok = ParseUnsigned(value, UINT32_MAX, n) && n >= 1;
+    rule.frame = n;
+    haveFrame = true;
+  } else if (key == "rate") {
+    ok = ParseRate(value, rule.rate);
+    haveRate = true;
+  } else if (key == "cmd") {
+    ok = ParseHex(value, 4, 0xFFFF, n);
+    rule.command = static_cast<uint16_t>(n);
+  } else if (key == "ms") {
+    ok = ParseUnsigned(value, 600000, n) && n >= 1;
+    rule.ms = static_cast<int>(n);
+  } else if (key == "bytes") {
+    ok = ParseUnsigned(value, 255, n) && n >= 1;
+    rule.bytes = static_cast<int>(n);
+  } else if (key == "code") {
+    ok = ParseHex(value, 2, 0xFF, n) && n >= 1;
+    rule.code = static_cast<uint8_t>(n);
+  } else if (key == "byte") {
+    // An ACK in the ACK's place would be no fault at all.
+    ok = rule.kind == FaultKind::kGarbleAck && ParseHex(value, 2, 0xFF, n) && n != kAck;
+    rule.ackByte = static_cast<uint8_t>(n);
+  } else if (key == "count") {
+    ok = ParseUnsigned(value, UINT32_MAX, n) && n >= 1;
+    rule.count = n;
+  } else {
+    return OptionResult::kUnknown;
+  }
+  return ok ? OptionResult::kOk : OptionResult::kBadValue;
+}
+
+}  // namespace
 
 std::optional<FaultRule> ParseFault(std::string_view text, std::string& error) {
   const size_t colon = text.find(':');
@@ -93,51 +150,25 @@ std::optional<FaultRule> ParseFault(std::string_view text, std::string& error) {
   rule.bytes = info->defaultBytes;
   bool haveFrame = false;
   bool haveRate = false;
-  if (colon != std::string_view::npos) {
-    for (const std::string& item : Split(text.substr(colon + 1), ',')) {
-      const size_t eq = item.find('=');
-      const std::string key = item.substr(0, eq);
-      const std::string value = eq == std::string::npos ? "" : item.substr(eq + 1);
-      if (eq == std::string::npos) {
-        error = "option '" + item + "' needs a value";
-        return std::nullopt;
-      }
-      uint64_t n = 0;
-      bool ok = true;
-      if (key == "frame") {
-        ok = ParseUnsigned(value, UINT32_MAX, n) && n >= 1;
-        rule.frame = n;
-        haveFrame = true;
-      } else if (key == "rate") {
-        ok = ParseRate(value, rule.rate);
-        haveRate = true;
-      } else if (key == "cmd") {
-        std::string hex = value;
-        if (AsciiIStartsWith(hex, "0x")) hex = hex.substr(2);
-        ok = !hex.empty() && hex.size() <= 4 && ParseUnsigned("0x" + hex, 0xFFFF, n);
-        rule.command = static_cast<uint16_t>(n);
-      } else if (key == "ms") {
-        ok = ParseUnsigned(value, 600000, n) && n >= 1;
-        rule.ms = static_cast<int>(n);
-      } else if (key == "bytes") {
-        ok = ParseUnsigned(value, 255, n) && n >= 1;
-        rule.bytes = static_cast<int>(n);
-      } else if (key == "code") {
-        std::string hex = value;
-        if (AsciiIStartsWith(hex, "0x")) hex = hex.substr(2);
-        ok = !hex.empty() && hex.size() <= 2 && ParseUnsigned("0x" + hex, 0xFF, n) && n >= 1;
-        rule.code = static_cast<uint8_t>(n);
-      } else if (key == "count") {
-        ok = ParseUnsigned(value, UINT32_MAX, n) && n >= 1;
-        rule.count = n;
-      } else {
-        error = "unknown fault option '" + key + "'";
-        return std::nullopt;
-      }
-      if (!ok) {
+  const std::vector<std::string> items = colon == std::string_view::npos
+                                             ? std::vector<std::string>{}
+                                             : Split(text.substr(colon + 1), ',');
+  for (const std::string& item : items) {
+    const size_t eq = item.find('=');
+    if (eq == std::string::npos) {
+      error = "option '" + item + "' needs a value";
+      return std::nullopt;
+    }
+    const std::string key = item.substr(0, eq);
+    switch (ParseOption(key, item.substr(eq + 1), rule, haveFrame, haveRate)) {
+      case OptionResult::kOk:
+        continue;
+      case OptionResult::kBadValue:
         error = "bad value in '" + item + "'";
         return std::nullopt;
-      }
+      case OptionResult::kUnknown:
+        error = "unknown fault option '" + key + "'";
+        return std::nullopt;
     }
   }
   if (haveFrame == haveRate) {
@@ -170,10 +201,11 @@ double FaultInjector::Uniform() {
   return static_cast<double>(rng_() >> 11) * (1.0 / 9007199254740992.0);  // 53 bits
 }
 
-FrameFaults FaultInjector::OnFrame(uint16_t code) {
+FrameFaults FaultInjector::OnFrame(uint16_t code, Framing framing) {
   FrameFaults f;
   for (Entry& e : faults_) {
     const FaultRule& s = e.rule;
+    if (!FaultApplies(s.kind, framing)) continue;
     if (s.command && *s.command != code) continue;
     ++e.seen;
     bool fire = false;
@@ -187,50 +219,65 @@ FrameFaults FaultInjector::OnFrame(uint16_t code) {
     if (!fire) continue;
     ++e.fired;
     ++f.fired;
-    switch (s.kind) {
-      case FaultKind::kDrop:
-        f.dropDraw = rng_();
-        break;
-      case FaultKind::kCorrupt:
-        f.corruptDraw = rng_();
-        f.corruptMask = static_cast<uint8_t>(1 + rng_() % 255);
-        break;
-      case FaultKind::kDelay:
-        f.delayDraw = rng_();
-        f.delayMs = s.ms;
-        break;
-      case FaultKind::kNak:
-        f.nak = true;
-        break;
-      case FaultKind::kLoseAnswer:
-        f.loseAnswer = true;
-        break;
-      case FaultKind::kTrash:
-        for (int i = 0; i < s.bytes; ++i) {
-          // Never a frame start or escape byte, so the garbage cannot pass
-          // for the beginning of an answer.
-          uint8_t b = 0;
-          do {
-            b = static_cast<uint8_t>(rng_());
-          } while (b == 0x02 || b == 0x8F || b == 0x9F);
-          f.trash.push_back(b);
-        }
-        break;
-      case FaultKind::kClose:
-        f.close = true;
-        break;
-      case FaultKind::kStall:
-        f.stallMs = std::max(f.stallMs, s.ms);
-        break;
-      case FaultKind::kMute:
-        f.muteMs = std::max(f.muteMs, s.ms);
-        break;
-      case FaultKind::kRefuse:
-        f.refuseCode = s.code;
-        break;
-    }
+    Fire(s, f);
   }
   return f;
+}
+
+void FaultInjector::Fire(const FaultRule& s, FrameFaults& f) {
+  switch (s.kind) {
+    case FaultKind::kDrop:
+      f.dropDraw = rng_();
+      break;
+    case FaultKind::kCorrupt:
+      f.corruptDraw = rng_();
+      f.corruptMask = static_cast<uint8_t>(1 + rng_() % 255);
+      break;
+    case FaultKind::kDelay:
+      f.delayDraw = rng_();
+      f.delayMs = s.ms;
+      break;
+    case FaultKind::kNak:
+      f.nak = true;
+      break;
+    case FaultKind::kLoseAnswer:
+      f.loseAnswer = true;
+      break;
+    case FaultKind::kTrash:
+      for (int i = 0; i < s.bytes; ++i) {
+        // Never a frame start or escape byte, so the garbage cannot pass
+        // for the beginning of an answer.
+        uint8_t b = 0;
+        do {
+          b = static_cast<uint8_t>(rng_());
+        } while (b == kStx || b == kAltStart || b == kAltEscape);
+        f.trash.push_back(b);
+      }
+      break;
+    case FaultKind::kClose:
+      f.close = true;
+      break;
+    case FaultKind::kStall:
+      f.stallMs = std::max(f.stallMs, s.ms);
+      break;
+    case FaultKind::kMute:
+      f.muteMs = std::max(f.muteMs, s.ms);
+      break;
+    case FaultKind::kRefuse:
+      f.refuseCode = s.code;
+      break;
+    case FaultKind::kLoseAck:
+      f.ackByte.reset();
+      break;
+    case FaultKind::kGarbleAck:
+      // A lost ACK stays lost when both fire on one frame.
+      if (f.ackByte) f.ackByte = s.ackByte;
+      break;
+  }
+}
+
+void FrameFaults::EmitAck(Output& out) const {
+  if (ackByte) out.Send(*ackByte);
 }
 
 void FrameFaults::EmitFrame(Output& out, Bytes frame) const {

@@ -30,7 +30,16 @@ enum class FaultKind {
   kStall,       // the printer goes deaf and mute for a while
   kMute,        // executed, then the printer says nothing at all for a while
   kRefuse,      // answered with a device error, unexecuted
+  kLoseAck,     // old protocol: executed and answered, but the ACK before the answer is lost
+  kGarbleAck,   // old protocol: as kLoseAck, another byte goes out in the ACK's place
 };
+
+// The framing a request frame arrived in: some faults belong to one only.
+enum class Framing { kOld, kAlt };
+
+// A byte that is none of the old protocol's STX, ENQ, ACK and NAK: what a
+// garbled ACK turns into unless told otherwise.
+inline constexpr uint8_t kDefaultGarbledAck = 0xFE;
 
 struct FaultRule {
   FaultKind kind = FaultKind::kDrop;
@@ -41,15 +50,21 @@ struct FaultRule {
   int bytes = 0;                    // trash length
   uint8_t code = 0;                 // refuse: the device error
   uint64_t count = 0;               // rate faults: fire at most this often (0 = no limit)
+  uint8_t ackByte = kDefaultGarbledAck;  // garble-ack: what goes out instead of ACK
 
   std::string Text() const;  // canonical form, parseable again
 };
 
 // Parses "KIND[:key=value,...]". Keys: frame=K | rate=P (exactly one),
-// cmd=HEX, ms=N, bytes=N, count=N, code=HEX. nullopt with a reason on error.
+// cmd=HEX, ms=N, bytes=N, count=N, code=HEX, byte=HEX. nullopt with a reason
+// on error.
 std::optional<FaultRule> ParseFault(std::string_view text, std::string& error);
 
 const char* FaultKindName(FaultKind kind);
+// Whether a kind can hit a frame of this framing. The ACK faults have no
+// handshake to act on in the alternative framing: there they never fire and
+// their frame=K counts old-protocol frames only.
+bool FaultApplies(FaultKind kind, Framing framing);
 
 // The faults that hit one request frame. Random positions are drawn when the
 // frame arrives and applied to the answer when it is built.
@@ -61,6 +76,9 @@ struct FrameFaults {
   bool loseAnswer = false;
   int muteMs = 0;          // executed, then silence on every connection
   uint8_t refuseCode = 0;  // answered with this device error, unexecuted
+  // Old protocol: what goes out where the ACK of the request belongs;
+  // nullopt when it is lost.
+  std::optional<uint8_t> ackByte = kAck;
   std::optional<uint64_t> dropDraw;
   std::optional<uint64_t> corruptDraw;
   uint8_t corruptMask = 0;
@@ -68,6 +86,8 @@ struct FrameFaults {
   int delayMs = 0;
   Bytes trash;
 
+  // Sends the old protocol's ACK of the request, lost or garbled as decided.
+  void EmitAck(Output& out) const;
   // Sends an answer frame through the byte faults: trash first, then the
   // frame with a byte altered, left out or held back.
   void EmitFrame(Output& out, Bytes frame) const;
@@ -90,11 +110,14 @@ class FaultInjector {
   };
   const std::vector<Entry>& List() const { return faults_; }
 
-  // Called once per well-formed request frame with its command code.
-  FrameFaults OnFrame(uint16_t code);
+  // Called once per well-formed request frame with its command code and the
+  // framing it came in.
+  FrameFaults OnFrame(uint16_t code, Framing framing = Framing::kOld);
 
  private:
   double Uniform();  // [0, 1), the same on every platform
+  // What a fault that fired does to the frame, its random choices drawn.
+  void Fire(const FaultRule& rule, FrameFaults& f);
 
   std::mt19937_64 rng_;
   std::vector<Entry> faults_;

@@ -41,27 +41,14 @@ struct LinkContext {
     return model.Execute(request);
   }
 
-  // The faults of a request frame that arrived whole, those that fired
-  // counted.
-  FrameFaults DecideFaults(const Bytes& request) {
-    FrameFaults decided = faults.OnFrame(PrinterModel::CommandCode(request));
+  // The faults of a request frame that arrived whole in a framing, those
+  // that fired counted.
+  FrameFaults DecideFaults(const Bytes& request, Framing framing) {
+    FrameFaults decided = faults.OnFrame(PrinterModel::CommandCode(request), framing);
     counters.faultsFired += static_cast<uint64_t>(decided.fired);
     return decided;
   }
 };
-
-// Control bytes of the old protocol.
-inline constexpr uint8_t kStx = 0x02;
-inline constexpr uint8_t kEnq = 0x05;
-inline constexpr uint8_t kAck = 0x06;
-inline constexpr uint8_t kNak = 0x15;
-
-// Start and escape bytes of the alternative protocol: a literal 0x8F or 0x9F
-// inside a frame travels as 9F 81 or 9F 83.
-inline constexpr uint8_t kAltStart = 0x8F;
-inline constexpr uint8_t kAltEscape = 0x9F;
-inline constexpr uint8_t kAltEscapedStart = 0x81;
-inline constexpr uint8_t kAltEscapedEscape = 0x83;
 
 // A partial frame is abandoned when the next byte takes longer than this.
 inline constexpr int kDefaultFrameTimeoutMs = 1000;

@@ -78,7 +78,7 @@ int OldFraming::Feed(uint8_t byte, int64_t nowMs, Output& out) {
 int OldFraming::OnFrame(Output& out, int64_t nowMs) {
   Counters& counters = ctx_.counters;
   ++counters.framesReceived;
-  const FrameFaults faults = ctx_.DecideFaults(body_);
+  const FrameFaults faults = ctx_.DecideFaults(body_, Framing::kOld);
   if (faults.close) {
     Reset();
     out.Close();
@@ -91,14 +91,15 @@ int OldFraming::OnFrame(Output& out, int64_t nowMs) {
     return 0;
   }
   if (faults.refuseCode != 0) {
-    out.Send(kAck);
+    faults.EmitAck(out);
     ctx_.memory.oldPending = BuildFrame(PrinterModel::Refusal(body_, faults.refuseCode));
     faults.EmitFrame(out, *ctx_.memory.oldPending);
     return 0;
   }
   // A muted printer takes the frame and executes it, but says nothing:
-  // not even the ACK.
-  if (faults.muteMs == 0) out.Send(kAck);
+  // not even the ACK. A lost or garbled ACK is a line fault: the printer
+  // took the frame and answers it as usual.
+  if (faults.muteMs == 0) faults.EmitAck(out);
   Bytes answer = ctx_.Execute(body_);
   if (answer.size() > 0xFF) {
     // Cannot travel in one frame: report an internal error instead.
