@@ -58,7 +58,8 @@ constexpr ControlCommandHelp kHelp[] = {
     {"reset state", "the printer's factory state (print lengths kept)"},
     {"fault add RULE", "adds a fault (see --help for RULE); replies 'fault ID'"},
     {"fault list", "active faults: 'ID RULE seen N fired N'"},
-    {"fault clear [ID|all]", "removes one fault or all of them"},
+    {"fault clear [ID|all]",
+     "removes one fault, or all of them and ends a silence or stall they left"},
     {"seed N", "restarts the fault generator with seed N"},
     {"set KEY VALUE", "changes the printer state (see 'keys')"},
     {"get KEY", "reads one state key"},
@@ -207,7 +208,9 @@ std::string FaultCommand(Emulator& emu, const std::vector<std::string>& w, Reply
   }
   if (sub == "clear" && w.size() <= 3) {
     if (w.size() == 2 || w[2] == "all") {
+      // What the faults left running goes too: a stall, a silence.
       faults.Clear();
+      emu.Model().State().silentUntilMs = INT64_MIN;
       return r.Ok();
     }
     auto id = ParseInt64(w[2]);

@@ -98,6 +98,10 @@ struct PrinterState {
   // Until this moment of the monotonic clock the printer hears and says
   // nothing on any connection (the "mute" fault, the "silent" key).
   int64_t silentUntilMs = INT64_MIN;
+  // The tape's items the running print puts on paper (Tape positions):
+  // they come out in step with the print's time.
+  uint64_t printFrom = 0;
+  uint64_t printTo = 0;
 
   // --- Modes, time and printing (PrinterState.cpp) ---
 
@@ -109,8 +113,13 @@ struct PrinterState {
   void SetShiftOpen(bool open, TDateTime now);
 
   // Moves the printer on to the given moment: prints end (and do what
-  // they leave to do), a shift open for 24 hours turns to mode 3.
+  // they leave to do), the paper comes out as far as the print has come, a
+  // shift open for 24 hours turns to mode 3.
   void Advance(int64_t nowMs, TDateTime now);
+  // Lets out the paper that is printed by now: the running print's share
+  // of its items; without a print, everything but an open receipt, whose
+  // lines wait for its close.
+  void MovePaper(int64_t nowMs);
 
   // 22: a new date, to be confirmed; mode 6 until 23. Refused while a
   // shift is open (0x73) and for a date that does not exist (0x33).
