@@ -200,7 +200,7 @@ TEST(Tape, EachPrintingCommandPutsItsLineOnTheTape) {
        {"R text 1 a", "R cut"}},
       {"the header, centred in font 1",
        {{Request(0x52, kAdmin)}},
-       {"R text 1 " + std::string(11, ' ') + "ООО \"ВИРТУАЛЬНЫЙ МАГАЗИН\"",
+       {"R text 1 " + std::string(15, ' ') + "ООО \"ТЕССАН-ТЕСТ\"",
         "R text 1 " + std::string(11, ' ') + "г. Москва, ул. Тестовая, 1"}},
   };
   for (const auto& c : cases) {

@@ -186,6 +186,10 @@ struct PrinterState {
   // 1251, maybe zero-padded). A sum of all ones is for the printer to work
   // out; any other must be price times quantity to the kopeck.
   uint8_t AddPosition(Position position, const Bytes& name);
+  // The positions of the open receipt not yet printed go on its paper: at
+  // the next position, the next line printed into the receipt, the close
+  // or the void, once the attributes of the last one (FF4D) are in.
+  void PrintPositions();
   // FF4D: an attribute of the position registered last.
   uint8_t AddPositionAttribute(const OneTlv& tlv);
   // FF0C: an attribute of the storage's open document.
