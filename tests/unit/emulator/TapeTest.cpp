@@ -59,14 +59,6 @@ Bytes Qr(uint16_t length, uint8_t firstBlock, uint8_t version, uint8_t cell, uin
   return Request(0xDE, kAdmin, p);
 }
 
-std::vector<std::string> ControlLines(Rig& rig, const std::string& command) {
-  const std::string reply = rig.emu.Control(command);
-  EXPECT_TRUE(reply.size() >= 3 && reply.substr(reply.size() - 3) == "ok\n") << reply;
-  std::vector<std::string> lines = Split(reply, '\n');
-  lines.resize(lines.size() >= 2 ? lines.size() - 2 : 0);  // "ok" and the empty rest
-  return lines;
-}
-
 // '*' stands for any run of characters.
 bool WildcardMatch(std::string_view pattern, std::string_view text) {
   if (pattern.empty()) return text.empty();

@@ -32,7 +32,7 @@ void AltFraming::Reset() {
 }
 
 void AltFraming::Abandon() {
-  ++ctx_.counters.badFrames;
+  ctx_.BadFrame("frame abandoned");
   state_ = State::kWaitStart;
   escape_ = false;
   body_.clear();
@@ -101,7 +101,7 @@ int AltFraming::Feed(uint8_t byte, int64_t nowMs, Output& out) {
       state_ = State::kWaitStart;
       if (Crc16(covered) != crc_ || len_ == 2) {
         // A frame with a sequence number but no command asks for nothing.
-        ++ctx_.counters.badFrames;
+        ctx_.BadFrame(len_ == 2 ? "frame without a command" : "bad CRC");
         return 0;
       }
       return OnFrame(out, nowMs);

@@ -219,6 +219,7 @@ FrameFaults FaultInjector::OnFrame(uint16_t code, Framing framing) {
     if (!fire) continue;
     ++e.fired;
     ++f.fired;
+    f.kinds.push_back(FaultKindName(s.kind));
     Fire(s, f);
   }
   return f;

@@ -70,6 +70,7 @@ bool FaultApplies(FaultKind kind, Framing framing);
 // frame arrives and applied to the answer when it is built.
 struct FrameFaults {
   int fired = 0;
+  std::vector<const char*> kinds;  // the names of those that fired
   bool close = false;
   int stallMs = 0;
   bool nak = false;

@@ -41,6 +41,8 @@ uint8_t PrinterState::CloseCorrection(const CorrectionFigures& request, int64_t 
 
   issued = IssuedDocument{0, shift.receiptNumber, made.number, made.sign};
   ++document.number;
+  printed.Add({document.number, ReceiptKind(receiptType, true), now, made.number, made.sign,
+               request.Total()});
   Print(PrintKind::kOperation, AfterPrint::kNothing, nowMs, now);
   return errors::kOk;
 }

@@ -42,4 +42,7 @@ inline constexpr uint8_t kMarkingSequence = 0xA1;    // marking commands out of 
 inline constexpr uint8_t kMarkingNotChecked = 0xA5;  // a code the storage has not checked
 inline constexpr uint8_t kMarkingNotRecognised = 0xD3;
 
+// A few words on what a code means, for people reading the traffic.
+const char* Describe(uint8_t code);
+
 }  // namespace tessan::emu::errors

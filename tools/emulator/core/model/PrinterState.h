@@ -25,6 +25,7 @@
 #include "core/model/SettingsTables.h"
 #include "core/model/state/Correction.h"
 #include "core/model/state/Document.h"
+#include "core/model/state/DocumentLog.h"
 #include "core/model/state/FiscalStorage.h"
 #include "core/model/state/Identity.h"
 #include "core/model/state/Marking.h"
@@ -81,6 +82,7 @@ struct PrinterState {
   FiscalStorage fn;
   MarkingScript marking;
   Tape tape;
+  DocumentLog printed;  // every document on paper, by operation
   PrintMemory memory;
   SettingsTables tables;
   // The receipt open in mode 8, between 8D and its close or void.
@@ -172,7 +174,9 @@ struct PrinterState {
   // while the printer cannot print; `body` writes its lines, the report
   // ends with the date and a cut and takes the next through document
   // number. A long print.
-  uint8_t PrintReport(const std::function<void(Printout&)>& body, int64_t nowMs, TDateTime now);
+  // `kind` names it in the document log.
+  uint8_t PrintReport(const char* kind, const std::function<void(Printout&)>& body, int64_t nowMs,
+                      TDateTime now);
   // 50 and 51: cash into or out of the drawer, printed as a document of
   // its own with the next through document number.
   uint8_t MoveCash(bool deposit, uint64_t amount, int64_t nowMs, TDateTime now);

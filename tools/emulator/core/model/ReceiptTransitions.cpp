@@ -180,6 +180,8 @@ uint8_t PrinterState::CloseReceipt(const ReceiptPayment& payment, int64_t nowMs,
   PrintReceiptEnd(out, figures, made, tables);
 
   issued = IssuedDocument{figures.change, shift.receiptNumber, made.number, made.sign};
+  printed.Add({document.number, ReceiptKind(receipt->type, receipt->correction), now, made.number,
+               made.sign, figures.total});
   EndReceipt();
   Print(PrintKind::kOperation, AfterPrint::kNothing, nowMs, now);
   return errors::kOk;
@@ -190,6 +192,7 @@ uint8_t PrinterState::VoidReceipt(int64_t nowMs, TDateTime now) {
   if (const uint8_t err = PrintRefusal()) return err;
   if (receipt) RecordVoid(shift, receipt->type);
   PrintPositions();
+  printed.Add({document.number, "void", now, 0, 0, std::nullopt});
   EndReceipt();
   Printout out(*this);
   out.Centre("ЧЕК АННУЛИРОВАН");

@@ -77,6 +77,7 @@ void PrinterState::EndShift(TDateTime now) {
   entry.receiptsInShift = shift.receiptNumber;
   const JournalEntry& made =
       fn.Issue(fdTypes::kShiftClosing, now, std::move(body), std::move(entry));
+  printed.Add({document.number, "shift-close", now, made.number, made.sign, std::nullopt});
   ResetShiftRegisters(shift, tables.Number(tables::kTypeAndMode, 1, kZeroDrawerField) != 0);
 
   // The Z report's end goes on paper once its document exists: what the
@@ -117,6 +118,8 @@ uint8_t PrinterState::OpenShift(int64_t nowMs, TDateTime now) {
   if (const uint8_t err = PrintRefusal()) return err;
   ++document.number;
   StartShift(now);
+  printed.Add({document.number, "shift-open", now, fn.journal.back().number, fn.journal.back().sign,
+               std::nullopt});
   Printout out(*this);
   out.Registration();
   out.Centre("ОТЧЕТ ОБ ОТКРЫТИИ СМЕНЫ");
@@ -150,8 +153,8 @@ uint8_t PrinterState::PrintZReport(int64_t nowMs, TDateTime now) {
   return errors::kOk;
 }
 
-uint8_t PrinterState::PrintReport(const std::function<void(Printout&)>& body, int64_t nowMs,
-                                  TDateTime now) {
+uint8_t PrinterState::PrintReport(const char* kind, const std::function<void(Printout&)>& body,
+                                  int64_t nowMs, TDateTime now) {
   if (const uint8_t err = ShiftModeRefusal(*this)) return err;
   if (const uint8_t err = PrintRefusal()) return err;
   Printout out(*this);
@@ -161,6 +164,7 @@ uint8_t PrinterState::PrintReport(const std::function<void(Printout&)>& body, in
   DateLine(out, now);
   out.Cut();
   ++document.number;
+  printed.Add({document.number, kind, now, 0, 0, std::nullopt});
   Print(PrintKind::kReport, AfterPrint::kNothing, nowMs, now);
   return errors::kOk;
 }
@@ -174,6 +178,7 @@ uint8_t PrinterState::MoveCash(bool deposit, uint64_t amount, int64_t nowMs, TDa
   if (const uint8_t err = PrintRefusal()) return err;
   RecordCash(shift, deposit, amount);
   ++document.number;
+  printed.Add({document.number, deposit ? "cash-in" : "cash-out", now, 0, 0, amount});
   Printout out(*this);
   out.Registration();
   out.Centre(deposit ? "ВНЕСЕНИЕ" : "ВЫПЛАТА");
