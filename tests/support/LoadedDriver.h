@@ -14,9 +14,9 @@
 namespace tessan::test {
 
 inline std::string DriverPath() {
-  const std::string env = platform::GetEnv("TESSAN_DRIVER");
+  std::string env = platform::GetEnv("TESSAN_DRIVER");
   if (!env.empty()) return env;
-  const std::string built = TESSAN_DRIVER_PATH;
+  std::string built = TESSAN_DRIVER_PATH;
   if (built.find('/') != std::string::npos || built.find('\\') != std::string::npos) return built;
   return platform::ModuleDir() + "../" + built;
 }

@@ -69,7 +69,7 @@ class PanelTest : public ::testing::Test {
   // One request on a connection of its own; a POST carries the run's
   // token as the page's do, unless other headers are given.
   Reply Http(const std::string& method, const std::string& path, const std::string& body = "",
-             std::optional<std::string> headers = std::nullopt) {
+             const std::optional<std::string>& headers = std::nullopt) {
     posix::LoopbackClient client;
     EXPECT_TRUE(client.Connect(panel_->Port()));
     std::string request = method + " " + path + " HTTP/1.1\r\nConnection: close\r\n" +

@@ -303,6 +303,47 @@ TEST(Printout, TheZReportEndsWithItsDocument) {
   till.rig.State().tape.SetListener(nullptr);
 }
 
+// The printer's other documents: the shift opening with the storage's
+// part and the format, a report and a cash operation, each with the paper
+// fed on before the cut.
+TEST(Printout, OtherDocumentsEndWithTheirDetailsAndAFeed) {
+  Bytes amount;
+  PutLE(amount, 5000, 5);
+  const struct {
+    const char* name;
+    uint16_t code;
+    Bytes params;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"shift opening",
+       0xE0,
+       {},
+       {Centre("ОТЧЕТ ОБ ОТКРЫТИИ СМЕНЫ"), Row("ФФД:", "1.2"), Row("ФД:", "101"),
+        Row("СМЕНА:", "6")}},
+      {"X report", 0x40, {}, {Centre("ОТЧЕТ БЕЗ ГАШЕНИЯ"), Row("НДС ВОЗВРАТА ПРИХОДА", "=0.00")}},
+      {"cash in", 0x50, amount, {Centre("ВНЕСЕНИЕ"), Row("СУММА", "=50.00")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    LastCut cut;
+    rig.State().tape.SetListener(&cut);
+    rig.State().mechanism.operationPrintMs = 0;
+    rig.State().mechanism.reportPrintMs = 0;
+    if (c.code != 0xE0) {
+      ASSERT_EQ(rig.Execute(Request(0xE0, kAdmin))[1], 0x00);
+    }
+    ASSERT_EQ(rig.Execute(Request(c.code, kAdmin, c.params))[1], 0x00);
+    const std::vector<std::string> printed = cut.Lines();
+    ExpectLinesInOrder(printed, c.lines);
+    ASSERT_GE(printed.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(printed.end() - 3, printed.end()),
+              std::vector<std::string>(3, ""))
+        << "fed on before the cut";
+    rig.State().tape.SetListener(nullptr);
+  }
+}
+
 TEST(Printout, TheHeaderNamesTheOrganisationOfTheFiscalDocuments) {
   Rig rig;
   ASSERT_EQ(rig.Execute(Request(0x52, kAdmin))[1], 0x00);

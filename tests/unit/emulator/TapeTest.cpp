@@ -366,6 +366,7 @@ TEST(Tape, CutsReachTheListenerAndTheTapeStaysBounded) {
     std::vector<std::vector<std::string>> documents;
     void DocumentCut(const std::vector<TapeItem>& document) override {
       std::vector<std::string> lines;
+      lines.reserve(document.size());
       for (const TapeItem& item : document)
         lines.push_back(TapeLine(item));
       documents.push_back(lines);

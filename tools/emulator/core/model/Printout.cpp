@@ -130,8 +130,7 @@ void Printout::ReceiptOperator() {
 void Printout::ShiftTotals() {
   const Shift& shift = state_.shift;
   const char* const operations[] = {"ПРИХОД", "РАСХОД", "ВОЗВРАТ ПРИХОДА", "ВОЗВРАТ РАСХОДА"};
-  const char* const operationsOf[] = {"ПРИХОДА", "РАСХОДА", "ВОЗВРАТА ПРИХОДА",
-                                      "ВОЗВРАТА РАСХОДА"};
+  const char* const operationsOf[] = {"ПРИХОДА", "РАСХОДА", "ВОЗВРАТА ПРИХОДА", "ВОЗВРАТА РАСХОДА"};
   for (size_t o = 0; o < 4; ++o) {
     uint64_t total = 0;
     for (size_t g = 0; g < 4; ++g)

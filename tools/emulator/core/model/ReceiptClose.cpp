@@ -50,13 +50,9 @@ constexpr uint16_t kTagCashier = 1021;
 constexpr uint16_t kTagUnit = 2108;
 
 // What the receipt prints for the method of settlement (tag 1214, 1..7).
-constexpr const char* kMethodNames[] = {"ПРЕДОПЛАТА 100%",
-                                        "ПРЕДОПЛАТА",
-                                        "АВАНС",
-                                        "ПОЛНЫЙ РАСЧЕТ",
-                                        "ЧАСТИЧНЫЙ РАСЧЕТ И КРЕДИТ",
-                                        "ПЕРЕДАЧА В КРЕДИТ",
-                                        "ОПЛАТА КРЕДИТА"};
+constexpr const char* kMethodNames[] = {
+    "ПРЕДОПЛАТА 100%",           "ПРЕДОПЛАТА",        "АВАНС",         "ПОЛНЫЙ РАСЧЕТ",
+    "ЧАСТИЧНЫЙ РАСЧЕТ И КРЕДИТ", "ПЕРЕДАЧА В КРЕДИТ", "ОПЛАТА КРЕДИТА"};
 
 // What it prints for the item's sign (tag 1212), by format: the names that
 // FFD 1.2 changed, then the common ones.
@@ -100,10 +96,10 @@ std::string ItemSignName(uint8_t kind, uint8_t ffd) {
 // The unit of measure (tag 2108) as the receipt prints it.
 std::string UnitName(uint8_t unit) {
   constexpr std::pair<uint8_t, const char*> kUnits[] = {
-      {0, "шт."},    {10, "г"},      {11, "кг"},     {12, "т"},      {20, "см"},   {21, "дм"},
-      {22, "м"},     {30, "кв.см"},  {31, "кв.дм"},  {32, "кв.м"},   {40, "мл"},   {41, "л"},
-      {42, "куб.м"}, {50, "кВт·ч"},  {51, "Гкал"},   {70, "сутки"},  {71, "час"},  {72, "мин"},
-      {73, "с"},     {80, "Кбайт"},  {81, "Мбайт"},  {82, "Гбайт"},  {83, "Тбайт"}};
+      {0, "шт."},    {10, "г"},     {11, "кг"},    {12, "т"},     {20, "см"},   {21, "дм"},
+      {22, "м"},     {30, "кв.см"}, {31, "кв.дм"}, {32, "кв.м"},  {40, "мл"},   {41, "л"},
+      {42, "куб.м"}, {50, "кВт·ч"}, {51, "Гкал"},  {70, "сутки"}, {71, "час"},  {72, "мин"},
+      {73, "с"},     {80, "Кбайт"}, {81, "Мбайт"}, {82, "Гбайт"}, {83, "Тбайт"}};
   for (const auto& [code, name] : kUnits) {
     if (code == unit) return name;
   }
