@@ -42,6 +42,7 @@ constexpr int kListenBacklog = static_cast<int>(kMaxStreams) + 64;
 
 // What the page's template leaves for the panel to fill in when it serves it.
 constexpr std::string_view kTokenSlot = "__PANEL_TOKEN__";
+constexpr std::string_view kRunSlot = "__PANEL_RUN__";
 constexpr std::string_view kCommandsSlot = "__PANEL_COMMANDS__";
 
 std::string Json(std::string_view text) {
@@ -113,11 +114,16 @@ std::string Replace(std::string text, std::string_view slot, const std::string& 
 
 struct Panel::Impl {
   Impl(Emulator& e, Trace& t, OnLoop loop, TapeRenderer& r)
-      : emu(e), trace(t), onLoop(std::move(loop)), renderer(r), token(NewToken()) {
-    // Pictures are cached for as long as the run lasts, under names of
-    // this run: a restarted printer's cut 1 is another picture.
-    run = token.substr(0, 16);
-    page = Replace(Replace(kPanelPage, kTokenSlot, token), kCommandsSlot, CommandNamesJson());
+      : emu(e),
+        trace(t),
+        onLoop(std::move(loop)),
+        renderer(r),
+        token(NewToken()),
+        // Pictures are cached for as long as the run lasts, under names of
+        // this run: a restarted printer's cut 1 is another picture.
+        run(NewToken().substr(0, 16)) {
+    page = Replace(Replace(Replace(kPanelPage, kTokenSlot, token), kRunSlot, run), kCommandsSlot,
+                   CommandNamesJson());
   }
 
   // A page the panel serves, and the method it takes.
@@ -138,7 +144,7 @@ struct Panel::Impl {
   TapeRenderer& renderer;
   std::mutex renderMutex;
   const std::string token;
-  std::string run;
+  const std::string run;
   std::string page;
 
   TapeListener* next = nullptr;
@@ -194,6 +200,8 @@ struct Panel::Impl {
     json += ",\"tape\":" + Json(DataLines(emu.Control("tape")));
     json += ",\"interrupted\":" + std::string(s.mechanism.Interrupted() ? "true" : "false");
     json += ",\"controlTape\":" + Json(control);
+    const Workers* pool = workers.load();
+    json += Format(",\"streams\":%u", static_cast<unsigned>(pool != nullptr ? pool->Streams() : 0));
     json += ",\"shiftSince\":" +
             Json(s.shift.open ? FormatDateTime("yyyy-mm-dd hh:nn", s.shift.openedAt) : "");
     json += ",\"documents\":[";
