@@ -114,7 +114,7 @@ TEST(SampleDocuments, ReportsCarryTheirRanges) {
   TFiscalDocument cashOut(Sample("cash-out.xml"), error);
   EXPECT_EQ(cashOut.Root().Payment().Value().AsInteger(), -15000);
   TFiscalDocument data(Sample("get-document-data.xml"), error);
-  EXPECT_EQ(data.Root().GetData().FiscDocNumber().AsInteger(), 3821);
+  EXPECT_EQ(data.Root().GetData().FiscDocNumber().AsInteger(), 100);
 }
 
 TEST(SampleDocuments, UnfiscalHoldsEveryKindAndReadsWithoutErrors) {

@@ -68,7 +68,9 @@ TEST(ControlChannel, Errors) {
                            "reset everything",
                            "archive x",
                            "archive 5",
-                           "archive 1 2"}) {
+                           "archive 1 2",
+                           "documents x",
+                           "traffic -1"}) {
     const std::string reply = rig.emu.Control(line);
     EXPECT_EQ(reply.rfind("error: ", 0), 0u) << line << " -> " << reply;
     EXPECT_EQ(reply.back(), '\n');
@@ -183,6 +185,55 @@ TEST(ControlChannel, DocumentationNamesEveryCommandKeyAndControlCommand) {
     const std::string words = syntax.substr(0, syntax.find(" ["));  // tables escape the '|'
     EXPECT_NE(docs.find("`" + words), std::string::npos) << c.syntax;
   }
+}
+
+// What the panel's journal and traffic pane read: every document by its
+// operation, fiscal ones with their document and sign, and the recent
+// commands by name with their results, faults and damaged frames among them.
+TEST(ControlChannel, DocumentsAndTrafficNameWhatHappened) {
+  Till till;
+  Emulator& emu = till.rig.emu;
+  ASSERT_EQ(till.Open(0x00), 0x00);
+  ASSERT_EQ(till.Add({}), 0x00);
+  ASSERT_EQ(till.Close({{1, 10000}})[0], 0x00);
+  ASSERT_EQ(till.Open(0x02), 0x00);
+  ASSERT_EQ(till.Add({.operation = 2}), 0x00);
+  ASSERT_EQ(till.Error(0x88), 0x00);
+  Bytes amount;
+  PutLE(amount, 5000, 5);
+  ASSERT_EQ(till.Error(0x50, amount), 0x00);
+  ASSERT_EQ(till.Error(0x40), 0x00);
+
+  std::vector<std::string> kinds;
+  for (const std::string& line : ControlLines(till.rig, "documents"))
+    kinds.push_back(Split(line, ' ').at(1));
+  EXPECT_EQ(kinds, (std::vector<std::string>{"shift-open", "sale", "void", "cash-in", "x-report"}));
+  const std::string sale = ControlLines(till.rig, "documents 4").at(0);
+  EXPECT_NE(sale.find(" sale "), std::string::npos) << sale;
+  EXPECT_NE(sale.find(Format(" fd=%u fp=%u sum=100.00", till.Entries().back().number,
+                             till.Entries().back().sign)),
+            std::string::npos)
+      << sale;
+
+  // Over the link: a command answered, one refused, a fault and a damaged frame.
+  ASSERT_EQ(emu.Control("reset counters"), "ok\n");
+  ASSERT_EQ(emu.Control("fault add nak:frame=2"), "fault 1\nok\n");
+  till.rig.Send(OldFrame(Request(0x13, kAdmin)));
+  till.rig.Send({ACK});
+  till.rig.Send(OldFrame(Request(0x13, kAdmin)));
+  till.rig.Send(OldFrame(Request(0xE0, kAdmin)));
+  till.rig.Send({ACK});
+  Bytes bad = OldFrame(Request(0x13, kAdmin));
+  bad.back() ^= 1;
+  till.rig.Send(bad);
+  const std::vector<std::string> traffic = ControlLines(till.rig, "traffic");
+  ASSERT_EQ(traffic.size(), 4u) << emu.Control("traffic");
+  EXPECT_NE(traffic[0].find(" 13_BEEP -> 00 ok"), std::string::npos) << traffic[0];
+  EXPECT_NE(traffic[1].find(" -- fault nak (13_BEEP)"), std::string::npos) << traffic[1];
+  EXPECT_NE(traffic[2].find(" E0_OPEN_SHIFT -> 3C the shift is open"), std::string::npos)
+      << traffic[2];
+  EXPECT_NE(traffic[3].find(" -- bad LRC"), std::string::npos) << traffic[3];
+  EXPECT_EQ(emu.Control("traffic 1"), traffic[3] + "\nok\n");
 }
 
 TEST(ControlChannel, FaultsAndCounters) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/Encoding.h"
+#include "base/Text.h"
 #include "core/Bytes.h"
 #include "core/Emulator.h"
 #include "support/TestSupport.h"
@@ -79,6 +80,15 @@ struct Rig {
   std::unique_ptr<LinkSession> link;
   int64_t nowMs = 1000;
 };
+
+// The data lines of a control command's reply, which must end in "ok".
+inline std::vector<std::string> ControlLines(Rig& rig, const std::string& command) {
+  const std::string reply = rig.emu.Control(command);
+  EXPECT_TRUE(reply.size() >= 3 && reply.substr(reply.size() - 3) == "ok\n") << reply;
+  std::vector<std::string> lines = Split(reply, '\n');
+  lines.resize(lines.size() >= 2 ? lines.size() - 2 : 0);  // "ok" and the empty rest
+  return lines;
+}
 
 inline constexpr uint32_t kAdmin = 30;  // factory password of operator 30
 

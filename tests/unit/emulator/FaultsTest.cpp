@@ -259,6 +259,24 @@ TEST(FaultInjection, AckFaultsNeverFireInTheAlternativeProtocol) {
   EXPECT_EQ(rig.Stats().faultsFired, 2u);
 }
 
+// "Clear every fault" leaves no fault running either: a silence and a stall
+// end with it, and the printer answers at once.
+TEST(FaultInjection, ClearingEveryFaultEndsSilencesAndStalls) {
+  for (const char* fault : {"mute:frame=1,ms=60000", "stall:frame=1,ms=60000"}) {
+    SCOPED_TRACE(fault);
+    Rig rig;
+    rig.emu.Faults().Add(Parse(fault));
+    rig.emu.Faults().Add(Parse("nak:frame=5"));
+    rig.Send(OldFrame(Request(0x13, kAdmin)));
+    rig.nowMs += 1000;
+    ASSERT_TRUE(rig.Send({ENQ}).empty());
+    ASSERT_EQ(rig.emu.Control("fault clear all"), "ok\n");
+    EXPECT_FALSE(rig.Send({ENQ}).empty());
+    EXPECT_EQ(rig.emu.Control("fault list"), "ok\n");
+    EXPECT_EQ(rig.emu.Control("get silent"), "0\nok\n");
+  }
+}
+
 TEST(FaultInjection, RefuseAnswersWithTheDeviceErrorUnexecuted) {
   for (bool alt : {false, true}) {
     SCOPED_TRACE(alt ? "alternative" : "old");

@@ -190,7 +190,8 @@ TEST(SettingsTables, StructureAnswersOfTheTablesTheDriverWrites) {
     uint8_t table;
     uint16_t rows;
     uint8_t fields;
-  } tables[] = {{1, 1, 4}, {2, 30, 2}, {6, 10, 2}, {7, 16, 1}, {8, 1, 23}, {17, 1, 71}, {18, 1, 8}};
+  } tables[] = {{1, 1, 4},  {2, 30, 2},  {6, 10, 2}, {7, 16, 1},
+                {8, 1, 23}, {17, 1, 71}, {18, 1, 12}};
   for (const auto& t : tables) {
     SCOPED_TRACE(Format("table %d", t.table));
     const Bytes a = rig.Execute(Request(0x2D, kAdmin, {t.table}));

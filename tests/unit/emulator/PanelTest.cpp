@@ -1,16 +1,21 @@
 // The panel over real HTTP on a free loopback port, beside the printer's
 // event loop: its page, its reading of the printer, its one-click changes,
-// clear errors for bad requests, and a printer whose TCP side goes on
-// undisturbed by them.
+// who may change anything, event streams that leave the requests their
+// workers, clear errors for bad requests, and a printer whose TCP side goes
+// on undisturbed by them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "EmuTestSupport.h"
 #include "core/link/Trace.h"
 #include "core/picture/TapePicture.h"
+#include "panel/Access.h"
 #include "panel/Panel.h"
 #include "posix/Net.h"
 #include "posix/Server.h"
@@ -23,6 +28,17 @@ struct Reply {
   std::string head;
   std::string body;
 };
+
+// Reads a stream until it has said `text`, or has been quiet for 5 s.
+std::string ReadUntil(posix::LoopbackClient& client, const std::string& text) {
+  std::string read;
+  while (read.find(text) == std::string::npos) {
+    const std::string more = client.Read(1, 5000);  // what has come, at least a byte
+    if (more.empty()) break;
+    read += more;
+  }
+  return read;
+}
 
 class PanelTest : public ::testing::Test {
  protected:
@@ -50,12 +66,17 @@ class PanelTest : public ::testing::Test {
     emu_.Model().State().tape.SetListener(nullptr);
   }
 
-  // One request on a connection of its own.
-  Reply Http(const std::string& method, const std::string& path, const std::string& body = "") {
+  // One request on a connection of its own; a POST carries the run's
+  // token as the page's do, unless other headers are given.
+  Reply Http(const std::string& method, const std::string& path, const std::string& body = "",
+             const std::optional<std::string>& headers = std::nullopt) {
     posix::LoopbackClient client;
     EXPECT_TRUE(client.Connect(panel_->Port()));
-    std::string request =
-        method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+    std::string request = method + " " + path + " HTTP/1.1\r\nConnection: close\r\n" +
+                          headers.value_or("Host: 127.0.0.1\r\n");
+    if (!headers && method == "POST") {
+      request += std::string(panel::kTokenHeader) + ": " + panel_->Token() + "\r\n";
+    }
     if (!body.empty() || method == "POST") {
       request +=
           "Content-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
@@ -128,10 +149,18 @@ TEST_F(PanelTest, PageStateAndOneClickChanges) {
   ASSERT_EQ(Http("POST", "/api/control", "set shift-open 1").status, 200);
   ASSERT_EQ(Http("POST", "/api/control", "set print-ms 0").status, 200);
   PrinterCuts();
-  EXPECT_NE(Http("GET", "/api/snapshot").body.find("\"documents\":[1]"), std::string::npos);
-  const Reply picture = Http("GET", "/api/tape/1.png");
+  const std::string snapshot = Http("GET", "/api/snapshot").body;
+  EXPECT_NE(snapshot.find("\"documents\":[1]"), std::string::npos);
+  const size_t runAt = snapshot.find("\"run\":\"");
+  ASSERT_NE(runAt, std::string::npos);
+  const std::string run = snapshot.substr(runAt + 7, 16);
+  // The run's pictures are cached as long as it lasts; another run's are gone.
+  const Reply picture = Http("GET", "/api/tape/1.png?run=" + run);
   EXPECT_EQ(picture.status, 200);
   EXPECT_EQ(picture.body.substr(1, 3), "PNG");
+  EXPECT_NE(picture.head.find("immutable"), std::string::npos) << picture.head;
+  EXPECT_EQ(Http("GET", "/api/tape/1.png?run=0123456789abcdef").status, 404);
+  EXPECT_NE(Http("GET", "/api/tape/1.png").head.find("no-cache"), std::string::npos);
   ASSERT_EQ(Http("POST", "/api/control", "tape clear").status, 200);
   EXPECT_NE(Http("GET", "/api/snapshot").body.find("\"documents\":[]"), std::string::npos);
   EXPECT_EQ(Http("GET", "/api/tape/1.png").status, 404);
@@ -147,6 +176,118 @@ TEST_F(PanelTest, PageStateAndOneClickChanges) {
   EXPECT_NE(counters.body.find("refuse:frame=1,cmd=FC,code=50 seen 0"), std::string::npos);
 }
 
+// Only the panel's own page changes the printer: a change needs the run's
+// token (which the page carries, and no page elsewhere can read), a foreign
+// Host or Origin is refused whatever it asks, and what ends the emulator is
+// for the control port alone.
+TEST_F(PanelTest, OnlyItsOwnPageDrivesThePrinter) {
+  const std::string port = std::to_string(panel_->Port());
+  const std::string token = std::string(panel::kTokenHeader) + ": " + panel_->Token() + "\r\n";
+  const Reply page = Http("GET", "/", "", "Host: localhost:" + port + "\r\n");
+  EXPECT_EQ(page.status, 200);
+  EXPECT_NE(page.body.find("content=\"" + panel_->Token() + "\""), std::string::npos);
+  EXPECT_NE(page.head.find("frame-ancestors 'none'"), std::string::npos) << page.head;
+
+  const struct {
+    const char* name;
+    const char* method;
+    std::string path;
+    std::string headers;
+    int status;
+  } cases[] = {
+      {"no token", "POST", "/api/control", "Host: 127.0.0.1:" + port + "\r\n", 403},
+      {"a wrong token", "POST", "/api/control",
+       "Host: 127.0.0.1\r\n" + std::string(panel::kTokenHeader) + ": 00\r\n", 403},
+      {"another site's page", "POST", "/api/control",
+       "Host: 127.0.0.1:" + port + "\r\nOrigin: http://example.org\r\n" + token, 403},
+      {"a local file", "POST", "/api/control", "Host: 127.0.0.1\r\nOrigin: null\r\n" + token, 403},
+      {"another port on this machine", "GET", "/api/snapshot",
+       "Host: 127.0.0.1:" + port + "\r\nOrigin: http://127.0.0.1:1\r\n", 403},
+      {"a foreign name for 127.0.0.1", "GET", "/api/snapshot",
+       "Host: evil.example:" + port + "\r\n", 403},
+      {"the page itself", "POST", "/api/control",
+       "Host: localhost:" + port + "\r\nOrigin: http://localhost:" + port + "\r\n" + token, 200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Http(c.method, c.path, "set paper 0", c.headers).status, c.status);
+    EXPECT_EQ(emu_.Control("get paper"), c.status == 200 ? "0\nok\n" : "1\nok\n");
+  }
+  const Reply quit = Http("POST", "/api/control", "quit");
+  EXPECT_EQ(quit.status, 403);
+  EXPECT_NE(quit.body.find("control port only"), std::string::npos) << quit.body;
+  EXPECT_FALSE(emu_.QuitRequested());
+}
+
+// Every open page holds a thread of its own beside the request workers, fed
+// by one broadcaster: with the streams at their cap the page, the snapshot
+// and the buttons answer, every stream hears the change, and one stream
+// more is told to poll.
+TEST_F(PanelTest, StreamsLeaveTheRequestsTheirWorkers) {
+  std::vector<std::unique_ptr<posix::LoopbackClient>> streams;
+  for (size_t i = 0; i < panel::kMaxStreams; ++i) {
+    streams.push_back(std::make_unique<posix::LoopbackClient>());
+    ASSERT_TRUE(streams.back()->Connect(panel_->Port()));
+    ASSERT_TRUE(streams.back()->Send("GET /api/events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+  }
+  for (auto& stream : streams)
+    ASSERT_NE(ReadUntil(*stream, "data: {").find("data: {"), std::string::npos);
+  EXPECT_EQ(panel_->Streams(), panel::kMaxStreams);
+  EXPECT_GE(panel_->FreeWorkers(), 16u);
+
+  const Reply refused = Http("GET", "/api/events");
+  EXPECT_EQ(refused.status, 503);
+  EXPECT_NE(refused.body.find("polls instead"), std::string::npos) << refused.body;
+  EXPECT_EQ(Http("GET", "/").status, 200);
+  ASSERT_EQ(Http("POST", "/api/control", "set cover 1").status, 200);
+  EXPECT_NE(Http("GET", "/api/snapshot").body.find("cover 1\\n"), std::string::npos);
+  for (auto& stream : streams)
+    EXPECT_NE(ReadUntil(*stream, "cover 1\\n").find("cover 1\\n"), std::string::npos);
+
+  streams.clear();
+  for (int i = 0; i < 100 && panel_->Streams() > 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(panel_->Streams(), 0u) << "closed pages give their threads back";
+}
+
+TEST(PanelAccess, HostsOriginsAndTokens) {
+  const struct {
+    const char* value;
+    bool host;
+    bool origin;
+  } cases[] = {
+      {"127.0.0.1:8080", true, false},
+      {"localhost:8080", true, false},
+      {"LocalHost:8080", true, false},
+      {"127.0.0.1", true, false},
+      {"http://127.0.0.1:8080", false, true},
+      {"http://localhost:8080", false, true},
+      {"http://127.0.0.1", false, false},
+      {"https://127.0.0.1:8080", false, false},
+      {"127.0.0.1:8081", false, false},
+      {"http://127.0.0.1:8081", false, false},
+      {"evil.example:8080", false, false},
+      {"http://evil.example:8080", false, false},
+      {"127.0.0.1.evil.example", false, false},
+      {"null", false, false},
+      {"", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(panel::HostAllowed(c.value, 8080), c.host);
+    EXPECT_EQ(panel::OriginAllowed(c.value, 8080), c.origin);
+  }
+  const std::string token = panel::NewToken();
+  EXPECT_EQ(token.size(), 32u);
+  EXPECT_NE(token, panel::NewToken());
+  EXPECT_TRUE(panel::TokenMatches(token, token));
+  EXPECT_FALSE(panel::TokenMatches(token.substr(1), token));
+  EXPECT_FALSE(panel::TokenMatches("", ""));
+  std::string other = token;
+  other.back() = other.back() == '0' ? '1' : '0';
+  EXPECT_FALSE(panel::TokenMatches(other, token));
+}
+
 // The page's stream of updates: the printer as it is, then each change.
 TEST_F(PanelTest, UpdatesArePushed) {
   posix::LoopbackClient events;
@@ -154,7 +295,7 @@ TEST_F(PanelTest, UpdatesArePushed) {
   ASSERT_TRUE(events.Send("GET /api/events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
   std::string stream = events.Read(1 << 20, 600);
   EXPECT_NE(stream.find("text/event-stream"), std::string::npos) << stream;
-  EXPECT_NE(stream.find("data: {\"state\":\"mode 4\\n"), std::string::npos) << stream;
+  EXPECT_NE(stream.find("\"state\":\"mode 4\\n"), std::string::npos) << stream;
   EXPECT_NE(stream.find("paper 1\\n"), std::string::npos);
   ASSERT_EQ(Http("POST", "/api/control", "set paper 0").status, 200);
   stream = events.Read(1 << 20, 600);
@@ -180,6 +321,7 @@ TEST_F(PanelTest, BadRequestsGetClearErrors) {
       {"POST", "/api/control", std::string(panel::kMaxBody + 1, 'a'), 413, "over 4096 bytes"},
       {"POST", "/api/control", "", 400, "a control command is expected"},
       {"POST", "/api/control", "set paper 0\nquit", 400, "one control command a request"},
+      {"POST", "/api/control", "quit", 403, "for the control port only"},
       {"POST", "/api/control", "fault add refuse:frame=1,code=zz", 400, "error: bad value"},
       {"POST", "/api/control", "fault add delay:frame=0", 400, "error:"},
       {"POST", "/api/control", "set paper 7", 400, "error:"},

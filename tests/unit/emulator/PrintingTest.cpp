@@ -125,6 +125,65 @@ TEST(Printing, PaperRunsOutHalfWayThroughAScriptedPrint) {
   EXPECT_EQ(rig.emu.Control("get paper-out-on-print"), "0\nok\n");
 }
 
+// The tape holds what came out of the printer: a print's lines appear as
+// it goes on, a print stopped by a paper end stays half-way until B0, and
+// a document's cut reaches whoever listens only once it is out.
+TEST(Printing, ThePaperComesOutAsThePrintGoesOn) {
+  struct Cuts : TapeListener {
+    void DocumentCut(const std::vector<TapeItem>&) override { ++count; }
+    int count = 0;
+  } cuts;
+  Rig rig;
+  rig.State().tape.SetListener(&cuts);
+  Control(rig, {"set print-ms 400", "set paper-out-on-print 2"});
+  const auto onPaper = [&] {
+    rig.emu.Control("get paper");  // the control channel moves the printer on
+    return rig.State().tape.CurrentReceiptText().size();
+  };
+
+  ASSERT_EQ(rig.Execute(Request(0xE0, kAdmin))[1], 0x00);
+  const size_t whole = rig.State().tape.Items().size() - 1;  // the lines, not the cut
+  EXPECT_EQ(onPaper(), 0u);
+  rig.clock.Advance(200);
+  EXPECT_GT(onPaper(), 0u);
+  EXPECT_LT(onPaper(), whole);
+  EXPECT_EQ(cuts.count, 0);
+  rig.clock.Advance(200);
+  EXPECT_EQ(onPaper(), 0u) << "cut off";
+  EXPECT_EQ(cuts.count, 1);
+  EXPECT_EQ(rig.State().tape.Cuts(), 1u);
+
+  // An open receipt keeps its lines until it closes; a void prints them.
+  ASSERT_EQ(rig.Execute(Request(0x8D, kAdmin, {0x00}))[1], 0x00);
+  ASSERT_EQ(rig.Execute(Request(0x17, kAdmin, {0x02, 'a'}))[1], 0x00);
+  EXPECT_EQ(onPaper(), 0u);
+  ASSERT_EQ(rig.Execute(Request(0x88, kAdmin))[1], 0x00);  // the paper ends half-way
+  rig.clock.Advance(5000);
+  const size_t stopped = onPaper();
+  EXPECT_GT(stopped, 0u);
+  EXPECT_TRUE(rig.State().mechanism.Interrupted());
+  EXPECT_EQ(cuts.count, 1);
+  Control(rig, {"set paper 1"});
+  ASSERT_EQ(rig.Execute(Request(0xB0, kAdmin))[1], 0x00);
+  EXPECT_EQ(onPaper(), stopped);
+  rig.clock.Advance(200);
+  EXPECT_EQ(onPaper(), 0u);
+  EXPECT_EQ(cuts.count, 2);
+  rig.State().tape.SetListener(nullptr);
+}
+
+TEST(Printing, CoverOpenRefusesEveryPrint) {
+  Rig rig;
+  Control(rig, {"set cover 1"});
+  for (const Bytes& request :
+       {Request(0xE0, kAdmin), Request(0x17, kAdmin, {0x02, 'a'}), Request(0x52, kAdmin)}) {
+    EXPECT_EQ(rig.Execute(request), (Bytes{request[0], errors::kCoverOpen}));
+  }
+  EXPECT_EQ(rig.Execute(Request(0x11, kAdmin))[1], 0x00) << "the state answers";
+  Control(rig, {"set cover 0"});
+  EXPECT_EQ(rig.Execute(Request(0xE0, kAdmin))[1], 0x00);
+}
+
 TEST(Printing, PassiveLackOfPaperRefusesOnlyWhatPrints) {
   Rig rig;
   Control(rig, {"set paper 0"});

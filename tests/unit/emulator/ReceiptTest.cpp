@@ -292,8 +292,11 @@ TEST(Journal, LinesAndTheDocumentFoundByNumber) {
   std::vector<uint16_t> tags;
   for (const auto& [tag, whole] : *parts)
     tags.push_back(tag);
-  EXPECT_EQ(tags, (std::vector<uint16_t>{1012, 1040, 1041, 1038, 1042, 1054, 1055, 1059, 1059, 1020,
-                                         1031, 1081, 1102, 1103, 1008, 1077}));
+  // The registration's tags that the paper prints come after the
+  // receipt's own, the cashier among them when the host named none.
+  EXPECT_EQ(tags, (std::vector<uint16_t>{1012, 1040, 1041, 1038, 1042, 1054, 1055, 1048, 1018, 1037,
+                                         1009, 1187, 1013, 1209, 1046, 1017, 1117, 1060, 1021, 1059,
+                                         1059, 1020, 1031, 1081, 1102, 1103, 1008, 1077}));
 
   // And on paper.
   const std::vector<std::string> tape = till.rig.State().tape.CurrentReceiptText();

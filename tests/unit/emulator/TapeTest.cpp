@@ -59,14 +59,6 @@ Bytes Qr(uint16_t length, uint8_t firstBlock, uint8_t version, uint8_t cell, uin
   return Request(0xDE, kAdmin, p);
 }
 
-std::vector<std::string> ControlLines(Rig& rig, const std::string& command) {
-  const std::string reply = rig.emu.Control(command);
-  EXPECT_TRUE(reply.size() >= 3 && reply.substr(reply.size() - 3) == "ok\n") << reply;
-  std::vector<std::string> lines = Split(reply, '\n');
-  lines.resize(lines.size() >= 2 ? lines.size() - 2 : 0);  // "ok" and the empty rest
-  return lines;
-}
-
 // '*' stands for any run of characters.
 bool WildcardMatch(std::string_view pattern, std::string_view text) {
   if (pattern.empty()) return text.empty();
@@ -200,7 +192,7 @@ TEST(Tape, EachPrintingCommandPutsItsLineOnTheTape) {
        {"R text 1 a", "R cut"}},
       {"the header, centred in font 1",
        {{Request(0x52, kAdmin)}},
-       {"R text 1 " + std::string(11, ' ') + "ООО \"ВИРТУАЛЬНЫЙ МАГАЗИН\"",
+       {"R text 1 " + std::string(15, ' ') + "ООО \"ТЕССАН-ТЕСТ\"",
         "R text 1 " + std::string(11, ' ') + "г. Москва, ул. Тестовая, 1"}},
   };
   for (const auto& c : cases) {
@@ -374,6 +366,7 @@ TEST(Tape, CutsReachTheListenerAndTheTapeStaysBounded) {
     std::vector<std::vector<std::string>> documents;
     void DocumentCut(const std::vector<TapeItem>& document) override {
       std::vector<std::string> lines;
+      lines.reserve(document.size());
       for (const TapeItem& item : document)
         lines.push_back(TapeLine(item));
       documents.push_back(lines);

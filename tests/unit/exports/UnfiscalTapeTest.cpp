@@ -29,7 +29,7 @@ namespace {
 
 // The header lines the printer prints at the end of every document (52).
 const std::vector<std::string> kHeader = {
-    "R text 1 " + std::string(11, ' ') + "ООО \"ВИРТУАЛЬНЫЙ МАГАЗИН\"",
+    "R text 1 " + std::string(15, ' ') + "ООО \"ТЕССАН-ТЕСТ\"",
     "R text 1 " + std::string(11, ' ') + "г. Москва, ул. Тестовая, 1",
 };
 

@@ -13,19 +13,37 @@
 
 #include "base/DateTime.h"
 #include "base/Text.h"
+#include "core/control/ControlCommands.h"
+#include "core/model/commands/Command.h"
+#include "panel/Access.h"
 #include "panel/PanelPage.h"
+#include "panel/Workers.h"
+#include "posix/Net.h"
 
 namespace tessan::emu::panel {
 namespace {
 
-// How often a page's stream of updates looks at the printer, and how often
-// it says something even when nothing changed (so a closed page is noticed).
+// How often the one broadcaster looks at the printer while a page listens,
+// and how long a stream may stay quiet before it says it is still there
+// (so that a closed page is noticed).
 constexpr auto kUpdateInterval = std::chrono::milliseconds(250);
-constexpr int kKeepAliveEvery = 20;  // intervals
-// The journal and the control tape as far back as the page shows them.
+constexpr auto kKeepAlive = std::chrono::seconds(5);
+// The journal, the document log, the traffic and the control tape as far
+// back as the page shows them.
 constexpr int kJournalLines = 50;
+constexpr int kDocumentLines = 50;
+constexpr int kTrafficLines = 30;
 constexpr size_t kControlTapeLines = 80;
-constexpr int kWorkerThreads = 16;
+// Workers kept free for requests, however many streams are open.
+constexpr size_t kRequestWorkers = 16;
+// Connections that may wait to be accepted: every stream a page opens at
+// once, and the requests beside them.
+constexpr int kListenBacklog = static_cast<int>(kMaxStreams) + 64;
+
+// What the page's template leaves for the panel to fill in when it serves it.
+constexpr std::string_view kTokenSlot = "__PANEL_TOKEN__";
+constexpr std::string_view kRunSlot = "__PANEL_RUN__";
+constexpr std::string_view kCommandsSlot = "__PANEL_COMMANDS__";
 
 std::string Json(std::string_view text) {
   std::string out = "\"";
@@ -39,6 +57,9 @@ std::string Json(std::string_view text) {
         break;
       case '\n':
         out += "\\n";
+        break;
+      case '<':
+        out += "\\u003c";  // never "</script>" inside the page
         break;
       default:
         if (static_cast<unsigned char>(ch) < 0x20) {
@@ -61,16 +82,49 @@ std::string DataLines(const std::string& reply) {
   return reply;
 }
 
+bool ReplyOk(const std::string& reply) {
+  return reply.size() >= 3 && reply.compare(reply.size() - 3, 3, "ok\n") == 0;
+}
+
 void Text(httplib::Response& res, int status, const std::string& text) {
   res.status = status;
   res.set_content(text, "text/plain; charset=utf-8");
+}
+
+// The printer's command names by code, for the page's counters and
+// traffic: {"11":"GET_STATE",...}.
+std::string CommandNamesJson() {
+  std::string json = "{";
+  for (const CommandDef& c : CommandTable()) {
+    json += (json.size() > 1 ? "," : "") + Json(HexU(c.code, c.code > 0xFF ? 4 : 2)) + ":" +
+            Json(c.name);
+  }
+  return json + "}";
+}
+
+std::string Replace(std::string text, std::string_view slot, const std::string& with) {
+  for (size_t at = text.find(slot); at != std::string::npos; at = text.find(slot, at)) {
+    text.replace(at, slot.size(), with);
+    at += with.size();
+  }
+  return text;
 }
 
 }  // namespace
 
 struct Panel::Impl {
   Impl(Emulator& e, Trace& t, OnLoop loop, TapeRenderer& r)
-      : emu(e), trace(t), onLoop(std::move(loop)), renderer(r) {}
+      : emu(e),
+        trace(t),
+        onLoop(std::move(loop)),
+        renderer(r),
+        token(NewToken()),
+        // Pictures are cached for as long as the run lasts, under names of
+        // this run: a restarted printer's cut 1 is another picture.
+        run(NewToken().substr(0, 16)) {
+    page = Replace(Replace(Replace(kPanelPage, kTokenSlot, token), kRunSlot, run), kCommandsSlot,
+                   CommandNamesJson());
+  }
 
   // A page the panel serves, and the method it takes.
   struct Route {
@@ -89,6 +143,9 @@ struct Panel::Impl {
   OnLoop onLoop;
   TapeRenderer& renderer;
   std::mutex renderMutex;
+  const std::string token;
+  const std::string run;
+  std::string page;
 
   TapeListener* next = nullptr;
   std::mutex docsMutex;
@@ -97,12 +154,22 @@ struct Panel::Impl {
 
   httplib::Server http;
   int port = -1;
+  int listenFd = -1;
   std::thread thread;
   std::atomic<bool> stopping{false};
   std::atomic<bool> listenOver{false};
-  std::mutex stopMutex;
-  std::condition_variable stopped;
+  std::atomic<Workers*> workers{nullptr};
   std::vector<Route> routes;
+
+  // The one broadcaster: while any stream is open it takes a snapshot four
+  // times a second and, when it changed, hands it to every stream.
+  std::thread broadcaster;
+  std::mutex streamMutex;
+  std::condition_variable streamChanged;  // a new snapshot, or stopping
+  std::condition_variable listening;      // a stream opened, or stopping
+  std::string latest;
+  uint64_t version = 0;
+  int listeners = 0;
 
   // --- on the loop's thread -------------------------------------------
 
@@ -113,21 +180,28 @@ struct Panel::Impl {
     std::string control;
     std::vector<std::string> controlLines;
     const auto& items = s.tape.Items();
-    for (auto it = items.rbegin(); it != items.rend() && controlLines.size() < kControlTapeLines;
-         ++it) {
-      if (it->kind != TapeItem::Kind::kCut && (it->tapes & tapes::kControl) != 0) {
-        controlLines.push_back(it->kind == TapeItem::Kind::kText ? it->text : "[" + it->text + "]");
+    for (size_t i = s.tape.PrintedCount(); i-- > 0 && controlLines.size() < kControlTapeLines;) {
+      const TapeItem& item = items[i];
+      if (item.kind != TapeItem::Kind::kCut && (item.tapes & tapes::kControl) != 0) {
+        controlLines.push_back(item.kind == TapeItem::Kind::kText ? item.text
+                                                                  : "[" + item.text + "]");
       }
     }
     std::reverse(controlLines.begin(), controlLines.end());
     for (const std::string& line : controlLines)
       control += line + "\n";
-    std::string json = "{\"state\":" + Json(DataLines(emu.Control("state")));
+    std::string json = "{\"run\":" + Json(run);
+    json += ",\"state\":" + Json(DataLines(emu.Control("state")));
     json += ",\"counters\":" + Json(DataLines(emu.Control("counters")));
     json += ",\"journal\":" + Json(DataLines(emu.Control(Format("journal %d", kJournalLines))));
+    json += ",\"printed\":" + Json(DataLines(emu.Control(Format("documents %d", kDocumentLines))));
+    json += ",\"traffic\":" + Json(DataLines(emu.Control(Format("traffic %d", kTrafficLines))));
     json += ",\"faults\":" + Json(DataLines(emu.Control("fault list")));
     json += ",\"tape\":" + Json(DataLines(emu.Control("tape")));
+    json += ",\"interrupted\":" + std::string(s.mechanism.Interrupted() ? "true" : "false");
     json += ",\"controlTape\":" + Json(control);
+    const Workers* pool = workers.load();
+    json += Format(",\"streams\":%u", static_cast<unsigned>(pool != nullptr ? pool->Streams() : 0));
     json += ",\"shiftSince\":" +
             Json(s.shift.open ? FormatDateTime("yyyy-mm-dd hh:nn", s.shift.openedAt) : "");
     json += ",\"documents\":[";
@@ -161,27 +235,56 @@ struct Panel::Impl {
     return reply;
   }
 
-  std::string Render(const std::vector<TapeItem>& items, const Fonts& fonts) {
+  void Broadcast() {
+    std::unique_lock<std::mutex> lock(streamMutex);
+    while (!stopping) {
+      listening.wait(lock, [this] { return stopping || listeners > 0; });
+      if (stopping) break;
+      lock.unlock();
+      std::string json;
+      const bool ok = Snap(json);
+      lock.lock();
+      if (ok && json != latest) {
+        latest = std::move(json);
+        ++version;
+        streamChanged.notify_all();
+      }
+      streamChanged.wait_for(lock, kUpdateInterval, [this] { return stopping.load(); });
+    }
+    streamChanged.notify_all();
+  }
+
+  std::string Render(const std::vector<TapeItem>& items, const Fonts& fonts, bool torn) {
     const std::lock_guard<std::mutex> lock(renderMutex);
+    Bitmap picture = renderer.Render(items, fonts);
+    if (torn) TearOff(picture);
     std::string png;
-    EncodePng(renderer.Render(items, fonts), png);
+    EncodePng(picture, png);
     return png;
   }
 
-  void Picture(const std::string& which, httplib::Response& res) {
+  void Picture(const std::string& which, const httplib::Request& req, httplib::Response& res) {
     Fonts fonts{};
     std::vector<TapeItem> items;
+    bool interrupted = false;
     if (!onLoop([&] { fonts = emu.Model().State().mechanism.fonts; })) {
       return Text(res, 503, "the printer has stopped\n");
     }
     if (which == "current") {
-      if (!onLoop([&] { items = emu.Model().State().tape.CurrentDocument(); })) {
+      if (!onLoop([&] {
+            items = emu.Model().State().tape.CurrentDocument();
+            interrupted = emu.Model().State().mechanism.Interrupted();
+          })) {
         return Text(res, 503, "the printer has stopped\n");
       }
       if (items.empty()) return Text(res, 404, "nothing printed since the last cut\n");
       res.set_header("Cache-Control", "no-store");
-      res.set_content(Render(items, fonts), "image/png");
+      res.set_content(Render(items, fonts, interrupted), "image/png");
       return;
+    }
+    const bool ofThisRun = req.has_param("run") && req.get_param_value("run") == run;
+    if (req.has_param("run") && !ofThisRun) {
+      return Text(res, 404, "the pictures of run " + req.get_param_value("run") + " are gone\n");
     }
     const auto id = ParseInt64(which);
     std::string png;
@@ -196,13 +299,15 @@ struct Panel::Impl {
     }
     if (items.empty()) return Text(res, 404, "no document " + which + " on the panel's tape\n");
     if (png.empty()) {
-      png = Render(items, fonts);
+      png = Render(items, fonts, false);
       const std::lock_guard<std::mutex> lock(docsMutex);
       for (Document& d : documents) {
         if (d.id == static_cast<uint64_t>(*id)) d.png = png;
       }
     }
-    res.set_header("Cache-Control", "max-age=3600");
+    // A cut document never changes within a run; without the run's name
+    // the same number may be another run's picture.
+    res.set_header("Cache-Control", ofThisRun ? "max-age=3600, immutable" : "no-cache");
     res.set_content(png, "image/png");
   }
 
@@ -214,51 +319,86 @@ struct Panel::Impl {
     if (line.find_first_of("\r\n") != std::string::npos) {
       return Text(res, 400, "error: one control command a request\n");
     }
+    if (ChannelOnly(line)) {
+      return Text(res, 403, "error: '" + line + "' is for the control port only\n");
+    }
     const auto reply = Control(line);
     if (!reply) return Text(res, 503, "error: the printer has stopped\n");
-    const bool ok = reply->size() >= 3 && reply->compare(reply->size() - 3, 3, "ok\n") == 0;
-    Text(res, ok ? 200 : 400, *reply);
+    Text(res, ReplyOk(*reply) ? 200 : 400, *reply);
   }
 
   void Events(httplib::Response& res) {
+    Workers* pool = workers.load();
+    if (pool == nullptr || !pool->BecomeStream()) {
+      res.set_header("Retry-After", "10");
+      return Text(res, 503,
+                  Format("error: the panel serves at most %u event streams; the page polls "
+                         "instead\n",
+                         static_cast<unsigned>(kMaxStreams)));
+    }
+    {
+      const std::lock_guard<std::mutex> lock(streamMutex);
+      ++listeners;
+    }
+    listening.notify_all();
     res.set_header("Cache-Control", "no-store");
-    auto last = std::make_shared<std::string>();
-    auto quiet = std::make_shared<int>(0);
+    auto seen = std::make_shared<uint64_t>(0);
     res.set_chunked_content_provider(
-        "text/event-stream", [this, last, quiet](size_t, httplib::DataSink& sink) {
-          if (stopping) return false;
-          std::string json;
-          if (!Snap(json)) return false;
+        "text/event-stream",
+        [this, seen](size_t, httplib::DataSink& sink) {
           std::string message;
-          if (json != *last) {
-            *last = json;
-            *quiet = 0;
-            message = "data: " + json + "\n\n";
-          } else if (++*quiet >= kKeepAliveEvery) {
-            *quiet = 0;
-            message = ": still here\n\n";
+          {
+            std::unique_lock<std::mutex> lock(streamMutex);
+            const bool changed = streamChanged.wait_for(
+                lock, kKeepAlive, [&] { return stopping || version != *seen; });
+            if (stopping) return false;
+            if (changed) {
+              *seen = version;
+              message = "data: " + latest + "\n\n";
+            } else {
+              message = ": still here\n\n";
+            }
           }
-          if (!message.empty() && !sink.write(message.data(), message.size())) return false;
-          std::unique_lock<std::mutex> lock(stopMutex);
-          stopped.wait_for(lock, kUpdateInterval, [this] { return stopping.load(); });
-          return !stopping.load();
+          return sink.write(message.data(), message.size());
+        },
+        [this](bool) {
+          const std::lock_guard<std::mutex> lock(streamMutex);
+          --listeners;
         });
   }
 
-  // Unknown paths get 404, known ones asked with another method 405.
+  // Who may ask (Access.h), then which pages exist: a foreign Host or
+  // Origin 403, unknown paths 404, known ones asked with another method
+  // 405, a change without the run's token 403.
   httplib::Server::HandlerResponse Check(const httplib::Request& req, httplib::Response& res) {
+    using Handled = httplib::Server::HandlerResponse;
+    if (!HostAllowed(req.get_header_value("Host"), port)) {
+      Text(res, 403,
+           Format("error: the panel answers only as 127.0.0.1:%d or localhost:%d\n", port, port));
+      return Handled::Handled;
+    }
+    if (req.has_header("Origin") && !OriginAllowed(req.get_header_value("Origin"), port)) {
+      Text(res, 403, "error: requests from another origin than the panel's page are refused\n");
+      return Handled::Handled;
+    }
     for (const Route& r : routes) {
       if (!std::regex_match(req.path, r.path)) continue;
       const bool get = std::string_view(r.methods) == "GET";
-      if (req.method == r.methods || (get && req.method == "HEAD")) {
-        return httplib::Server::HandlerResponse::Unhandled;
+      if (req.method != r.methods && !(get && req.method == "HEAD")) {
+        res.set_header("Allow", get ? "GET, HEAD" : r.methods);
+        Text(res, 405, req.method + " is not allowed on " + req.path + "\n");
+        return Handled::Handled;
       }
-      res.set_header("Allow", get ? "GET, HEAD" : r.methods);
-      Text(res, 405, req.method + " is not allowed on " + req.path + "\n");
-      return httplib::Server::HandlerResponse::Handled;
+      if (!get && !TokenMatches(req.get_header_value(kTokenHeader), token)) {
+        Text(res, 403,
+             std::string("error: a change needs the panel's token in the ") + kTokenHeader +
+                 " header (the page carries it; reload it after a restart)\n");
+        return Handled::Handled;
+      }
+      return Handled::Unhandled;
     }
     Text(res, 404, "no such page: " + req.path + "\n");
-    return httplib::Server::HandlerResponse::Handled;
+    return Handled::Handled;
   }
 
   void SetUp() {
@@ -268,7 +408,15 @@ struct Panel::Impl {
               {std::regex("/api/control"), "POST"},
               {std::regex(R"(/api/tape/(\d{1,18}|current)\.png)"), "GET"},
               {std::regex(R"(/api/archive/(\d{1,10}))"), "GET"}};
-    http.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+    http.new_task_queue = [this] {
+      auto* pool = new Workers(kRequestWorkers, kMaxStreams);
+      workers = pool;
+      return pool;
+    };
+    http.set_socket_options([this](socket_t sock) {
+      httplib::default_socket_options(sock);
+      listenFd = static_cast<int>(sock);
+    });
     http.set_payload_max_length(kMaxBody);
     http.set_keep_alive_timeout(1);
     http.set_pre_routing_handler(
@@ -290,8 +438,13 @@ struct Panel::Impl {
         [](const httplib::Request&, httplib::Response& res, const std::exception_ptr&) {
           Text(res, 500, "internal error\n");
         });
-    http.Get("/", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(kPanelPage, "text/html; charset=utf-8");
+    http.Get("/", [this](const httplib::Request&, httplib::Response& res) {
+      // The page carries this run's token: no cache keeps it, no other
+      // page frames it.
+      res.set_header("Cache-Control", "no-store");
+      res.set_header("X-Frame-Options", "DENY");
+      res.set_header("Content-Security-Policy", "frame-ancestors 'none'");
+      res.set_content(page, "text/html; charset=utf-8");
     });
     http.Get("/api/snapshot", [this](const httplib::Request&, httplib::Response& res) {
       std::string json;
@@ -306,15 +459,15 @@ struct Panel::Impl {
     });
     http.Get(R"(/api/tape/(\d{1,18}|current)\.png)",
              [this](const httplib::Request& req, httplib::Response& res) {
-               Picture(req.matches[1].str(), res);
+               Picture(req.matches[1].str(), req, res);
              });
-    http.Get(
-        R"(/api/archive/(\d{1,10}))", [this](const httplib::Request& req, httplib::Response& res) {
-          const auto reply = Control("archive " + req.matches[1].str());
-          if (!reply) return Text(res, 503, "the printer has stopped\n");
-          const bool ok = reply->size() >= 3 && reply->compare(reply->size() - 3, 3, "ok\n") == 0;
-          Text(res, ok ? 200 : 404, ok ? DataLines(*reply) : *reply);
-        });
+    http.Get(R"(/api/archive/(\d{1,10}))",
+             [this](const httplib::Request& req, httplib::Response& res) {
+               const auto reply = Control("archive " + req.matches[1].str());
+               if (!reply) return Text(res, 503, "the printer has stopped\n");
+               const bool ok = ReplyOk(*reply);
+               Text(res, ok ? 200 : 404, ok ? DataLines(*reply) : *reply);
+             });
   }
 };
 
@@ -336,6 +489,10 @@ bool Panel::Open(int port, std::string& error) {
     return false;
   }
   impl_->port = bound;
+  if (!posix::SetBacklog(impl_->listenFd, kListenBacklog)) {
+    error = posix::LastErrorText("listen");
+    return false;
+  }
   return true;
 }
 
@@ -343,19 +500,37 @@ int Panel::Port() const {
   return impl_->port;
 }
 
+const std::string& Panel::Token() const {
+  return impl_->token;
+}
+
+size_t Panel::Streams() const {
+  const Workers* pool = impl_->workers.load();
+  return pool != nullptr ? pool->Streams() : 0;
+}
+
+size_t Panel::FreeWorkers() const {
+  const Workers* pool = impl_->workers.load();
+  return pool != nullptr ? pool->RequestWorkers() : 0;
+}
+
 void Panel::Start() {
+  impl_->broadcaster = std::thread([this] { impl_->Broadcast(); });
   impl_->thread = std::thread([this] {
     impl_->http.listen_after_bind();
+    impl_->workers = nullptr;
     impl_->listenOver = true;
   });
 }
 
 void Panel::Stop() {
   {
-    const std::lock_guard<std::mutex> lock(impl_->stopMutex);
+    const std::lock_guard<std::mutex> lock(impl_->streamMutex);
     impl_->stopping = true;
   }
-  impl_->stopped.notify_all();
+  impl_->streamChanged.notify_all();
+  impl_->listening.notify_all();
+  if (impl_->broadcaster.joinable()) impl_->broadcaster.join();
   // The server only stops once it listens: a Stop() right after Start()
   // waits for that first (or for the listening to have failed).
   for (int i = 0;

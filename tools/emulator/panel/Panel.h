@@ -1,13 +1,19 @@
 // The panel: one page in the browser that shows the virtual printer as it
 // works (the paper tape as it prints, the state and counters, the journal
-// of fiscal documents with their fiscal data) and acts on it with a click
-// (paper, cover, drawer, the faults of the control channel). It serves
-// HTTP on 127.0.0.1 only, from threads of its own: everything it reads or
-// changes goes through the control channel's commands, run on the thread
-// that owns the printer (Server::RunOnLoop), so the printer's serial and
-// TCP side never sees the panel except as control commands between two
-// turns of its loop. The page is built into the program (PanelPage.html):
-// no files, no external resources, it works offline.
+// of its documents with their fiscal data, the recent traffic) and acts on
+// it with a click (paper, cover, drawer, the faults of the control
+// channel). It serves HTTP on 127.0.0.1 only, from threads of its own:
+// everything it reads or changes goes through the control channel's
+// commands, run on the thread that owns the printer (Server::RunOnLoop), so
+// the printer's serial and TCP side never sees the panel except as control
+// commands between two turns of its loop. The page is built into the
+// program (PanelPage.html): no files, no external resources, it works
+// offline.
+//
+// Only its own page drives it (Access.h): changes come by POST with the
+// run's token, and a foreign Host or Origin gets 403. Event streams hold
+// threads of their own (Workers.h) fed by one broadcaster, so open pages
+// never starve the requests.
 #pragma once
 
 #include <functional>
@@ -30,6 +36,8 @@ using OnLoop = std::function<bool(const std::function<void()>&)>;
 inline constexpr size_t kMaxBody = 4096;
 // How many cut documents the panel keeps as pictures, newest last.
 inline constexpr size_t kKeptDocuments = 50;
+// Event streams open at once; past them the panel answers 503.
+inline constexpr size_t kMaxStreams = 128;
 
 class Panel final : public TapeListener {
  public:
@@ -43,6 +51,11 @@ class Panel final : public TapeListener {
   // Binds 127.0.0.1:port (0: a free port); false with the reason.
   bool Open(int port, std::string& error);
   int Port() const;
+  // This run's token, which changes need and the page carries.
+  const std::string& Token() const;
+  // Event streams open, and the workers free for requests beside them.
+  size_t Streams() const;
+  size_t FreeWorkers() const;
   // Serves on threads of its own until Stop().
   void Start();
   void Stop();

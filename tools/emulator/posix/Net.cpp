@@ -18,6 +18,11 @@ std::string LastErrorText(const char* what) {
   return std::string(what) + ": " + std::strerror(errno);
 }
 
+bool SetBacklog(int listenFd, int backlog) {
+  // listen() again on a listening socket only changes its backlog.
+  return ::listen(listenFd, backlog) == 0;
+}
+
 bool SetNonBlocking(int fd) {
   const int flags = ::fcntl(fd, F_GETFL, 0);
   return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;

@@ -15,6 +15,9 @@ UniqueFd ListenLoopback(int port, int& boundPort, std::string& error);
 // when there was none.
 UniqueFd AcceptClient(int listenFd);
 bool SetNonBlocking(int fd);
+// Lets a listening socket keep this many connections waiting to be
+// accepted (a burst of pages opening their streams at once).
+bool SetBacklog(int listenFd, int backlog);
 std::string LastErrorText(const char* what);
 
 // A small blocking client for tests and scripts.

@@ -11,6 +11,7 @@
 #include "core/control/ControlCommands.h"
 #include "core/control/FiscalTags.h"
 #include "core/control/StateKeys.h"
+#include "core/model/DeviceErrors.h"
 #include "core/model/commands/Command.h"
 #include "core/model/tape/TapeText.h"
 
@@ -58,7 +59,8 @@ constexpr ControlCommandHelp kHelp[] = {
     {"reset state", "the printer's factory state (print lengths kept)"},
     {"fault add RULE", "adds a fault (see --help for RULE); replies 'fault ID'"},
     {"fault list", "active faults: 'ID RULE seen N fired N'"},
-    {"fault clear [ID|all]", "removes one fault or all of them"},
+    {"fault clear [ID|all]",
+     "removes one fault, or all of them and ends a silence or stall they left"},
     {"seed N", "restarts the fault generator with seed N"},
     {"set KEY VALUE", "changes the printer state (see 'keys')"},
     {"get KEY", "reads one state key"},
@@ -74,9 +76,55 @@ constexpr ControlCommandHelp kHelp[] = {
      "documents; control: the control tape; items: every item with its tapes, "
      "kind and font; clear: forgets what was printed"},
     {"journal [N]", "the fiscal documents made, one line each (the last N only)"},
+    {"documents [N]",
+     "every document printed, fiscal or not, one line each: 'NUMBER KIND DATE [fd=N fp=S] "
+     "[sum=M]' (the last N only)"},
+    {"traffic [N]",
+     "the recent commands with their results and the link's events, oldest first (the last N "
+     "only)"},
     {"commands", "the commands the emulated printer executes"},
-    {"quit", "stops the emulator"},
+    {"quit", "stops the emulator (control port only)", true},
 };
+
+// The last `n` of a sequence, or all when the line gives no count; nullopt
+// for a bad count.
+std::optional<size_t> FirstOfLast(const std::vector<std::string>& w, size_t size) {
+  if (w.size() == 1) return 0;
+  const auto n = w.size() == 2 ? ParseInt64(w[1]) : std::nullopt;
+  if (!n || *n < 0) return std::nullopt;
+  return size - std::min(size, static_cast<size_t>(*n));
+}
+
+std::string DocumentsCommand(Emulator& emu, const std::vector<std::string>& w, Reply& r) {
+  const auto& documents = emu.Model().State().printed.Documents();
+  const auto first = FirstOfLast(w, documents.size());
+  if (!first) return r.Error("usage: documents [N]");
+  for (size_t i = *first; i < documents.size(); ++i)
+    r.Line(DocumentLine(documents[i]));
+  return r.Ok();
+}
+
+std::string CommandName(uint16_t code) {
+  const CommandDef* def = FindCommand(code);
+  return HexU(code, code > 0xFF ? 4 : 2) + "_" + (def != nullptr ? def->name : "UNKNOWN");
+}
+
+std::string TrafficCommand(Emulator& emu, const std::vector<std::string>& w, Reply& r) {
+  const auto& recent = emu.Stats().recent;
+  const auto first = FirstOfLast(w, recent.size());
+  if (!first) return r.Error("usage: traffic [N]");
+  for (size_t i = *first; i < recent.size(); ++i) {
+    const TrafficEntry& e = recent[i];
+    const std::string time = FormatDateTime("hh:nn:ss.zzz", e.time);
+    if (e.event.empty()) {
+      r.Line(time + " " + CommandName(e.code) + " -> " + HexU(e.error, 2) + " " +
+             errors::Describe(e.error));
+    } else {
+      r.Line(time + " -- " + e.event + (e.code != 0 ? " (" + CommandName(e.code) + ")" : ""));
+    }
+  }
+  return r.Ok();
+}
 
 // A printed line that reads like the end of a reply gets a blank in front,
 // so that a client never takes the paper's text for "ok" or an error.
@@ -131,15 +179,9 @@ std::string TapeCommand(Emulator& emu, const std::vector<std::string>& w, Reply&
 
 std::string JournalCommand(Emulator& emu, const std::vector<std::string>& w, Reply& r) {
   const std::vector<JournalEntry>& journal = emu.Model().State().fn.journal;
-  size_t first = 0;
-  if (w.size() == 2) {
-    auto n = ParseInt64(w[1]);
-    if (!n || *n < 0) return r.Error("a count 0.. is expected");
-    first = journal.size() - std::min(journal.size(), static_cast<size_t>(*n));
-  } else if (w.size() > 2) {
-    return r.Error("usage: journal [N]");
-  }
-  for (size_t i = first; i < journal.size(); ++i)
+  const auto first = FirstOfLast(w, journal.size());
+  if (!first) return r.Error(w.size() == 2 ? "a count 0.. is expected" : "usage: journal [N]");
+  for (size_t i = *first; i < journal.size(); ++i)
     r.Line(JournalLine(journal[i]));
   return r.Ok();
 }
@@ -207,7 +249,9 @@ std::string FaultCommand(Emulator& emu, const std::vector<std::string>& w, Reply
   }
   if (sub == "clear" && w.size() <= 3) {
     if (w.size() == 2 || w[2] == "all") {
+      // What the faults left running goes too: a stall, a silence.
       faults.Clear();
+      emu.Model().State().silentUntilMs = INT64_MIN;
       return r.Ok();
     }
     auto id = ParseInt64(w[2]);
@@ -283,6 +327,16 @@ std::span<const ControlCommandHelp> ControlCommands() {
   return kHelp;
 }
 
+bool ChannelOnly(std::string_view line) {
+  const std::vector<std::string> w = Words(line);
+  if (w.empty()) return false;
+  for (const ControlCommandHelp& c : kHelp) {
+    const std::string_view syntax = c.syntax;
+    if (c.channelOnly && syntax.substr(0, syntax.find(' ')) == w[0]) return true;
+  }
+  return false;
+}
+
 std::string Emulator::Control(std::string_view line) {
   Reply r;
   const std::vector<std::string> w = Words(line);
@@ -294,6 +348,8 @@ std::string Emulator::Control(std::string_view line) {
   if (cmd == "archive") return ArchiveCommand(*this, w, r);
   if (cmd == "tape") return TapeCommand(*this, w, r);
   if (cmd == "journal") return JournalCommand(*this, w, r);
+  if (cmd == "documents") return DocumentsCommand(*this, w, r);
+  if (cmd == "traffic") return TrafficCommand(*this, w, r);
   if (cmd == "fault") return FaultCommand(*this, w, r);
   if (cmd == "table") return TableCommand(*this, line, w, r);
   if (cmd == "get" && w.size() == 2) return GetCommand(*this, w[1], r);

@@ -32,7 +32,7 @@ void AltFraming::Reset() {
 }
 
 void AltFraming::Abandon() {
-  ++ctx_.counters.badFrames;
+  ctx_.BadFrame("frame abandoned");
   state_ = State::kWaitStart;
   escape_ = false;
   body_.clear();
@@ -93,21 +93,28 @@ int AltFraming::Feed(uint8_t byte, int64_t nowMs, Output& out) {
       crc_ = v;
       state_ = State::kCrcHi;
       break;
-    case State::kCrcHi: {
+    case State::kCrcHi:
       crc_ = static_cast<uint16_t>(crc_ | (v << 8));
-      Bytes covered;
-      PutLE(covered, len_, 2);
-      covered.insert(covered.end(), body_.begin(), body_.end());
       state_ = State::kWaitStart;
-      if (Crc16(covered) != crc_ || len_ == 2) {
-        // A frame with a sequence number but no command asks for nothing.
-        ++ctx_.counters.badFrames;
-        return 0;
-      }
-      return OnFrame(out, nowMs);
-    }
+      return OnWholeFrame(out, nowMs);
   }
   return 0;
+}
+
+int AltFraming::OnWholeFrame(Output& out, int64_t nowMs) {
+  Bytes covered;
+  PutLE(covered, len_, 2);
+  covered.insert(covered.end(), body_.begin(), body_.end());
+  if (Crc16(covered) != crc_) {
+    ctx_.BadFrame("bad CRC");
+    return 0;
+  }
+  if (len_ == 2) {
+    // A frame with a sequence number but no command asks for nothing.
+    ctx_.BadFrame("frame without a command");
+    return 0;
+  }
+  return OnFrame(out, nowMs);
 }
 
 int AltFraming::OnFrame(Output& out, int64_t nowMs) {

@@ -37,6 +37,8 @@ class AltFraming {
   enum class State { kWaitStart, kLenLo, kLenHi, kBody, kCrcLo, kCrcHi };
 
   void Abandon();
+  // A frame is in up to its CRC: checked, then taken.
+  int OnWholeFrame(Output& out, int64_t nowMs);
   int OnFrame(Output& out, int64_t nowMs);
 
   LinkContext& ctx_;

@@ -26,8 +26,8 @@ constexpr std::array kKinds{
     KindInfo{FaultKind::kTrash, "trash", 0, 4},
     KindInfo{FaultKind::kClose, "close", 0, 0},
     KindInfo{FaultKind::kStall, "stall", 3000, 0},
-    // Long enough that the driver's link gives up on the command under way
-    // in either framing over either transport.
+    // Long enough to outlast every retry of the driver's link on the
+    // command under way, so that it waits out or gives up the silence.
     KindInfo{FaultKind::kMute, "mute", 30000, 0},
     KindInfo{FaultKind::kRefuse, "refuse", 0, 0},
     KindInfo{FaultKind::kLoseAck, "lose-ack", 0, 0},
@@ -219,6 +219,7 @@ FrameFaults FaultInjector::OnFrame(uint16_t code, Framing framing) {
     if (!fire) continue;
     ++e.fired;
     ++f.fired;
+    f.kinds.push_back(FaultKindName(s.kind));
     Fire(s, f);
   }
   return f;

@@ -70,6 +70,7 @@ bool FaultApplies(FaultKind kind, Framing framing);
 // frame arrives and applied to the answer when it is built.
 struct FrameFaults {
   int fired = 0;
+  std::vector<const char*> kinds;  // the names of those that fired
   bool close = false;
   int stallMs = 0;
   bool nak = false;
@@ -100,7 +101,13 @@ class FaultInjector {
   void Reseed(uint64_t seed) { rng_.seed(seed); }
   int Add(const FaultRule& rule);  // returns the fault's id
   bool Remove(int id);
-  void Clear() { faults_.clear(); }
+  // Removes every fault and ends what faults left running (a stall).
+  void Clear() {
+    faults_.clear();
+    ++clears_;
+  }
+  // Changes with every Clear(): a stall that began under another value is over.
+  uint64_t Clears() const { return clears_; }
 
   struct Entry {
     int id;
@@ -122,6 +129,7 @@ class FaultInjector {
   std::mt19937_64 rng_;
   std::vector<Entry> faults_;
   int nextId_ = 1;
+  uint64_t clears_ = 0;
 };
 
 }  // namespace tessan::emu

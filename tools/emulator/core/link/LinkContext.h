@@ -35,18 +35,33 @@ struct LinkContext {
   Counters& counters;
   ExchangeMemory& memory;
 
-  // Has the printer execute a request, counted by its command code.
+  // Has the printer execute a request, counted by its command code and
+  // noted in the recent traffic with its device error.
   Bytes Execute(const Bytes& request) {
-    ++counters.executed[PrinterModel::CommandCode(request)];
-    return model.Execute(request);
+    const uint16_t code = PrinterModel::CommandCode(request);
+    ++counters.executed[code];
+    Bytes answer = model.Execute(request);
+    const size_t errorAt = code > 0xFF ? 2 : 1;
+    counters.Note(
+        {model.HostTime(), code, errorAt < answer.size() ? answer[errorAt] : uint8_t{0}, {}});
+    return answer;
   }
 
   // The faults of a request frame that arrived whole in a framing, those
-  // that fired counted.
+  // that fired counted and noted.
   FrameFaults DecideFaults(const Bytes& request, Framing framing) {
-    FrameFaults decided = faults.OnFrame(PrinterModel::CommandCode(request), framing);
+    const uint16_t code = PrinterModel::CommandCode(request);
+    FrameFaults decided = faults.OnFrame(code, framing);
     counters.faultsFired += static_cast<uint64_t>(decided.fired);
+    for (const char* kind : decided.kinds)
+      counters.Note({model.HostTime(), code, 0, std::string("fault ") + kind});
     return decided;
+  }
+
+  // A frame that could not be taken: counted and noted.
+  void BadFrame(const char* why) {
+    ++counters.badFrames;
+    counters.Note({model.HostTime(), 0, 0, why});
   }
 };
 

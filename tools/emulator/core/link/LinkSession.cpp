@@ -35,7 +35,10 @@ Output LinkSession::Receive(const uint8_t* data, size_t size, int64_t nowMs) {
     active_ = target;
     const int stallMs =
         target == Active::kAlt ? alt_.Feed(b, nowMs, out) : old_.Feed(b, nowMs, out);
-    if (stallMs > 0) stalledUntilMs_ = nowMs + stallMs;
+    if (stallMs > 0) {
+      stalledUntilMs_ = nowMs + stallMs;
+      stallClears_ = ctx_.faults.Clears();
+    }
     if (out.HasClose()) break;  // nothing more is read from a dropped connection
   }
   return out;

@@ -29,8 +29,11 @@ class LinkSession {
     return Receive(data.data(), data.size(), nowMs);
   }
 
-  // While stalled, everything received is discarded unanswered.
-  bool Stalled(int64_t nowMs) const { return nowMs < stalledUntilMs_; }
+  // While stalled, everything received is discarded unanswered; clearing
+  // every fault ends it.
+  bool Stalled(int64_t nowMs) const {
+    return nowMs < stalledUntilMs_ && stallClears_ == ctx_.faults.Clears();
+  }
   // While the printer is silent (a mute fault, the "silent" key), every
   // connection hears nothing and everything received is discarded.
   bool Silent(int64_t nowMs) const { return nowMs < ctx_.model.State().silentUntilMs; }
@@ -46,6 +49,7 @@ class LinkSession {
   AltFraming alt_;
   Active active_ = Active::kNone;
   int64_t stalledUntilMs_ = INT64_MIN;
+  uint64_t stallClears_ = 0;
 };
 
 }  // namespace tessan::emu

@@ -19,7 +19,7 @@ void OldFraming::Reset() {
 
 void OldFraming::Expire(int64_t nowMs) {
   if (state_ != State::kIdle && nowMs - lastByteMs_ > frameTimeoutMs_) {
-    ++ctx_.counters.badFrames;
+    ctx_.BadFrame("frame abandoned: the next byte came too late");
     state_ = State::kIdle;
     body_.clear();
   }
@@ -64,7 +64,7 @@ int OldFraming::Feed(uint8_t byte, int64_t nowMs, Output& out) {
     case State::kLrc: {
       state_ = State::kIdle;
       if (len_ == 0 || static_cast<uint8_t>(Lrc(body_) ^ len_) != byte) {
-        ++ctx_.counters.badFrames;
+        ctx_.BadFrame(len_ == 0 ? "empty frame" : "bad LRC");
         ++ctx_.counters.naksSent;
         out.Send(kNak);
         return 0;

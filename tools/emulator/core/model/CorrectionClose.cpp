@@ -12,13 +12,15 @@ constexpr uint16_t kSumTags[correctionSums::kCount] = {1020, 1031, 1081, 1215, 1
 
 }  // namespace
 
-Bytes CorrectionDocument(const CorrectionFigures& request, const Shift& shift) {
+Bytes CorrectionDocument(const CorrectionFigures& request, const Shift& shift,
+                         const Bytes& registration) {
   Bytes body;
   PutTlv(body, 1038, TlvNumber(shift.number, 4));
   PutTlv(body, 1042, TlvNumber(shift.receiptNumber, 4));
   PutTlv(body, 1173, TlvNumber(request.type, 1));
   PutTlv(body, 1054, TlvNumber(request.sign, 1));
   PutTlv(body, 1055, TlvNumber(request.taxation, 1));
+  body.insert(body.end(), registration.begin(), registration.end());
   for (size_t i = 0; i < correctionSums::kCount; ++i) {
     if (i >= correctionSums::kFirstVat && request.sums[i] == 0) continue;
     PutTlv(body, kSumTags[i], TlvVln(request.sums[i]));
@@ -49,11 +51,7 @@ void PrintCorrection(Printout& out, const CorrectionFigures& request, const Jour
   if (cash > 0) out.Pair("НАЛИЧНЫМИ", "=" + MoneyText(cash));
   if (electronic > 0) out.Pair("БЕЗНАЛИЧНЫМИ", "=" + MoneyText(electronic));
   out.Pair("СНО:", TaxationName(request.taxation));
-  out.Register(&made);
-  out.Pair("ЧЕК:", std::to_string(made.receiptNumber));
-  out.FiscalFooter(made);
-  out.FiscalQr(made);
-  out.Cut();
+  PrintReceiptFooter(out, made);
 }
 
 }  // namespace tessan::emu

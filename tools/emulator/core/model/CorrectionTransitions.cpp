@@ -4,6 +4,7 @@
 #include "core/model/CorrectionClose.h"
 #include "core/model/PrinterState.h"
 #include "core/model/Printout.h"
+#include "core/model/ReceiptClose.h"
 #include "core/model/state/Registers.h"
 
 namespace tessan::emu {
@@ -28,8 +29,10 @@ uint8_t PrinterState::CloseCorrection(const CorrectionFigures& request, int64_t 
 
   // The storage's document and the journal's entry of it.
   ++shift.receiptNumber;
-  const JournalEntry& made = fn.Issue(fdTypes::kCorrection, now, CorrectionDocument(request, shift),
-                                      CorrectionJournalEntry(request, figures, shift));
+  const JournalEntry& made = fn.Issue(
+      fdTypes::kCorrection, now,
+      CorrectionDocument(request, shift, RegistrationTags(tables, operatorNumber, fn.attributes)),
+      CorrectionJournalEntry(request, figures, shift));
   // The registers.
   RecordReceipt(shift, receiptType, true, figures, CorrectionVatGroups(request, tables));
   // The paper.
@@ -38,6 +41,8 @@ uint8_t PrinterState::CloseCorrection(const CorrectionFigures& request, int64_t 
 
   issued = IssuedDocument{0, shift.receiptNumber, made.number, made.sign};
   ++document.number;
+  printed.Add({document.number, ReceiptKind(receiptType, true), now, made.number, made.sign,
+               request.Total()});
   Print(PrintKind::kOperation, AfterPrint::kNothing, nowMs, now);
   return errors::kOk;
 }

@@ -32,11 +32,17 @@ inline constexpr uint8_t kDepartmentRange = 0x63;
 inline constexpr uint8_t kNoPaper = 0x6B;
 inline constexpr uint8_t kWrongSubmode = 0x72;
 inline constexpr uint8_t kWrongMode = 0x73;
+// The printer's sensors give no signal: what a print meets with the cover
+// (and the head under it) open.
+inline constexpr uint8_t kCoverOpen = 0x77;
 inline constexpr uint8_t kFieldReadOnly = 0x7A;
 inline constexpr uint8_t kBadDate = 0x7D;
 inline constexpr uint8_t kZeroTotal = 0x8E;
 inline constexpr uint8_t kMarkingSequence = 0xA1;    // marking commands out of order
 inline constexpr uint8_t kMarkingNotChecked = 0xA5;  // a code the storage has not checked
 inline constexpr uint8_t kMarkingNotRecognised = 0xD3;
+
+// A few words on what a code means, for people reading the traffic.
+const char* Describe(uint8_t code);
 
 }  // namespace tessan::emu::errors

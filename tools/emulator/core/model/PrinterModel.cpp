@@ -90,6 +90,8 @@ Bytes PrinterModel::Execute(const Bytes& request) {
     }
     if (passwordOk) def->handler(call);
   }
+  // Lines printed outside any print come out at once.
+  state_.MovePaper(NowMs());
 
   answer.push_back(call.error);
   if (call.error == errors::kOk) answer.insert(answer.end(), call.data.begin(), call.data.end());

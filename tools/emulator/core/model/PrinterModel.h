@@ -26,6 +26,8 @@ class PrinterModel {
   TDateTime DeviceTime() const;
   // The clock prints run on.
   int64_t NowMs() const { return clock_.MonotonicMs(); }
+  // The host's own clock, whatever the printer's says.
+  TDateTime HostTime() const { return clock_.Now(); }
 
   // Moves the printer on to now: prints that are through end. Every
   // request and every control command does this first, so that what they

@@ -44,9 +44,20 @@ void PrinterState::SetShiftOpen(bool open, TDateTime now) {
 
 void PrinterState::Advance(int64_t nowMs, TDateTime now) {
   Apply(mechanism.Advance(nowMs), now);
+  MovePaper(nowMs);
   if (shift.open && ModeNumber() == modes::kShiftOpen && now - shift.openedAt >= 1.0) {
     mode = modes::kShiftOpen24h;
   }
+}
+
+void PrinterState::MovePaper(int64_t nowMs) {
+  if (mechanism.Job()) {
+    const double progress = mechanism.Progress(nowMs);
+    tape.FeedOut(printFrom +
+                 static_cast<uint64_t>(progress * static_cast<double>(printTo - printFrom)));
+    return;
+  }
+  if (!receipt) tape.FeedOut(tape.End());
 }
 
 uint8_t PrinterState::OfferDate(const DeviceDate& date) {
@@ -90,8 +101,13 @@ uint8_t PrinterState::PrintRefusal() const {
 
 void PrinterState::Print(PrintKind kind, AfterPrint after, int64_t nowMs, TDateTime now) {
   if (!PrintsOnPaper()) return Apply(after, now);
+  // Everything still in the printer goes out with this print: an open
+  // receipt's lines and the document's own.
+  printFrom = tape.OnPaper();
+  printTo = tape.End();
   mechanism.StartPrint(kind, after, nowMs);
   Apply(mechanism.Advance(nowMs), now);
+  MovePaper(nowMs);
 }
 
 uint8_t PrinterState::PrintHeader(int64_t nowMs, TDateTime now) {

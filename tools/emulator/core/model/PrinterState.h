@@ -25,6 +25,7 @@
 #include "core/model/SettingsTables.h"
 #include "core/model/state/Correction.h"
 #include "core/model/state/Document.h"
+#include "core/model/state/DocumentLog.h"
 #include "core/model/state/FiscalStorage.h"
 #include "core/model/state/Identity.h"
 #include "core/model/state/Marking.h"
@@ -81,6 +82,7 @@ struct PrinterState {
   FiscalStorage fn;
   MarkingScript marking;
   Tape tape;
+  DocumentLog printed;  // every document on paper, by operation
   PrintMemory memory;
   SettingsTables tables;
   // The receipt open in mode 8, between 8D and its close or void.
@@ -98,6 +100,10 @@ struct PrinterState {
   // Until this moment of the monotonic clock the printer hears and says
   // nothing on any connection (the "mute" fault, the "silent" key).
   int64_t silentUntilMs = INT64_MIN;
+  // The tape's items the running print puts on paper (Tape positions):
+  // they come out in step with the print's time.
+  uint64_t printFrom = 0;
+  uint64_t printTo = 0;
 
   // --- Modes, time and printing (PrinterState.cpp) ---
 
@@ -109,8 +115,13 @@ struct PrinterState {
   void SetShiftOpen(bool open, TDateTime now);
 
   // Moves the printer on to the given moment: prints end (and do what
-  // they leave to do), a shift open for 24 hours turns to mode 3.
+  // they leave to do), the paper comes out as far as the print has come, a
+  // shift open for 24 hours turns to mode 3.
   void Advance(int64_t nowMs, TDateTime now);
+  // Lets out the paper that is printed by now: the running print's share
+  // of its items; without a print, everything but an open receipt, whose
+  // lines wait for its close.
+  void MovePaper(int64_t nowMs);
 
   // 22: a new date, to be confirmed; mode 6 until 23. Refused while a
   // shift is open (0x73) and for a date that does not exist (0x33).
@@ -163,7 +174,9 @@ struct PrinterState {
   // while the printer cannot print; `body` writes its lines, the report
   // ends with the date and a cut and takes the next through document
   // number. A long print.
-  uint8_t PrintReport(const std::function<void(Printout&)>& body, int64_t nowMs, TDateTime now);
+  // `kind` names it in the document log.
+  uint8_t PrintReport(const char* kind, const std::function<void(Printout&)>& body, int64_t nowMs,
+                      TDateTime now);
   // 50 and 51: cash into or out of the drawer, printed as a document of
   // its own with the next through document number.
   uint8_t MoveCash(bool deposit, uint64_t amount, int64_t nowMs, TDateTime now);
@@ -177,6 +190,10 @@ struct PrinterState {
   // 1251, maybe zero-padded). A sum of all ones is for the printer to work
   // out; any other must be price times quantity to the kopeck.
   uint8_t AddPosition(Position position, const Bytes& name);
+  // The positions of the open receipt not yet printed go on its paper: at
+  // the next position, the next line printed into the receipt, the close
+  // or the void, once the attributes of the last one (FF4D) are in.
+  void PrintPositions();
   // FF4D: an attribute of the position registered last.
   uint8_t AddPositionAttribute(const OneTlv& tlv);
   // FF0C: an attribute of the storage's open document.

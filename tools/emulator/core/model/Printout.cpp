@@ -10,6 +10,9 @@ namespace {
 
 constexpr size_t kMinWidth = 16;
 constexpr uint16_t kCashierTag = 1021;
+constexpr uint16_t kCashierInnTag = 1203;
+// Blank lines of font 1 between the last printed line and the knife.
+constexpr int kFeedBeforeCut = 3;
 // The receipt's QR code: cells of 4 dots (half a millimetre) at correction
 // level M, which a phone reads off paper.
 constexpr int kQrCellDots = 4;
@@ -21,6 +24,19 @@ size_t Length(std::string_view utf8) {
 }
 
 }  // namespace
+
+std::string FfdVersionText(uint8_t code) {
+  switch (code) {
+    case 2:
+      return "1.05";
+    case 3:
+      return "1.1";
+    case 4:
+      return "1.2";
+    default:
+      return Format("%u", code);
+  }
+}
 
 Printout::Printout(PrinterState& state) : state_(state), onPaper_(state.PrintsOnPaper()) {
   const FontMetrics& font = state.mechanism.fonts[0];
@@ -61,15 +77,20 @@ void Printout::Registration() {
 void Printout::Register(const JournalEntry* made) {
   std::string cashier =
       state_.tables.Text(tables::kOperators, state_.operatorNumber, tables::kOperatorName);
+  std::string cashierInn;
   if (made != nullptr) {
     const auto document = state_.fn.archive.documents.find(made->number);
     if (document != state_.fn.archive.documents.end()) {
       if (const auto named = FindTlv(document->second.tlv, kCashierTag)) {
         cashier = Cp866ToUtf8(ToString(*named));
       }
+      if (const auto inn = FindTlv(document->second.tlv, kCashierInnTag)) {
+        cashierInn = Cp866ToUtf8(ToString(*inn));
+      }
     }
   }
   Pair("КАССИР:", cashier);
+  if (!cashierInn.empty()) Pair("ИНН КАССИРА:", cashierInn);
   Pair("РН ККТ:", state_.tables.Text(tables::kFiscalStorage, 1, tables::kRegistrationNumberField));
   Pair("ЗН ККТ:", Format("%016u", state_.identity.serialNumber));
 }
@@ -93,9 +114,23 @@ void Printout::FiscalFooter(const JournalEntry& entry) {
   Pair("", FormatDateTime("dd.mm.yy hh:nn", entry.time));
 }
 
+void Printout::FfdVersion() {
+  Pair("ФФД:", FfdVersionText(state_.FfdVersion()));
+}
+
+void Printout::ReceiptOperator() {
+  const SettingsTables& t = state_.tables;
+  Pair("ОФД:", t.Text(tables::kFiscalStorage, 1, tables::kOfdNameField));
+  Pair("ИНН ОФД:", t.Text(tables::kFiscalStorage, 1, tables::kOfdInnField));
+  Pair("САЙТ ОФД:", t.Text(tables::kFiscalStorage, 1, tables::kOfdSiteField));
+  Pair("ЭЛ. АДР. ОТПРАВИТЕЛЯ:", t.Text(tables::kFiscalStorage, 1, tables::kSenderEmailField));
+  Pair("САЙТ ФНС:", kTaxServiceSite);
+}
+
 void Printout::ShiftTotals() {
   const Shift& shift = state_.shift;
   const char* const operations[] = {"ПРИХОД", "РАСХОД", "ВОЗВРАТ ПРИХОДА", "ВОЗВРАТ РАСХОДА"};
+  const char* const operationsOf[] = {"ПРИХОДА", "РАСХОДА", "ВОЗВРАТА ПРИХОДА", "ВОЗВРАТА РАСХОДА"};
   for (size_t o = 0; o < 4; ++o) {
     uint64_t total = 0;
     for (size_t g = 0; g < 4; ++g)
@@ -103,10 +138,12 @@ void Printout::ShiftTotals() {
     Pair(Format("%s (%u)", operations[o], shift.operationRegisters[registers::kReceiptsClosed + o]),
          "=" + MoneyText(total));
   }
-  uint64_t vat = 0;
-  for (size_t r = 0; r < 4; ++r)
-    vat += shift.cashRegisters[registers::kVat + 4 * r];
-  Pair("НДС ПРИХОДА", "=" + MoneyText(vat));
+  for (size_t o = 0; o < 4; ++o) {
+    uint64_t vat = 0;
+    for (size_t r = 0; r < 4; ++r)
+      vat += shift.cashRegisters[registers::kVat + o + 4 * r];
+    Pair(std::string("НДС ") + operationsOf[o], "=" + MoneyText(vat));
+  }
   Pair("ВНЕСЕНИЙ", "=" + MoneyText(shift.cashRegisters[registers::kCashIn]));
   Pair("ВЫПЛАТ", "=" + MoneyText(shift.cashRegisters[registers::kCashOut]));
   Pair("НАЛИЧНЫХ В КАССЕ", "=" + MoneyText(shift.cashRegisters[registers::kCashInDrawer]));
@@ -114,7 +151,10 @@ void Printout::ShiftTotals() {
 }
 
 void Printout::Cut() {
-  if (onPaper_) state_.tape.Cut();
+  if (!onPaper_) return;
+  for (int i = 0; i < kFeedBeforeCut; ++i)
+    state_.tape.Text(tapes::kReceipt, 1, "");
+  state_.tape.Cut();
 }
 
 }  // namespace tessan::emu

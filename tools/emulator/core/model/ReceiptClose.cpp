@@ -34,6 +34,92 @@ constexpr const char* kOtherPaymentNames[] = {"ПРЕДВАРИТЕЛЬНАЯ О
 constexpr std::pair<uint8_t, uint16_t> kVatTags[] = {{0x01, 1102}, {0x02, 1103}, {0x04, 1104},
                                                      {0x08, 1105}, {0x10, 1106}, {0x20, 1107}};
 
+// The registration's tags of a receipt.
+constexpr uint16_t kTagUser = 1048;
+constexpr uint16_t kTagUserInn = 1018;
+constexpr uint16_t kTagRegistrationNumber = 1037;
+constexpr uint16_t kTagAddress = 1009;
+constexpr uint16_t kTagPlace = 1187;
+constexpr uint16_t kTagSerialNumber = 1013;
+constexpr uint16_t kTagFfdVersion = 1209;
+constexpr uint16_t kTagOfdName = 1046;
+constexpr uint16_t kTagOfdInn = 1017;
+constexpr uint16_t kTagSenderEmail = 1117;
+constexpr uint16_t kTagTaxServiceSite = 1060;
+constexpr uint16_t kTagCashier = 1021;
+constexpr uint16_t kTagUnit = 2108;
+
+// What the receipt prints for the method of settlement (tag 1214, 1..7).
+constexpr const char* kMethodNames[] = {
+    "ПРЕДОПЛАТА 100%",           "ПРЕДОПЛАТА",        "АВАНС",         "ПОЛНЫЙ РАСЧЕТ",
+    "ЧАСТИЧНЫЙ РАСЧЕТ И КРЕДИТ", "ПЕРЕДАЧА В КРЕДИТ", "ОПЛАТА КРЕДИТА"};
+
+// What it prints for the item's sign (tag 1212), by format: the names that
+// FFD 1.2 changed, then the common ones.
+std::string ItemSignName(uint8_t kind, uint8_t ffd) {
+  constexpr const char* kCommon[] = {"ТОВАР",
+                                     "ПОДАКЦИЗНЫЙ ТОВАР",
+                                     "РАБОТА",
+                                     "УСЛУГА",
+                                     "СТАВКА АЗАРТНОЙ ИГРЫ",
+                                     "ВЫИГРЫШ АЗАРТНОЙ ИГРЫ",
+                                     "СТАВКА ЛОТЕРЕИ",
+                                     "ВЫИГРЫШ ЛОТЕРЕИ",
+                                     "ПРЕДОСТАВЛЕНИЕ РИД",
+                                     "ПЛАТЕЖ",
+                                     "АГЕНТСКОЕ ВОЗНАГРАЖДЕНИЕ",
+                                     "СОСТАВНОЙ ПРЕДМЕТ РАСЧЕТА",
+                                     "ИНОЙ ПРЕДМЕТ РАСЧЕТА",
+                                     "ИМУЩЕСТВЕННОЕ ПРАВО",
+                                     "ВНЕРЕАЛИЗАЦИОННЫЙ ДОХОД",
+                                     "СТРАХОВЫЕ ВЗНОСЫ",
+                                     "ТОРГОВЫЙ СБОР",
+                                     "КУРОРТНЫЙ СБОР",
+                                     "ЗАЛОГ",
+                                     "РАСХОД",
+                                     "ВЗНОСЫ НА ОПС ИП",
+                                     "ВЗНОСЫ НА ОПС",
+                                     "ВЗНОСЫ НА ОМС ИП",
+                                     "ВЗНОСЫ НА ОМС",
+                                     "ВЗНОСЫ НА ОСС",
+                                     "ПЛАТЕЖ КАЗИНО",
+                                     "ВЫДАЧА ДС"};
+  // Goods under marking, FFD 1.2: without and with a code, excise and not.
+  constexpr const char* kMarked[] = {"АТНМ", "АТМ", "ТНМ", "ТМ"};
+  if (ffd >= 4 && kind == 12) return "ВЫПЛАТА";
+  if (ffd >= 4 && kind == 16) return "ИНЫЕ ПЛАТЕЖИ И ВЗНОСЫ";
+  if (kind >= 1 && kind <= std::size(kCommon)) return kCommon[kind - 1];
+  if (kind >= 30 && kind <= 33) return kMarked[kind - 30];
+  return Format("ПРИЗНАК %u", kind);
+}
+
+// The unit of measure (tag 2108) as the receipt prints it.
+std::string UnitName(uint8_t unit) {
+  constexpr std::pair<uint8_t, const char*> kUnits[] = {
+      {0, "шт."},    {10, "г"},     {11, "кг"},    {12, "т"},     {20, "см"},   {21, "дм"},
+      {22, "м"},     {30, "кв.см"}, {31, "кв.дм"}, {32, "кв.м"},  {40, "мл"},   {41, "л"},
+      {42, "куб.м"}, {50, "кВт·ч"}, {51, "Гкал"},  {70, "сутки"}, {71, "час"},  {72, "мин"},
+      {73, "с"},     {80, "Кбайт"}, {81, "Мбайт"}, {82, "Гбайт"}, {83, "Тбайт"}};
+  for (const auto& [code, name] : kUnits) {
+    if (code == unit) return name;
+  }
+  return "ед.";
+}
+
+// The unit of a position: its tag 2108, else pieces.
+uint8_t UnitOf(const Position& p) {
+  const auto unit = FindTlv(p.attributes, kTagUnit);
+  return unit && !unit->empty() ? (*unit)[0] : 0;
+}
+
+// A text tag cut or padded with blanks to a fixed width, as the storage
+// keeps taxpayer and registration numbers.
+Bytes FixedText(const std::string& utf8, size_t width) {
+  std::string text = utf8.substr(0, width);
+  text.resize(width, ' ');
+  return TlvText(text);
+}
+
 // Payment types 2..13 together.
 uint64_t Electronic(const ClosedFigures& figures) {
   uint64_t electronic = 0;
@@ -42,7 +128,7 @@ uint64_t Electronic(const ClosedFigures& figures) {
   return electronic;
 }
 
-Bytes ItemTlv(const Position& p, const SettingsTables& tables) {
+Bytes ItemTlv(const Position& p, const SettingsTables& tables, uint8_t ffd) {
   Bytes item;
   PutTlv(item, 1030, TlvText(p.name));
   PutTlv(item, 1079, TlvVln(p.price));
@@ -70,20 +156,48 @@ Bytes ItemTlv(const Position& p, const SettingsTables& tables) {
   PutTlv(item, 1043, TlvVln(p.sum));
   if (!p.markingCode.empty()) PutTlv(item, 2000, ToBytes(p.markingCode));
   item.insert(item.end(), p.attributes.begin(), p.attributes.end());
+  // From FFD 1.2 on every item has its unit; pieces unless the host said.
+  if (ffd >= 4 && !FindTlv(p.attributes, kTagUnit)) PutTlv(item, kTagUnit, TlvNumber(0, 1));
   return item;
 }
 
 }  // namespace
 
+Bytes RegistrationTags(const SettingsTables& tables, uint8_t operatorNumber,
+                       const Bytes& documentAttributes) {
+  const auto text = [&](uint8_t field) { return tables.Text(tables::kFiscalStorage, 1, field); };
+  Bytes tags;
+  PutTlv(tags, kTagUser, TlvText(text(tables::kUserField)));
+  PutTlv(tags, kTagUserInn, FixedText(text(tables::kTaxpayerNumberField), 12));
+  PutTlv(tags, kTagRegistrationNumber, FixedText(text(tables::kRegistrationNumberField), 20));
+  PutTlv(tags, kTagAddress, TlvText(text(tables::kAddressField)));
+  PutTlv(tags, kTagPlace, TlvText(text(tables::kPlaceField)));
+  PutTlv(tags, kTagSerialNumber, FixedText(text(1), 20));
+  PutTlv(tags, kTagFfdVersion,
+         TlvNumber(tables.Number(tables::kRegional, 1, tables::kFfdVersionField), 1));
+  PutTlv(tags, kTagOfdName, TlvText(text(tables::kOfdNameField)));
+  PutTlv(tags, kTagOfdInn, FixedText(text(tables::kOfdInnField), 12));
+  PutTlv(tags, kTagSenderEmail, TlvText(text(tables::kSenderEmailField)));
+  PutTlv(tags, kTagTaxServiceSite, TlvText(kTaxServiceSite));
+  if (!FindTlv(documentAttributes, kTagCashier)) {
+    PutTlv(tags, kTagCashier,
+           TlvText(tables.Text(tables::kOperators, operatorNumber, tables::kOperatorName)));
+  }
+  return tags;
+}
+
 Bytes ReceiptDocument(const Receipt& receipt, const ClosedFigures& figures, const Shift& shift,
-                      const SettingsTables& tables) {
+                      const SettingsTables& tables, const Bytes& registration) {
+  const auto ffd =
+      static_cast<uint8_t>(tables.Number(tables::kRegional, 1, tables::kFfdVersionField));
   Bytes body;
   PutTlv(body, kTagShift, TlvNumber(shift.number, 4));
   PutTlv(body, kTagReceiptNumber, TlvNumber(shift.receiptNumber, 4));
   PutTlv(body, kTagSign, TlvNumber(receipt.Sign(), 1));
   PutTlv(body, kTagTaxation, TlvNumber(figures.taxation, 1));
+  body.insert(body.end(), registration.begin(), registration.end());
   for (const Position& p : receipt.positions)
-    PutTlv(body, kTagItem, ItemTlv(p, tables));
+    PutTlv(body, kTagItem, ItemTlv(p, tables, ffd));
   PutTlv(body, kTagTotal, TlvVln(figures.total));
   PutTlv(body, kTagCash, TlvVln(figures.payments[0] - figures.change));
   PutTlv(body, kTagElectronic, TlvVln(Electronic(figures)));
@@ -155,12 +269,27 @@ void PrintReceiptEnd(Printout& out, const ClosedFigures& figures, const JournalE
     }
   }
   out.Pair("СНО:", TaxationName(figures.taxation));
+  PrintReceiptFooter(out, made);
+}
+
+void PrintReceiptFooter(Printout& out, const JournalEntry& made) {
   out.Register(&made);
   out.Pair("ЧЕК:", std::to_string(made.receiptNumber));
+  out.FfdVersion();
   out.FiscalFooter(made);
-  out.Pair("САЙТ ФНС:", "www.nalog.gov.ru");
+  out.ReceiptOperator();
   out.FiscalQr(made);
   out.Cut();
+}
+
+void PrintPosition(Printout& out, const Position& p, const SettingsTables& tables, uint8_t ffd) {
+  std::string quantity = QuantityText(p.quantity);
+  if (ffd >= 4) quantity += " " + UnitName(UnitOf(p));
+  out.Line(p.name);
+  out.Pair(quantity + " x " + MoneyText(p.price), "=" + MoneyText(p.sum));
+  out.Pair(ItemSignName(p.kind, ffd),
+           p.method >= 1 && p.method <= std::size(kMethodNames) ? kMethodNames[p.method - 1] : "");
+  out.Pair("", TaxRateName(tables, p.taxByte));
 }
 
 }  // namespace tessan::emu

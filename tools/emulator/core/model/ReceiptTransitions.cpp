@@ -114,10 +114,7 @@ uint8_t PrinterState::AddPosition(Position p, const Bytes& name) {
     return errors::kBadParameters;
   }
   p.name = Cp1251Name(name);
-  Printout out(*this);
-  out.Line(p.name);
-  out.Pair(QuantityText(p.quantity) + " x " + MoneyText(p.price), "=" + MoneyText(p.sum));
-  out.Pair("", TaxRateName(tables, p.taxByte));
+  PrintPositions();
   receipt->positions.push_back(std::move(p));
   ++document.operations;
   return errors::kOk;
@@ -171,16 +168,20 @@ uint8_t PrinterState::CloseReceipt(const ReceiptPayment& payment, int64_t nowMs,
   ++shift.receiptNumber;
   const JournalEntry& made =
       fn.Issue(receipt->correction ? fdTypes::kCorrection : fdTypes::kReceipt, now,
-               ReceiptDocument(*receipt, figures, shift, tables),
+               ReceiptDocument(*receipt, figures, shift, tables,
+                               RegistrationTags(tables, operatorNumber, fn.attributes)),
                ReceiptJournalEntry(*receipt, figures, shift, fn.attributes));
   // The registers.
   RecordReceipt(shift, receipt->type, receipt->correction, figures, receipt->VatGroups(tables));
   RecordGoods(shift, *receipt);
   // The paper.
+  PrintPositions();
   Printout out(*this);
   PrintReceiptEnd(out, figures, made, tables);
 
   issued = IssuedDocument{figures.change, shift.receiptNumber, made.number, made.sign};
+  printed.Add({document.number, ReceiptKind(receipt->type, receipt->correction), now, made.number,
+               made.sign, figures.total});
   EndReceipt();
   Print(PrintKind::kOperation, AfterPrint::kNothing, nowMs, now);
   return errors::kOk;
@@ -190,12 +191,21 @@ uint8_t PrinterState::VoidReceipt(int64_t nowMs, TDateTime now) {
   if (ModeNumber() != modes::kDocumentOpen) return errors::kReceiptClosed;
   if (const uint8_t err = PrintRefusal()) return err;
   if (receipt) RecordVoid(shift, receipt->type);
+  PrintPositions();
+  printed.Add({document.number, "void", now, 0, 0, std::nullopt});
   EndReceipt();
   Printout out(*this);
   out.Centre("ЧЕК АННУЛИРОВАН");
   out.Cut();
   Print(PrintKind::kOperation, AfterPrint::kNothing, nowMs, now);
   return errors::kOk;
+}
+
+void PrinterState::PrintPositions() {
+  if (!receipt) return;
+  Printout out(*this);
+  for (; receipt->printedPositions < receipt->positions.size(); ++receipt->printedPositions)
+    PrintPosition(out, receipt->positions[receipt->printedPositions], tables, FfdVersion());
 }
 
 void PrinterState::EndReceipt() {

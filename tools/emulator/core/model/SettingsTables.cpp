@@ -61,7 +61,10 @@ std::vector<TableDef> FactoryTables() {
                 Txt(3, "РНМ", 20, true), Txt(kUserField, "Пользователь", 64),
                 Num(kTaxationSystemField, "Система налогообложения", 1, 0, 63),
                 Num(6, "Режим работы", 1, 0, 255, true), Txt(kAddressField, "Адрес расчетов", 64),
-                Txt(kPlaceField, "Место расчетов", 64)}});
+                Txt(kPlaceField, "Место расчетов", 64),
+                Txt(kSenderEmailField, "Адрес электронной почты отправителя чека", 64),
+                Txt(kOfdNameField, "Наименование ОФД", 64), Txt(kOfdInnField, "ИНН ОФД", 12),
+                Txt(kOfdSiteField, "Адрес сайта ОФД", 64)}});
   return t;
 }
 
@@ -96,6 +99,11 @@ SettingsTables::SettingsTables() : tables_(FactoryTables()) {
   SetText(kFiscalStorage, 1, kUserField, "ООО \"ТЕССАН-ТЕСТ\"");
   SetText(kFiscalStorage, 1, kAddressField, "г. Москва, ул. Тестовая, 1");
   SetText(kFiscalStorage, 1, kPlaceField, "ВИРТУАЛЬНЫЙ МАГАЗИН");
+  SetText(kFiscalStorage, 1, kSenderEmailField, "kassa@example.org");
+  // The operator the storage hands its documents to, as receipts name it.
+  SetText(kFiscalStorage, 1, kOfdNameField, "ООО \"ТЕСТОВЫЙ ОФД\"");
+  SetText(kFiscalStorage, 1, kOfdInnField, "7720000014");
+  SetText(kFiscalStorage, 1, kOfdSiteField, "ofd.example.org");
   SetNumber(kFiscalStorage, 1, kTaxationSystemField, 1);  // ОСН
 }
 

@@ -97,8 +97,12 @@ inline constexpr uint8_t kTaxpayerNumberField = 2;
 inline constexpr uint8_t kRegistrationNumberField = 3;
 inline constexpr uint8_t kUserField = 4;  // the organisation's name
 inline constexpr uint8_t kTaxationSystemField = 5;
-inline constexpr uint8_t kAddressField = 7;  // address of settlement
-inline constexpr uint8_t kPlaceField = 8;    // place of settlement
+inline constexpr uint8_t kAddressField = 7;      // address of settlement
+inline constexpr uint8_t kPlaceField = 8;        // place of settlement
+inline constexpr uint8_t kSenderEmailField = 9;  // the e-mail address receipts are sent from
+inline constexpr uint8_t kOfdNameField = 10;     // the fiscal data operator (OFD)
+inline constexpr uint8_t kOfdInnField = 11;
+inline constexpr uint8_t kOfdSiteField = 12;
 inline constexpr int kOperatorCount = 30;
 inline constexpr int kSysAdmin = 30;  // the system administrator, whose password the driver uses
 }  // namespace tables

@@ -11,6 +11,10 @@ namespace {
 
 constexpr uint16_t kShiftNumberTag = 1038;
 constexpr uint16_t kReceiptsInShiftTag = 1118;
+constexpr uint16_t kFfdVersionTag = 1209;
+constexpr uint16_t kDocumentsInShiftTag = 1111;
+constexpr uint16_t kUnsentTag = 1097;
+constexpr uint16_t kFirstUnsentTimeTag = 1098;
 // Table 1, field 2: the Z report zeroes the cash in the drawer.
 constexpr uint8_t kZeroDrawerField = 2;
 
@@ -54,14 +58,37 @@ void PrinterState::EndShift(TDateTime now) {
   SetMode(modes::kShiftClosed, now);
   fn.openDocument = fnDocuments::kNone;
   fn.documentData = 0;
+  // The closing document counts itself among the shift's documents and the
+  // unsent ones.
+  uint32_t documents = 1;
+  for (const JournalEntry& e : fn.journal)
+    documents += e.shift == shift.number ? 1 : 0;
+  const TDateTime firstUnsent = fn.ofd.unsent.empty() ? now : fn.ofd.unsent.front().time;
   Bytes body;
   PutTlv(body, kShiftNumberTag, TlvNumber(shift.number, 4));
   PutTlv(body, kReceiptsInShiftTag, TlvNumber(shift.receiptNumber, 4));
+  PutTlv(body, kDocumentsInShiftTag, TlvNumber(documents, 4));
+  PutTlv(body, kUnsentTag, TlvNumber(fn.ofd.unsent.size() + 1, 4));
+  PutTlv(body, kFirstUnsentTimeTag,
+         TlvNumber(static_cast<uint64_t>(ToUnixSeconds(firstUnsent)), 4));
+  PutTlv(body, kFfdVersionTag, TlvNumber(FfdVersion(), 1));
   JournalEntry entry;
   entry.shift = shift.number;
   entry.receiptsInShift = shift.receiptNumber;
-  fn.Issue(fdTypes::kShiftClosing, now, std::move(body), std::move(entry));
+  const JournalEntry& made =
+      fn.Issue(fdTypes::kShiftClosing, now, std::move(body), std::move(entry));
+  printed.Add({document.number, "shift-close", now, made.number, made.sign, std::nullopt});
   ResetShiftRegisters(shift, tables.Number(tables::kTypeAndMode, 1, kZeroDrawerField) != 0);
+
+  // The Z report's end goes on paper once its document exists: what the
+  // storage says of the shift and of its queue, and the document's sign.
+  Printout out(*this);
+  out.Pair("ФД ЗА СМЕНУ:", std::to_string(documents));
+  out.Pair("НЕПЕРЕДАННЫХ ФД:", std::to_string(fn.ofd.unsent.size()));
+  out.Pair("ФД НЕ ПЕРЕДАН С:", FormatDateTime("dd.mm.yy hh:nn", firstUnsent));
+  out.FfdVersion();
+  out.FiscalFooter(made);
+  out.Cut();
 }
 
 uint8_t PrinterState::BeginShiftOpening() {
@@ -91,10 +118,13 @@ uint8_t PrinterState::OpenShift(int64_t nowMs, TDateTime now) {
   if (const uint8_t err = PrintRefusal()) return err;
   ++document.number;
   StartShift(now);
+  printed.Add({document.number, "shift-open", now, fn.journal.back().number, fn.journal.back().sign,
+               std::nullopt});
   Printout out(*this);
   out.Registration();
   out.Centre("ОТЧЕТ ОБ ОТКРЫТИИ СМЕНЫ");
   out.Register(&fn.journal.back());
+  out.FfdVersion();
   out.FiscalFooter(fn.journal.back());
   out.Cut();
   Print(PrintKind::kOperation, AfterPrint::kNothing, nowMs, now);
@@ -110,25 +140,21 @@ uint8_t PrinterState::PrintZReport(int64_t nowMs, TDateTime now) {
   if (const uint8_t err = PrintRefusal()) return err;
   ++document.number;
   // The report shows the shift as it ends; the storage's closing document
-  // comes when the print is through.
+  // comes when the print is through, and the report's end with it
+  // (EndShift).
   Printout out(*this);
   out.Registration();
   out.Centre("ОТЧЕТ О ЗАКРЫТИИ СМЕНЫ");
   out.Pair("СМЕНА:", std::to_string(shift.number));
   out.ShiftTotals();
   out.Pair("ЧЕКОВ ЗА СМЕНУ:", std::to_string(shift.receiptNumber));
-  out.Pair("НЕПЕРЕДАННЫХ ФД:", std::to_string(fn.ofd.unsent.size()));
   out.Register(nullptr);
-  out.Pair("ФН:", fn.number);
-  out.Pair("ФД:", std::to_string(fn.lastFdNumber + 1));
-  DateLine(out, now);
-  out.Cut();
   Print(PrintKind::kReport, AfterPrint::kCloseShift, nowMs, now);
   return errors::kOk;
 }
 
-uint8_t PrinterState::PrintReport(const std::function<void(Printout&)>& body, int64_t nowMs,
-                                  TDateTime now) {
+uint8_t PrinterState::PrintReport(const char* kind, const std::function<void(Printout&)>& body,
+                                  int64_t nowMs, TDateTime now) {
   if (const uint8_t err = ShiftModeRefusal(*this)) return err;
   if (const uint8_t err = PrintRefusal()) return err;
   Printout out(*this);
@@ -138,6 +164,7 @@ uint8_t PrinterState::PrintReport(const std::function<void(Printout&)>& body, in
   DateLine(out, now);
   out.Cut();
   ++document.number;
+  printed.Add({document.number, kind, now, 0, 0, std::nullopt});
   Print(PrintKind::kReport, AfterPrint::kNothing, nowMs, now);
   return errors::kOk;
 }
@@ -151,6 +178,7 @@ uint8_t PrinterState::MoveCash(bool deposit, uint64_t amount, int64_t nowMs, TDa
   if (const uint8_t err = PrintRefusal()) return err;
   RecordCash(shift, deposit, amount);
   ++document.number;
+  printed.Add({document.number, deposit ? "cash-in" : "cash-out", now, 0, 0, amount});
   Printout out(*this);
   out.Registration();
   out.Centre(deposit ? "ВНЕСЕНИЕ" : "ВЫПЛАТА");

@@ -195,6 +195,24 @@ Bitmap TapeRenderer::Render(const std::vector<TapeItem>& document, const Fonts& 
   return page;
 }
 
+void TearOff(Bitmap& picture) {
+  constexpr int kGap = 16;
+  constexpr int kTooth = 12;  // the edge's teeth: as wide as high
+  const int width = picture.Width() > 0 ? picture.Width() : 576;
+  Bitmap edge(width, kGap + kTooth + 1);
+  for (int x = 0; x < width; ++x) {
+    const int phase = x % (2 * kTooth);
+    const int depth = phase < kTooth ? phase : 2 * kTooth - phase;
+    for (int y = kGap + depth; y <= kGap + kTooth; ++y)
+      edge.Set(x, y);
+  }
+  if (picture.Empty()) {
+    picture = std::move(edge);
+  } else {
+    picture.Append(edge);
+  }
+}
+
 // libpng reports errors by a long jump back here; no object with a
 // destructor lives in this frame between setjmp and the end.
 bool EncodePng(const Bitmap& picture, std::string& png) {

@@ -52,6 +52,10 @@ class TapeRenderer {
   std::string fontPath_;
 };
 
+// Marks the bottom of a document whose print stopped half-way (the paper
+// ran out): a few blank rows and a torn edge below them.
+void TearOff(Bitmap& picture);
+
 // PNG of the picture: greyscale, one bit per dot, black where the dots are
 // black, with its resolution (8 dots per millimetre). False for an empty
 // picture or when libpng fails.

@@ -35,9 +35,9 @@ char Ean13CheckDigit(const std::string& twelve) {
 }
 
 // Checks what every barcode command needs of the printer before it draws.
-uint8_t BarcodeRefusal(const PrinterState& s) {
+uint8_t BarcodeRefusal(PrinterState& s) {
   if (!s.identity.drawsBarcodes) return errors::kNotSupported;
-  return LineRefusal(s);
+  return StartLines(s);
 }
 
 }  // namespace

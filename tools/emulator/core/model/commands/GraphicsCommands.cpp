@@ -77,7 +77,7 @@ void PrintGraphics(CommandCall& c) {
     return c.Fail(errors::kBadParameters);
   }
   PrinterState& s = c.state;
-  if (const uint8_t err = LineRefusal(s)) return c.Fail(err);
+  if (const uint8_t err = StartLines(s)) return c.Fail(err);
   c.AnswerOperator();
   if (!s.PrintsOnPaper()) return;
   Bitmap picture =
@@ -95,7 +95,7 @@ void PrintPicture(CommandCall& c) {
   if (c.BadFormat()) return;
   if (first < 1 || first > last || last > kGraphicsLines) return c.Fail(errors::kBadParameters);
   PrinterState& s = c.state;
-  if (const uint8_t err = LineRefusal(s)) return c.Fail(err);
+  if (const uint8_t err = StartLines(s)) return c.Fail(err);
   c.AnswerOperator();
   if (!s.PrintsOnPaper()) return;
   Bitmap picture =

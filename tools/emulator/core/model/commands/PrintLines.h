@@ -22,6 +22,14 @@ inline uint8_t LineRefusal(const PrinterState& s) {
   return refusal == errors::kPrinting ? errors::kOk : refusal;
 }
 
+// As LineRefusal, for a command about to print its lines: inside an open
+// receipt they come after the positions registered before them.
+inline uint8_t StartLines(PrinterState& s) {
+  const uint8_t refusal = LineRefusal(s);
+  if (refusal == errors::kOk) s.PrintPositions();
+  return refusal;
+}
+
 inline int PaperWidth(const PrinterState& s) {
   return s.mechanism.fonts[0].paperWidthDots;
 }

@@ -17,7 +17,7 @@ std::optional<TDateTime> ReadDate(ByteReader& params) {
 
 // Prints a report of these lines -> operator.
 void Report(CommandCall& c, const std::function<void(Printout&)>& lines) {
-  if (const uint8_t err = c.state.PrintReport(lines, c.nowMs, c.now)) return c.Fail(err);
+  if (const uint8_t err = c.state.PrintReport("report", lines, c.nowMs, c.now)) return c.Fail(err);
   c.AnswerOperator();
 }
 
@@ -64,7 +64,7 @@ void ReportByShifts(CommandCall& c) {
 void PrintOfdReport(CommandCall& c) {
   const PrinterState& s = c.state;
   const auto lines = [&s](Printout& out) { OfdReportLines(out, s); };
-  if (const uint8_t err = c.state.PrintReport(lines, c.nowMs, c.now)) c.Fail(err);
+  if (const uint8_t err = c.state.PrintReport("report", lines, c.nowMs, c.now)) c.Fail(err);
 }
 
 }  // namespace tessan::emu

@@ -12,7 +12,8 @@ namespace tessan::emu {
 void XReport(CommandCall& c) {
   const PrinterState& s = c.state;
   const auto lines = [&s](Printout& out) { XReportLines(out, s); };
-  if (const uint8_t err = c.state.PrintReport(lines, c.nowMs, c.now)) return c.Fail(err);
+  if (const uint8_t err = c.state.PrintReport("x-report", lines, c.nowMs, c.now))
+    return c.Fail(err);
   c.AnswerOperator();
 }
 

@@ -19,7 +19,7 @@ constexpr int kBoldFont = 2;
 
 void PrintLine(CommandCall& c, uint8_t flags, int font, Bytes text) {
   PrinterState& s = c.state;
-  if (const uint8_t err = LineRefusal(s)) return c.Fail(err);
+  if (const uint8_t err = StartLines(s)) return c.Fail(err);
   c.AnswerOperator();
   if (!s.PrintsOnPaper()) return;
   // Fixed-size text fields arrive padded with zero bytes.
@@ -71,7 +71,7 @@ void FeedPaper(CommandCall& c) {
   const uint8_t flags = c.params.U8();
   const uint8_t lines = c.params.U8();
   if (c.BadFormat()) return;
-  if (const uint8_t err = LineRefusal(c.state)) return c.Fail(err);
+  if (const uint8_t err = StartLines(c.state)) return c.Fail(err);
   c.AnswerOperator();
   if (!c.state.PrintsOnPaper()) return;
   for (int i = 0; i < lines; ++i)

@@ -41,6 +41,8 @@ uint8_t Mechanism::PrintRefusal() const {
       submode == submodes::kPrintingReport) {
     return errors::kPrinting;
   }
+  // The head is up with the cover: the sensors see no paper to print on.
+  if ((flags & flags::kCoverOpen) != 0) return errors::kCoverOpen;
   if (submode == submodes::kAfterActiveNoPaper) return errors::kWaitingForContinue;
   if (submode == submodes::kPassiveNoPaper || submode == submodes::kActiveNoPaper ||
       !PaperPresent()) {
@@ -52,10 +54,11 @@ uint8_t Mechanism::PrintRefusal() const {
 void Mechanism::StartPrint(PrintKind kind, AfterPrint after, int64_t nowMs,
                            std::optional<int64_t> lengthMs) {
   int64_t length = lengthMs.value_or(kind == PrintKind::kReport ? reportPrintMs : operationPrintMs);
-  PrintJob job{kind, after, nowMs + length, 0, false, std::nullopt};
+  PrintJob job{kind, after, length, nowMs + length, 0, false, std::nullopt};
   if (paperOutOnPrint > 0 && --paperOutOnPrint == 0) {
     // The paper ends in the middle, so the print needs some length to have one.
     length = std::max<int64_t>(length, 2);
+    job.lengthMs = length;
     job.endsAtMs = nowMs + length;
     job.paperRunsOutAtMs = nowMs + length / 2;
   }
@@ -77,6 +80,12 @@ int64_t Mechanism::RemainingMs(int64_t nowMs) const {
   if (!job_) return 0;
   if (job_->stopped) return job_->remainingMs;
   return std::max<int64_t>(job_->endsAtMs - nowMs, 0);
+}
+
+double Mechanism::Progress(int64_t nowMs) const {
+  if (!job_ || job_->lengthMs <= 0) return 1.0;
+  const int64_t done = job_->lengthMs - std::min(RemainingMs(nowMs), job_->lengthMs);
+  return static_cast<double>(done) / static_cast<double>(job_->lengthMs);
 }
 
 void Mechanism::RunOutOfPaper(int64_t atMs) {

@@ -50,6 +50,7 @@ enum class AfterPrint : uint8_t { kNothing, kCloseShift };
 struct PrintJob {
   PrintKind kind = PrintKind::kOperation;
   AfterPrint after = AfterPrint::kNothing;
+  int64_t lengthMs = 0;                     // the whole print
   int64_t endsAtMs = 0;                     // while running
   int64_t remainingMs = 0;                  // while stopped for lack of paper
   bool stopped = false;                     // paper ran out during this print
@@ -92,7 +93,8 @@ class Mechanism {
   AfterPrint Advance(int64_t nowMs);
 
   // Device error for a command that wants to print now, 0 when it may:
-  // still printing 0x50, waiting for B0 0x58, no paper 0x6B.
+  // still printing 0x50, the cover open 0x77, waiting for B0 0x58, no
+  // paper 0x6B.
   uint8_t PrintRefusal() const;
 
   // Starts a print of the given kind (and, for tests and the control
@@ -103,6 +105,10 @@ class Mechanism {
   void StopPrint();
   // Milliseconds the current print still needs, 0 when none.
   int64_t RemainingMs(int64_t nowMs) const;
+  // How far the current print has come, 0..1 (1 when none runs).
+  double Progress(int64_t nowMs) const;
+  // Whether the current print stands still because the paper ran out.
+  bool Interrupted() const { return job_ && job_->stopped; }
 
   // Paper taken out or loaded. Taken out while printing: an active lack of
   // paper (submode 2) that stops the print; while idle: a passive lack

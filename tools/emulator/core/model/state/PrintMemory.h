@@ -33,8 +33,9 @@ struct PrintMemory {
       std::vector<uint8_t>(static_cast<size_t>(kGraphicsLines) * kGraphicsLineBytes, 0)};
   // Data blocks by number; a block never loaded is empty.
   std::array<std::string, kDataBlockCount> dataBlocks;
-  // The header (cliché), UTF-8, one entry per line.
-  std::vector<std::string> header{"ООО \"ВИРТУАЛЬНЫЙ МАГАЗИН\"", "г. Москва, ул. Тестовая, 1"};
+  // The header (cliché), UTF-8, one entry per line: the same organisation
+  // as the registration that the fiscal documents print.
+  std::vector<std::string> header{"ООО \"ТЕССАН-ТЕСТ\"", "г. Москва, ул. Тестовая, 1"};
 };
 
 }  // namespace tessan::emu

@@ -99,6 +99,9 @@ struct Receipt {
   uint8_t type = receiptTypes::kSale;
   bool correction = false;
   std::vector<Position> positions;  // the attributes of the whole document are the storage's
+  // Positions already on the receipt's paper. A position is printed once
+  // what follows it shows that its attributes (its unit) are all there.
+  size_t printedPositions = 0;
 
   uint8_t Sign() const { return CalculationSign(type); }
   uint64_t PositionsTotal() const;

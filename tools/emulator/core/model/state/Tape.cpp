@@ -1,6 +1,6 @@
 #include "core/model/state/Tape.h"
 
-#include <iterator>
+#include <algorithm>
 
 #include "base/Encoding.h"
 
@@ -42,26 +42,57 @@ void Tape::Barcode(uint8_t tapeFlags, std::string symbology, std::string value, 
 }
 
 void Tape::Cut() {
-  // The document is taken before the cut joins the tape, and the listener
-  // is told after: whatever it does, the tape is whole.
-  std::vector<TapeItem> document = CurrentDocument();
   TapeItem cut;
   cut.kind = TapeItem::Kind::kCut;
   cut.tapes = tapes::kReceipt;
   cut.font = 0;
   Add(std::move(cut));
-  if (listener_ != nullptr) listener_->DocumentCut(document);
+}
+
+size_t Tape::IndexOf(uint64_t position) const {
+  const uint64_t first = added_ - items_.size();
+  if (position <= first) return 0;
+  return static_cast<size_t>(std::min<uint64_t>(position - first, items_.size()));
+}
+
+size_t Tape::PrintedCount() const {
+  return IndexOf(onPaper_);
+}
+
+size_t Tape::Cuts() const {
+  size_t inPrinter = 0;
+  for (size_t i = PrintedCount(); i < items_.size(); ++i)
+    inPrinter += items_[i].kind == TapeItem::Kind::kCut ? 1 : 0;
+  return cuts_ - inPrinter;
+}
+
+std::vector<TapeItem> Tape::DocumentBefore(size_t end) const {
+  size_t begin = end;
+  while (begin > 0 && items_[begin - 1].kind != TapeItem::Kind::kCut)
+    --begin;
+  std::vector<TapeItem> document;
+  for (size_t i = begin; i < end; ++i) {
+    if ((items_[i].tapes & tapes::kReceipt) != 0) document.push_back(items_[i]);
+  }
+  return document;
 }
 
 std::vector<TapeItem> Tape::CurrentDocument() const {
-  auto begin = items_.end();
-  while (begin != items_.begin() && std::prev(begin)->kind != TapeItem::Kind::kCut)
-    --begin;
-  std::vector<TapeItem> document;
-  for (auto it = begin; it != items_.end(); ++it) {
-    if ((it->tapes & tapes::kReceipt) != 0) document.push_back(*it);
+  return DocumentBefore(PrintedCount());
+}
+
+void Tape::FeedOut(uint64_t position) {
+  position = std::min(position, added_);
+  while (onPaper_ < position) {
+    const size_t index = IndexOf(onPaper_);
+    ++onPaper_;
+    // The document is taken while the tape is whole; the listener may do
+    // what it likes after.
+    if (index < items_.size() && items_[index].kind == TapeItem::Kind::kCut &&
+        listener_ != nullptr) {
+      listener_->DocumentCut(DocumentBefore(index));
+    }
   }
-  return document;
 }
 
 std::vector<std::string> Tape::CurrentReceiptText() const {
@@ -76,12 +107,14 @@ void Tape::Clear() {
   items_.clear();
   cuts_ = 0;
   pictureBytes_ = 0;
+  onPaper_ = added_;
 }
 
 void Tape::Add(TapeItem item) {
   if (item.kind == TapeItem::Kind::kCut) ++cuts_;
   pictureBytes_ += item.picture.SizeBytes();
   items_.push_back(std::move(item));
+  ++added_;
   Trim();
 }
 

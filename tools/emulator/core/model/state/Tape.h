@@ -3,11 +3,17 @@
 // the control tape. Tests and the control channel read it to see what was
 // printed; the printing commands and the fiscal documents write to it.
 //
+// What a command prints joins the tape at once, but comes out of the
+// printer only as its print goes on: the items before OnPaper() are on
+// paper, the rest are still in the printer (a print running, stopped by a
+// paper end, or a receipt not closed yet). Whoever reads the paper (the
+// tape's text, the control channel, the panel) sees only what is out.
+//
 // A cut ends a document: whoever listens (tessan-emu --tape writes files)
-// gets the receipt tape's items since the previous cut. The tape keeps what
-// was printed since the last reset, but no more than a bounded amount: the
-// oldest items go first, so that an emulator that runs for days does not
-// grow without end.
+// gets the receipt tape's items since the previous cut, once the cut is
+// out. The tape keeps what was printed since the last reset, but no more
+// than a bounded amount: the oldest items go first, so that an emulator
+// that runs for days does not grow without end.
 #pragma once
 
 #include <cstddef>
@@ -63,15 +69,28 @@ class Tape {
   // The knife: ends the document on the receipt tape.
   void Cut();
 
+  // Every item kept, on paper or not yet; the first PrintedCount() of them
+  // are on paper.
   const std::deque<TapeItem>& Items() const { return items_; }
-  // How many cut documents the tape still keeps.
-  size_t Cuts() const { return cuts_; }
-  // The receipt tape's items since the last cut.
+  size_t PrintedCount() const;
+  // How many cut documents on paper the tape still keeps.
+  size_t Cuts() const;
+  // The receipt tape's items on paper since the last cut on paper.
   std::vector<TapeItem> CurrentDocument() const;
-  // The text lines of the receipt tape since the last cut, UTF-8.
+  // The text lines of those, UTF-8.
   std::vector<std::string> CurrentReceiptText() const;
-  // Forgets what was printed; the listener stays.
+  // Forgets what was printed, and what is still to come out; the listener
+  // stays.
   void Clear();
+
+  // Positions counted from the first item ever added, which trimming and
+  // clearing do not move: End() is where the next item goes, OnPaper()
+  // where the paper ends.
+  uint64_t End() const { return added_; }
+  uint64_t OnPaper() const { return onPaper_; }
+  // The items up to `position` come out of the printer; every cut among
+  // them is told to the listener. Never moves back.
+  void FeedOut(uint64_t position);
 
   void SetListener(TapeListener* listener) { listener_ = listener; }
   TapeListener* Listener() const { return listener_; }
@@ -80,8 +99,15 @@ class Tape {
   void Add(TapeItem item);
   void Trim();
 
+  // Index in items_ of an absolute position (items_.size() for End()).
+  size_t IndexOf(uint64_t position) const;
+  // The receipt tape's items from the cut before index `end` up to it.
+  std::vector<TapeItem> DocumentBefore(size_t end) const;
+
   std::deque<TapeItem> items_;
-  size_t cuts_ = 0;
+  size_t cuts_ = 0;  // cut items kept, on paper or not
+  uint64_t added_ = 0;
+  uint64_t onPaper_ = 0;
   size_t pictureBytes_ = 0;
   TapeListener* listener_ = nullptr;
 };
