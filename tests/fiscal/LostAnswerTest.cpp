@@ -37,11 +37,20 @@ const LostCase kCases[] = {
      "mute:frame=1,cmd=E0,ms=60000",
      false,
      true},
-    // Silent for 8.5 s: the old protocol's link over TCP gives up after
-    // about 7 s, reconnects, finds the printer back and sends the command
-    // again, which the printer carries out or refuses a second time.
-    {"CloseSentAgain", {Transport::kTcp, 0}, "mute:frame=1,cmd=FF45,ms=8500", true, false},
-    {"ItemSentAgain", {Transport::kTcp, 0}, "mute:frame=1,cmd=FF46,ms=8500", true, true},
+    // Silent for 7 s: the old protocol's link over TCP gives up on the
+    // connection after about 5.6 s, connects anew and asks with ENQ for
+    // the answer the printer holds (about 3.3 s more), never sending the
+    // command a second time; the printer is back within that second round.
+    {"CloseFetchedAfterReconnect",
+     {Transport::kTcp, 0},
+     "mute:frame=1,cmd=FF45,ms=7000",
+     true,
+     false},
+    {"ItemFetchedAfterReconnect",
+     {Transport::kTcp, 0},
+     "mute:frame=1,cmd=FF46,ms=7000",
+     true,
+     false},
 };
 
 void PrintTo(const LostCase& c, std::ostream* os) {
