@@ -129,6 +129,13 @@ std::vector<DocumentCase> MakeDocuments() {
       R"(<MenuOperation operationId="{1223134F-1398-4972-AB0B-2CDE9E639EAA}" parameter="2"/>)";
   menuZ.menu = true;
   docs.push_back(menuZ);
+  // The report on the state of settlements: a storage document, made with
+  // the shift closed only.
+  DocumentCase settlements =
+      FromJournal("SettlementsReport", test::Report("OFDStatus"), "settlements-report");
+  settlements.makesInOpenShift = false;
+  settlements.making = {0xFF38};
+  docs.push_back(settlements);
   DocumentCase open = FromJournal("OpenShift", test::Report("OpenShiftReport"), "shift-open");
   open.makesInOpenShift = false;
   open.sameAgainIsNew = false;

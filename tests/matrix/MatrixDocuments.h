@@ -20,7 +20,8 @@ struct DocumentCase {
   std::string name;  // a test name part: letters and digits only
   std::string xml;
   Evidence evidence = Evidence::kJournal;
-  std::string journalKind;  // kJournal: receipt, correction, shift-open, shift-close
+  std::string journalKind;  // kJournal: receipt, correction, shift-open, shift-close,
+                            // settlements-report
   std::string journalOp;    // kJournal: the calculation sign, when it tells the kind apart
   std::string tapeTitle;    // kTapeTitle: the printout's title line
   int cashRegister = 0;     // kCashRegister: the register the operation adds to

@@ -177,6 +177,12 @@ struct PrinterState {
   // `kind` names it in the document log.
   uint8_t PrintReport(const char* kind, const std::function<void(Printout&)>& body, int64_t nowMs,
                       TDateTime now);
+  // FF38: the storage's report on the state of settlements, a fiscal
+  // document of its own (in any shift, with no storage document open),
+  // printed with its fiscal data; `unsent` and `firstUnsent` are the queue
+  // to the OFD as the report saw it, before the report joined it.
+  uint8_t MakeSettlementsReport(int64_t nowMs, TDateTime now, uint32_t& unsent,
+                                TDateTime& firstUnsent);
   // 50 and 51: cash into or out of the drawer, printed as a document of
   // its own with the next through document number.
   uint8_t MoveCash(bool deposit, uint64_t amount, int64_t nowMs, TDateTime now);

@@ -4,6 +4,7 @@
 #include "base/Text.h"
 #include "core/model/PrinterState.h"
 #include "core/model/Printout.h"
+#include "core/model/Reports.h"
 #include "core/model/state/Registers.h"
 
 namespace tessan::emu {
@@ -165,6 +166,32 @@ uint8_t PrinterState::PrintReport(const char* kind, const std::function<void(Pri
   out.Cut();
   ++document.number;
   printed.Add({document.number, kind, now, 0, 0, std::nullopt});
+  Print(PrintKind::kReport, AfterPrint::kNothing, nowMs, now);
+  return errors::kOk;
+}
+
+uint8_t PrinterState::MakeSettlementsReport(int64_t nowMs, TDateTime now, uint32_t& unsent,
+                                           TDateTime& firstUnsent) {
+  if (const uint8_t err = ShiftModeRefusal(*this)) return err;
+  if (fn.openDocument != fnDocuments::kNone) return errors::kFnState;
+  if (const uint8_t err = PrintRefusal()) return err;
+  unsent = static_cast<uint32_t>(fn.ofd.unsent.size());
+  firstUnsent = fn.ofd.unsent.empty() ? now : fn.ofd.unsent.front().time;
+  Printout out(*this);
+  out.Registration();
+  OfdReportLines(out, *this);
+  Bytes body;
+  PutTlv(body, kUnsentTag, TlvNumber(unsent, 4));
+  PutTlv(body, kFirstUnsentTimeTag,
+         TlvNumber(static_cast<uint64_t>(ToUnixSeconds(firstUnsent)), 4));
+  JournalEntry entry;
+  entry.shift = shift.number;
+  const JournalEntry& made =
+      fn.Issue(fdTypes::kSettlementsReport, now, std::move(body), std::move(entry));
+  ++document.number;
+  printed.Add({document.number, "settlements-report", now, made.number, made.sign, std::nullopt});
+  out.FiscalFooter(made);
+  out.Cut();
   Print(PrintKind::kReport, AfterPrint::kNothing, nowMs, now);
   return errors::kOk;
 }

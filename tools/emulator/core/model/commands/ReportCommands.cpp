@@ -60,11 +60,22 @@ void ReportByShifts(CommandCall& c) {
   Report(c, [&](Printout& out) { ShiftsReportLines(out, s, kind, first, last); });
 }
 
-// FF38: the storage's report on its exchange with the OFD (no answer data).
+// FF38: the storage's report on the state of settlements, a fiscal
+// document -> its number (4), fiscal sign (4), the documents not yet sent
+// to the OFD (4) and the first one's date (year - 2000, month, day).
 void PrintOfdReport(CommandCall& c) {
-  const PrinterState& s = c.state;
-  const auto lines = [&s](Printout& out) { OfdReportLines(out, s); };
-  if (const uint8_t err = c.state.PrintReport("report", lines, c.nowMs, c.now)) c.Fail(err);
+  uint32_t unsent = 0;
+  TDateTime firstUnsent = c.now;
+  if (const uint8_t err = c.state.MakeSettlementsReport(c.nowMs, c.now, unsent, firstUnsent)) {
+    return c.Fail(err);
+  }
+  const FiscalStorage& fn = c.state.fn;
+  PutLE(c.data, fn.lastFdNumber, 4);
+  PutLE(c.data, fn.SignOf(fn.lastFdNumber), 4);
+  PutLE(c.data, unsent, 4);
+  Bytes date;
+  PutFnDateTime(date, firstUnsent);
+  c.data.insert(c.data.end(), date.begin(), date.begin() + 3);
 }
 
 }  // namespace tessan::emu

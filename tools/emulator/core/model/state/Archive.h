@@ -24,6 +24,7 @@ inline constexpr uint16_t kRegistration = 1;
 inline constexpr uint16_t kShiftOpening = 2;
 inline constexpr uint16_t kReceipt = 3;
 inline constexpr uint16_t kShiftClosing = 5;
+inline constexpr uint16_t kSettlementsReport = 21;  // the report on the state of settlements
 inline constexpr uint16_t kCorrection = 31;  // correction receipt
 }  // namespace fdTypes
 

@@ -83,6 +83,8 @@ const char* JournalKind(uint16_t type) {
       return "correction";
     case fdTypes::kShiftClosing:
       return "shift-close";
+    case fdTypes::kSettlementsReport:
+      return "settlements-report";
     default:
       return nullptr;
   }
