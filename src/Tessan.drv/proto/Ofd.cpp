@@ -49,20 +49,14 @@ namespace {
 // FF38 makes a storage document: settled as every fiscal document is.
 bool MakeSettlementsReport(TPrinter& printer, TSettlement& settlement, TUFRresult& result) {
   if (!settlement.Arm(0, 0, result)) return false;
-  bool ok = false;
-  try {
-    ok = printer.Execute(cmd::kFF38_PRINT_OFD_STATUS, result);
-  } catch (...) {
-    result.Set(kInternalException, CurrentExceptionText());
+  const auto made =
+      settlement.Send([&] { return printer.Execute(cmd::kFF38_PRINT_OFD_STATUS, result); }, result);
+  if (made != TSettlement::Outcome::kMade) return false;
+  if (result.Code() != 0) {
+    printer.Log().Write(kLogWarning,
+                        "The report on the state of settlements was made: " + result.FullText());
+    result.Clear();
   }
-  if (ok) {
-    settlement.Made();
-    return true;
-  }
-  if (settlement.AfterFailure(result) != TSettlement::Outcome::kMade) return false;
-  printer.Log().Write(kLogWarning,
-                      "The report on the state of settlements was made: " + result.FullText());
-  result.Clear();
   return true;
 }
 

@@ -326,21 +326,12 @@ bool TakeZReport(TPrinter& printer, const TOperator_Tag& cashier, uint64_t finge
     printer.CleanUpAfterFailure();
     return false;
   }
-  bool closed = false;
-  try {
-    closed = CloseShift(printer, result);
-  } catch (...) {
-    // The report may have been taken: only the storage can tell.
-    result.Set(kInternalException, CurrentExceptionText());
-  }
-  if (closed) {
-    settlement.Made();
-    return Succeeded(result);
-  }
-  switch (settlement.AfterFailure(result)) {
+  switch (settlement.Send([&] { return CloseShift(printer, result); }, result)) {
     case TSettlement::Outcome::kMade:
-      printer.Log().Writef(kLogWarning, "The shift was closed (document %u): %s",
-                           settlement.Document(), result.FullText().c_str());
+      if (result.Code() != 0) {
+        printer.Log().Writef(kLogWarning, "The shift was closed (document %u): %s",
+                             settlement.Document(), result.FullText().c_str());
+      }
       return Succeeded(result);
     case TSettlement::Outcome::kUnknown:
       // The report stays pending (a paper end in the middle of it among
@@ -408,21 +399,18 @@ bool CashInOut(TPrinter& printer, const TFiscalDocument_Tag& doc, TUFRresult& re
   if (value == 0) return true;
   if (!settlement.Arm(value, 0, result)) return false;
   const uint16_t command = value > 0 ? cmd::k50_CASH_IN : cmd::k51_CASH_OUT;
-  bool done = false;
-  try {
-    done = printer.Execute(
-        Request<CashInOutRequest>(command).Set<CashInOutRequest::Sum>(value > 0 ? value : -value),
-        result);
-  } catch (...) {
-    result.Set(kInternalException, CurrentExceptionText());
+  const auto made = settlement.Send(
+      [&] {
+        return printer.Execute(Request<CashInOutRequest>(command).Set<CashInOutRequest::Sum>(
+                                   value > 0 ? value : -value),
+                               result);
+      },
+      result);
+  if (made != TSettlement::Outcome::kMade) return false;
+  if (result.Code() != 0) {
+    printer.Log().Writef(kLogWarning, "The cash operation was carried out: %s",
+                         result.FullText().c_str());
   }
-  if (done) {
-    settlement.Made();
-    return Succeeded(result);
-  }
-  if (settlement.AfterFailure(result) != TSettlement::Outcome::kMade) return false;
-  printer.Log().Writef(kLogWarning, "The cash operation was carried out: %s",
-                       result.FullText().c_str());
   return Succeeded(result);
 }
 

@@ -294,6 +294,18 @@ void TSettlement::Abandon() {
   state_ = MarkState::kNoMark;
 }
 
+TSettlement::Outcome TSettlement::Send(const std::function<bool()>& send, TUFRresult& result) {
+  bool done = false;
+  try {
+    done = send();
+  } catch (...) {
+    result.Set(kInternalException, CurrentExceptionText());
+  }
+  if (!done) return AfterFailure(result);
+  Made();
+  return Outcome::kMade;
+}
+
 TSettlement::Outcome TSettlement::AfterFailure(TUFRresult& failure) {
   if (state_ != MarkState::kArmed) return Outcome::kNotMade;
   const MarkTransition& failed = On(MarkEvent::kCommandFailed, &armedDocument_);

@@ -34,14 +34,16 @@ void PauseAfterCut(TPrinter& printer) {
   }
 }
 
-// After an opening that failed: what the storage says became of it. True
-// when the shift was opened after all.
-bool SettleFailedOpening(TPrinter& printer, TSettlement& settlement, TUFRresult& result) {
-  switch (settlement.AfterFailure(result)) {
+// E0 under the armed mark; when it fails, what the storage says became of
+// it. True when the shift is open by this command.
+bool OpenShiftSettled(TPrinter& printer, TSettlement& settlement, TUFRresult& result) {
+  switch (settlement.Send([&] { return printer.Execute(cmd::kE0_OPEN_SHIFT, result); }, result)) {
     case TSettlement::Outcome::kMade:
-      printer.Log().Writef(kLogWarning, "The shift was opened (document %u): %s",
-                           settlement.Document(), result.FullText().c_str());
-      result.Clear();
+      if (result.Code() != 0) {
+        printer.Log().Writef(kLogWarning, "The shift was opened (document %u): %s",
+                             settlement.Document(), result.FullText().c_str());
+        result.Clear();
+      }
       return true;
     case TSettlement::Outcome::kUnknown:
       if (!IsLinkFailure(result.Code())) printer.CleanUpAfterFailure();
@@ -142,17 +144,7 @@ bool OpenShiftIfClosed(TPrinter& printer, const TOperator_Tag& cashier, bool ref
     printer.CleanUpAfterFailure();
     return false;
   }
-  bool opened = false;
-  try {
-    opened = printer.Execute(cmd::kE0_OPEN_SHIFT, result);
-  } catch (...) {
-    result.Set(kInternalException, CurrentExceptionText());
-  }
-  if (opened) {
-    settlement.Made();
-  } else if (!SettleFailedOpening(printer, settlement, result)) {
-    return false;
-  }
+  if (!OpenShiftSettled(printer, settlement, result)) return false;
   try {
     return ConfirmShiftOpen(printer, ownDocument.has_value(), result);
   } catch (...) {
