@@ -303,6 +303,7 @@ TSettlement::Outcome TSettlement::Send(const std::function<bool()>& send, TUFRre
   }
   if (!done) return AfterFailure(result);
   Made();
+  result.Clear();
   return Outcome::kMade;
 }
 

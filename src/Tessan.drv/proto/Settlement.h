@@ -238,8 +238,8 @@ class TSettlement {
   // The call gives the document up before its command went out.
   void Abandon();
   // After Arm: `send` sends the making command. kMade when it succeeded
-  // (the result as `send` left it) or when the storage shows the document
-  // after its failure (the result still holding the failure); otherwise
+  // (the result cleared) or when the storage shows the document after its
+  // failure (the result still holding the failure); otherwise
   // AfterFailure's outcome. An exception from `send` is a failure whose
   // outcome only the storage can tell: the command may have been taken.
   Outcome Send(const std::function<bool()>& send, TUFRresult& result);
