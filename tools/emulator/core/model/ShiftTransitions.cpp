@@ -171,7 +171,7 @@ uint8_t PrinterState::PrintReport(const char* kind, const std::function<void(Pri
 }
 
 uint8_t PrinterState::MakeSettlementsReport(int64_t nowMs, TDateTime now, uint32_t& unsent,
-                                           TDateTime& firstUnsent) {
+                                            TDateTime& firstUnsent) {
   if (const uint8_t err = ShiftModeRefusal(*this)) return err;
   if (fn.openDocument != fnDocuments::kNone) return errors::kFnState;
   if (const uint8_t err = PrintRefusal()) return err;

@@ -25,7 +25,7 @@ inline constexpr uint16_t kShiftOpening = 2;
 inline constexpr uint16_t kReceipt = 3;
 inline constexpr uint16_t kShiftClosing = 5;
 inline constexpr uint16_t kSettlementsReport = 21;  // the report on the state of settlements
-inline constexpr uint16_t kCorrection = 31;  // correction receipt
+inline constexpr uint16_t kCorrection = 31;         // correction receipt
 }  // namespace fdTypes
 
 // TLV building blocks.
