@@ -240,8 +240,11 @@ void CheckReply(Bench& bench, const test::Reply& reply, const char* when, bool f
 // is found within the same call, and the call reports it done.
 bool MayLeaveUnknown(const Row& row) {
   if (row.first.fault == Fault::kSilenced || row.twist == Twist::kPaperEnd) return true;
+  // A settling read refused for good, unanswered, or answered too short to
+  // read: the storage cannot tell.
   return row.second &&
-         (row.second->fault == Fault::kRefusedFinal || row.second->fault == Fault::kSilenced);
+         (row.second->fault == Fault::kRefusedFinal || row.second->fault == Fault::kSilenced ||
+          row.second->fault == Fault::kShortAnswer);
 }
 
 const char* TwistName(Twist twist) {
@@ -294,6 +297,10 @@ const char* FaultName(Fault fault) {
       return "AckLost";
     case Fault::kAckGarbled:
       return "AckGarbled";
+    case Fault::kShortAnswer:
+      return "ShortAnswer";
+    case Fault::kLongAnswer:
+      return "LongAnswer";
   }
   return "?";
 }
@@ -328,6 +335,10 @@ std::string FaultAt::Rule() const {
       return "lose-ack:" + where;
     case Fault::kAckGarbled:
       return "garble-ack:" + where;
+    case Fault::kShortAnswer:
+      return "short-answer:" + where;
+    case Fault::kLongAnswer:
+      return "long-answer:" + where;
   }
   return {};
 }
@@ -444,7 +455,8 @@ int64_t SilenceEndingInSettlement(int protocol) {
 std::vector<Fault> SingleFaults(int protocol) {
   std::vector<Fault> faults = {Fault::kRefused,     Fault::kRefusedFinal, Fault::kAnswerLost,
                                Fault::kRequestLost, Fault::kDropped,      Fault::kGarbled,
-                               Fault::kTrash,       Fault::kDelayed,      Fault::kSilenced};
+                               Fault::kTrash,       Fault::kDelayed,      Fault::kSilenced,
+                               Fault::kShortAnswer, Fault::kLongAnswer};
   if (protocol == 0) {
     faults.push_back(Fault::kAckLost);
     faults.push_back(Fault::kAckGarbled);
@@ -455,7 +467,7 @@ std::vector<Fault> SingleFaults(int protocol) {
 // The faults a link that has just come back, or a printer still busy,
 // puts on the settlement's questions.
 constexpr Fault kSecondFaults[] = {Fault::kRefused, Fault::kRefusedFinal, Fault::kAnswerLost,
-                                   Fault::kDropped, Fault::kSilenced};
+                                   Fault::kDropped, Fault::kSilenced,     Fault::kShortAnswer};
 
 // The read of where the storage (or the drawer) stands right before the
 // command at `making`: the last such read before it.

@@ -40,6 +40,10 @@ enum class Fault {
   kSilenceEndsOnReconnect,
   kAckLost,     // old framing: executed, the ACK after the request lost
   kAckGarbled,  // old framing: executed, another byte in place of that ACK
+  // Executed, its answer well framed but a byte shorter than the layout (an
+  // older firmware), or four bytes longer (a newer one's added fields).
+  kShortAnswer,
+  kLongAnswer,
 };
 
 const char* FaultName(Fault fault);

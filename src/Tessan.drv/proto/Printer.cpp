@@ -312,11 +312,15 @@ bool TPrinter::WriteField(uint8_t table, uint16_t row, uint8_t field, Bytes valu
   value.resize(size, 0);
   Bytes current;
   if (!ReadField(table, row, field, current, result)) return false;
+  // An answer shorter than the field does not tell what the field holds
+  // (an older firmware, a damaged answer): it is written all the same, and
+  // what it held stays unknown.
+  const bool known = current.size() >= size;
   current.resize(size, 0);
-  if (current == value) return true;
+  if (known && current == value) return true;
   // From here the field may hold the new value even when the write fails
   // (its answer lost): whoever puts the old one back must know it.
-  if (replaced != nullptr) *replaced = std::move(current);
+  if (replaced != nullptr) *replaced = known ? std::move(current) : Bytes{};
   return Execute(Request<WriteTableRequest>()
                      .Set<WriteTableRequest::Table>(table)
                      .Set<WriteTableRequest::Row>(row)

@@ -89,8 +89,10 @@ TNonPaperScope::TNonPaperScope(TPrinter& printer, bool nonPaper) : printer_(prin
 }
 
 std::optional<uint8_t> TNonPaperScope::Replaced() const {
-  if (!replaced_ || replaced_->empty()) return std::nullopt;
-  return replaced_->front();
+  if (!replaced_) return std::nullopt;
+  // A setting that could not be read is put back to printing, as the
+  // scope's end does.
+  return replaced_->empty() ? uint8_t{0} : replaced_->front();
 }
 
 TNonPaperScope::~TNonPaperScope() {

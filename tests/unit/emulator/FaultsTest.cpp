@@ -31,6 +31,8 @@ TEST(FaultRules, ParseAndCanonicalText) {
       {"lose-ack:frame=1,cmd=FF45", "lose-ack:frame=1,cmd=FF45"},
       {"garble-ack:rate=0.5,count=2", "garble-ack:rate=0.5,count=2,byte=FE"},
       {"garble-ack:frame=3,byte=0x15", "garble-ack:frame=3,byte=15"},
+      {"short-answer:frame=1,cmd=FF45", "short-answer:frame=1,cmd=FF45,bytes=1"},
+      {"long-answer:rate=1,bytes=7", "long-answer:rate=1,bytes=7"},
   };
   for (const auto& g : good)
     EXPECT_EQ(Parse(g.text).Text(), g.canonical);
@@ -288,6 +290,40 @@ TEST(FaultInjection, RefuseAnswersWithTheDeviceErrorUnexecuted) {
     EXPECT_EQ(rig.Stats().ExecutedTotal(), 0u);
     EXPECT_EQ(rig.State().ModeNumber(), modes::kShiftClosed);
   }
+}
+
+// An answer shorter or longer than its layout travels in a sound frame, in
+// both framings, and is what the printer holds for a repeat; a refusal
+// keeps its shape.
+TEST(FaultInjection, ShortAndLongAnswersAreWellFramed) {
+  const struct {
+    const char* fault;
+    Bytes answer;  // 13 answers the operator number, 30
+  } cases[] = {
+      {"short-answer:frame=1", {0x13, 0x00}},
+      {"long-answer:frame=1,bytes=2", {0x13, 0x00, 0x1E, 0xA5, 0xA5}},
+      {"short-answer:frame=1,bytes=9", {0x13, 0x00}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    Rig old;
+    old.emu.Faults().Add(Parse(c.fault));
+    const Bytes framed = OldFrame(c.answer);
+    Bytes expected{ACK};
+    expected.insert(expected.end(), framed.begin(), framed.end());
+    EXPECT_EQ(old.Send(OldFrame(Request(0x13, kAdmin))), expected);
+    EXPECT_EQ(old.Send({ENQ}), expected) << "held as it went out";
+    Rig alt;
+    alt.emu.Faults().Add(Parse(c.fault));
+    const Bytes request = AltFrame(4, Request(0x13, kAdmin));
+    EXPECT_EQ(alt.Send(request), AltFrame(4, c.answer));
+    EXPECT_EQ(alt.Send(request), AltFrame(4, c.answer)) << "the repeat of the sequence number";
+    EXPECT_EQ(alt.Stats().Executed(0x13), 1u);
+  }
+  Rig refused;
+  refused.emu.Faults().Add(Parse("refuse:frame=1,cmd=13,code=50"));
+  refused.emu.Faults().Add(Parse("long-answer:frame=1"));
+  EXPECT_EQ(refused.Send(AltFrame(1, Request(0x13, kAdmin))), AltFrame(1, {0x13, 0x50}));
 }
 
 TEST(FaultInjection, ByteFaultsDamageOnlyTheAnswerFrame) {

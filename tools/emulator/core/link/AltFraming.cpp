@@ -146,7 +146,9 @@ int AltFraming::OnFrame(Output& out, int64_t nowMs) {
                                      PrinterModel::Refusal(request, faults.refuseCode)};
     answer = &last->answer;
   } else {
-    last = ExchangeMemory::AltStored{sequence, request, ctx_.Execute(request)};
+    Bytes executed = ctx_.Execute(request);
+    faults.Reshape(executed);
+    last = ExchangeMemory::AltStored{sequence, request, std::move(executed)};
     answer = &last->answer;
   }
   if (faults.muteMs > 0) {

@@ -32,6 +32,8 @@ constexpr std::array kKinds{
     KindInfo{FaultKind::kRefuse, "refuse", 0, 0},
     KindInfo{FaultKind::kLoseAck, "lose-ack", 0, 0},
     KindInfo{FaultKind::kGarbleAck, "garble-ack", 0, 0},
+    KindInfo{FaultKind::kShortAnswer, "short-answer", 0, 1},
+    KindInfo{FaultKind::kLongAnswer, "long-answer", 0, 4},
 };
 
 const KindInfo& Info(FaultKind kind) {
@@ -274,7 +276,23 @@ void FaultInjector::Fire(const FaultRule& s, FrameFaults& f) {
       // A lost ACK stays lost when both fire on one frame.
       if (f.ackByte) f.ackByte = s.ackByte;
       break;
+    case FaultKind::kShortAnswer:
+      f.shortBy = std::max(f.shortBy, s.bytes);
+      break;
+    case FaultKind::kLongAnswer:
+      f.longBy = std::max(f.longBy, s.bytes);
+      break;
   }
+}
+
+void FrameFaults::Reshape(Bytes& answer) const {
+  if (shortBy == 0 && longBy == 0) return;
+  const size_t head = !answer.empty() && answer[0] == 0xFF ? 3 : 2;  // command, error byte
+  if (answer.size() < head || answer[head - 1] != 0) return;
+  const size_t cut = std::min(answer.size() - head, static_cast<size_t>(shortBy));
+  answer.resize(answer.size() - cut);
+  // Fields this printer's firmware does not know: a recognisable filler.
+  answer.insert(answer.end(), static_cast<size_t>(longBy), uint8_t{0xA5});
 }
 
 void FrameFaults::EmitAck(Output& out) const {

@@ -32,6 +32,11 @@ enum class FaultKind {
   kRefuse,      // answered with a device error, unexecuted
   kLoseAck,     // old protocol: executed and answered, but the ACK before the answer is lost
   kGarbleAck,   // old protocol: as kLoseAck, another byte goes out in the ACK's place
+  // Executed; a successful answer goes out well framed but shorter than its
+  // layout (its last `bytes` data bytes left out: an older firmware), or
+  // longer (`bytes` more: a newer firmware's added fields).
+  kShortAnswer,
+  kLongAnswer,
 };
 
 // The framing a request frame arrived in: some faults belong to one only.
@@ -47,10 +52,12 @@ struct FaultRule {
   double rate = 0.0;                // else: chance per matching frame
   std::optional<uint16_t> command;  // match only this command's frames
   int ms = 0;                       // delay / stall length
-  int bytes = 0;                    // trash length
-  uint8_t code = 0;                 // refuse: the device error
-  uint64_t count = 0;               // rate faults: fire at most this often (0 = no limit)
+  int bytes = 0;
+  uint8_t code = 0;                      // refuse: the device error
+  uint64_t count = 0;                    // rate faults: fire at most this often (0 = no limit)
   uint8_t ackByte = kDefaultGarbledAck;  // garble-ack: what goes out instead of ACK
+  // bytes: trash length, or how much shorter or longer a short-answer or
+  // long-answer makes the answer's data
 
   std::string Text() const;  // canonical form, parseable again
 };
@@ -86,7 +93,12 @@ struct FrameFaults {
   std::optional<uint64_t> delayDraw;
   int delayMs = 0;
   Bytes trash;
+  int shortBy = 0;  // data bytes a successful answer loses at its end
+  int longBy = 0;   // data bytes it gains
 
+  // A successful answer (command, error byte 0, data) made shorter or
+  // longer as decided, before it is framed: the frame itself is sound.
+  void Reshape(Bytes& answer) const;
   // Sends the old protocol's ACK of the request, lost or garbled as decided.
   void EmitAck(Output& out) const;
   // Sends an answer frame through the byte faults: trash first, then the

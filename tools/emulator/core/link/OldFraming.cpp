@@ -101,6 +101,7 @@ int OldFraming::OnFrame(Output& out, int64_t nowMs) {
   // took the frame and answers it as usual.
   if (faults.muteMs == 0) faults.EmitAck(out);
   Bytes answer = ctx_.Execute(body_);
+  faults.Reshape(answer);
   if (answer.size() > 0xFF) {
     // Cannot travel in one frame: report an internal error instead.
     const size_t commandSize = answer[0] == 0xFF ? 2 : 1;
