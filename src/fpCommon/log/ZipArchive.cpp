@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 
 #include "platform/Files.h"
@@ -22,11 +21,6 @@ void Put16(std::vector<unsigned char>& out, unsigned v) {
 void Put32(std::vector<unsigned char>& out, unsigned long v) {
   for (int i = 0; i < 4; ++i)
     out.push_back(static_cast<unsigned char>((v >> (8 * i)) & 0xFF));
-}
-
-void RemoveFile(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::remove(platform::FsPath(path), ec);
 }
 
 bool WriteAll(std::FILE* f, const void* data, size_t size) {
@@ -108,7 +102,7 @@ bool TZipFileJob::Fail(const std::string& why) {
   const bool created = out_ != nullptr;
   out_.reset();
   in_.reset();
-  if (created) RemoveFile(zipPath_);
+  if (created) platform::RemoveFile(zipPath_);
   error_ = why;
   state_ = State::kFailed;
   return true;
@@ -155,7 +149,7 @@ bool TZipFileJob::Finish() {
   }
   if (!WriteCentralDirectory() || !PatchLocalHeader()) return Fail("cannot write " + zipPath_);
   if (std::fclose(out_.release()) != 0) {
-    RemoveFile(zipPath_);
+    platform::RemoveFile(zipPath_);
     error_ = "cannot close " + zipPath_;
     state_ = State::kFailed;
     return true;
